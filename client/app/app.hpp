@@ -1,0 +1,90 @@
+// The frame loop: a window, a fixed 60-tick update, drawing once per displayed frame, and the
+// input devices read once per tick. Two runners: SDL2 for a real window, headless for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/gfx/gfx.hpp"
+#include "shared/errors/errors.hpp"
+
+namespace kestrel::app {
+
+// The game library's key set, in this order (the numbering is the index).
+enum class Key : int {
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  AltLeft, AltRight, ArrowDown, ArrowLeft, ArrowRight, ArrowUp, Backquote, Backslash, Backspace,
+  BracketLeft, BracketRight, CapsLock, Comma, ContextMenu, ControlLeft, ControlRight, Delete,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, End, Enter,
+  Equal, Escape, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18,
+  F19, F20, F21, F22, F23, F24, Home, Insert, IntlBackslash,
+  MetaLeft, MetaRight, Minus, NumLock, Numpad0, Numpad1, Numpad2, Numpad3, Numpad4, Numpad5,
+  Numpad6, Numpad7, Numpad8, Numpad9, NumpadAdd, NumpadDecimal, NumpadDivide, NumpadEnter,
+  NumpadEqual, NumpadMultiply, NumpadSubtract, PageDown, PageUp, Pause, Period, PrintScreen,
+  Quote, ScrollLock, Semicolon, ShiftLeft, ShiftRight, Slash, Space, Tab, Alt, Control, Shift,
+  Meta,
+};
+constexpr int KeyCount = static_cast<int>(Key::Meta) + 1;  // 122
+// KeyName is the key's name as written in the enum ("A", "ArrowDown", "Digit0", ...).
+const char* KeyName(Key k);
+
+constexpr int MouseButtonCount = 5;  // 0 left, 1 middle, 2 right, 3 and 4 extra
+
+// Devices: the input of one tick, as the runner read it.
+struct Devices {
+  std::vector<Key> KeysDown;                // went down this tick, in order
+  std::array<int, KeyCount> HoldTicks{};    // ticks held; 1 on the tick it went down; 0 = up
+  std::u32string Chars;                     // characters typed this tick
+  int PointerX = 0, PointerY = 0;           // window pixels
+  std::array<bool, MouseButtonCount> ButtonDown{};      // went down this tick
+  std::array<bool, MouseButtonCount> ButtonHeld{};      // held now
+  std::array<bool, MouseButtonCount> ButtonReleased{};  // went up this tick
+  double WheelY = 0;                        // vertical wheel movement this tick
+  int OutsideW = 0, OutsideH = 0;           // the window's size in pixels
+  double DeviceScale = 1;                   // device pixels per window pixel
+};
+
+// Game: what the loop drives. Update returns an error to end the loop with it.
+class Game {
+ public:
+  virtual ~Game() = default;
+  // Given the window's size, returns the screen image's size.
+  virtual void Layout(int outside_w, int outside_h, int* screen_w, int* screen_h) = 0;
+  virtual Error Update() = 0;  // reads the tick's input through Current()
+  virtual void Draw(gfx::Image& screen) = 0;
+};
+
+struct RunOptions {
+  int Width = 640, Height = 480;
+  std::string Title;
+  int TicksPerSecond = 60;
+};
+
+// Current is the input of the tick being updated (the devices as the runner read them before
+// calling Update). Only the loop's thread may read it.
+const Devices& Current();
+
+// Headless runner for tests and tools: the caller scripts each tick's devices.
+class Headless {
+ public:
+  Headless(Game& game, int outside_w, int outside_h);
+  // Tick sets the devices for one tick (KeysDown/HoldTicks/buttons as given), calls Layout and
+  // Update; returns Update's error.
+  Error Tick(const Devices& d);
+  // Draw calls Layout and Draw onto a screen of the laid-out size and returns it.
+  gfx::Image Draw();
+  // Runs ticks with empty input until Update fails or max_ticks pass; returns the error.
+  Error Run(int max_ticks);
+ private:
+  Game& game_;
+  int w_, h_;
+};
+
+// RunGame opens a window and runs the loop until Update fails (that error is returned) or the
+// window is closed (no error). Works with SDL's dummy video driver and under Xvfb.
+Error RunGame(Game& game, const RunOptions& opts);
+
+}  // namespace kestrel::app

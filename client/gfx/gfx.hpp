@@ -1,0 +1,146 @@
+// The 2D drawing layer: premultiplied images with clipping views, transformed and colour-scaled
+// blits, vector shapes, 8-bit pictures for the art pipeline, PNG, scaling and text faces.
+// Everything the toolkit draws goes through here; nothing above this layer calls pixman or
+// FreeType directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/errors/errors.hpp"
+
+namespace kestrel::gfx {
+
+// A colour with 8-bit channels, NOT premultiplied (as themes and callers write colours).
+struct Color {
+  uint8_t R = 0, G = 0, B = 0, A = 0;
+  bool operator==(const Color&) const = default;
+};
+
+// An integer rectangle [X, X+W) x [Y, Y+H) in an image's own coordinates.
+struct IRect {
+  int X = 0, Y = 0, W = 0, H = 0;
+  bool operator==(const IRect&) const = default;
+  bool Empty() const { return W <= 0 || H <= 0; }
+};
+
+// An affine transform: x' = A*x + B*y + TX, y' = C*x + D*y + TY (source to destination).
+struct GeoM {
+  double A = 1, B = 0, C = 0, D = 1, TX = 0, TY = 0;
+  void Scale(double sx, double sy);      // post-multiply: applied after what is there
+  void Translate(double tx, double ty);  // post-multiply
+  void Rotate90(int quarter_turns);      // clockwise quarter turns about the origin, post-multiply
+  void Concat(const GeoM& after);        // this, then after
+  void Apply(double x, double y, double* ox, double* oy) const;
+};
+
+// A per-channel scale applied to the premultiplied source before source-over blending.
+// Components are premultiplied factors in [0, 1]; the default is identity (white).
+struct ColorScale {
+  float R = 1, G = 1, B = 1, A = 1;
+  // Scale multiplies by the non-premultiplied colour c (turned into premultiplied form).
+  void ScaleWithColor(Color c);
+  void ScaleAlpha(float a);  // multiplies all four components
+  bool IsIdentity() const { return R == 1 && G == 1 && B == 1 && A == 1; }
+};
+
+struct DrawImageOptions {
+  GeoM Geo;
+  ColorScale Scale;
+};
+
+// Image: premultiplied RGBA pixels (pixman a8r8g8b8) with shared storage. A sub-image is a view
+// that shares pixels with its parent, keeps the parent's coordinates, and clips all drawing
+// to its bounds. Copying an Image copies the handle, not the pixels.
+class Image {
+ public:
+  Image() = default;  // the null image: draws nothing, Bounds() empty
+  static Result<Image> New(int w, int h);                  // transparent; error when w or h <= 0
+  static Image FromPicture(const struct Picture& pic);     // premultiplies
+
+  bool Valid() const;
+  IRect Bounds() const;  // in the root image's coordinates
+  int Width() const { return Bounds().W; }
+  int Height() const { return Bounds().H; }
+
+  Image SubImage(IRect r) const;  // intersected with Bounds(); an empty view draws nothing
+
+  void Fill(Color c);  // replaces every pixel in bounds with c
+  void Clear();        // transparent
+  // Draws src (its Bounds()) with the options: nearest sampling, source-over.
+  void DrawImage(const Image& src, const DrawImageOptions& opts);
+
+  // Pixel access for tests and PNG export: non-premultiplied colour at (x, y) in root coords.
+  Color At(int x, int y) const;
+  // Copies the view's pixels out as a non-premultiplied picture.
+  struct Picture ToPicture() const;
+
+  // Internal: the backing store (pixman_image_t*) and view bounds, for the drawing code.
+  struct Impl;
+  const std::shared_ptr<Impl>& impl() const { return impl_; }
+
+ private:
+  std::shared_ptr<Impl> impl_;
+  IRect view_{};
+};
+
+// Vector drawing on an image (clipped to its bounds). Coordinates are floats in pixels.
+void FillRect(Image& dst, double x, double y, double w, double h, Color c, bool antialias);
+void StrokeRect(Image& dst, double x, double y, double w, double h, double width, Color c,
+                bool antialias);
+void StrokeLine(Image& dst, double x0, double y0, double x1, double y1, double width, Color c,
+                bool antialias);
+void FillCircle(Image& dst, double cx, double cy, double r, Color c, bool antialias);
+
+// Picture: 8-bit RGBA, NOT premultiplied, rows tightly packed. The art pipeline's currency.
+struct Picture {
+  int W = 0, H = 0;
+  std::vector<uint8_t> Pix;  // W*H*4 bytes, RGBA
+
+  static Picture New(int w, int h);  // transparent
+  bool Empty() const { return W <= 0 || H <= 0; }
+  Color At(int x, int y) const;
+  void Set(int x, int y, Color c);
+  Picture Copy() const { return *this; }
+  Picture Sub(IRect r) const;                       // copy of a sub-rectangle (clipped)
+  void ClearRect(IRect r);                          // transparent inside r
+  void DrawOver(const Picture& src, int x, int y);  // source-over at (x, y)
+};
+
+enum class Filter { Nearest, CatmullRom };
+
+// Scales the whole of src into rectangle r of dst (source-over is NOT applied: the pixels of r
+// are replaced), with the given filter.
+void ScaleInto(Picture& dst, IRect r, const Picture& src, Filter f);
+
+Result<Picture> DecodePNG(std::span<const uint8_t> data);  // "png: ..." errors
+Result<std::vector<uint8_t>> EncodePNG(const Picture& pic);
+Error WritePNG(const std::string& path, const Picture& pic);
+
+// Face: a text face. Metrics in pixels; advances fractional. Drawing puts the top-left of the
+// line box at (x, y): the baseline is one Ascent below y. Glyphs are rasterised once and cached.
+class Face {
+ public:
+  virtual ~Face() = default;
+  virtual double Ascent() const = 0;
+  virtual double Descent() const = 0;
+  // Advance width of a UTF-8 text (a single line; line breaks are not special).
+  virtual double Advance(std::string_view text) const = 0;
+  // Draws a UTF-8 single line, glyph coverage multiplied by the colour scale (premultiplied);
+  // geo maps the line box (origin at its top-left) to dst, so quarter turns are possible.
+  virtual void Draw(Image& dst, std::string_view text, const GeoM& geo,
+                    const ColorScale& scale) const = 0;
+  // Convenience: untransformed draw at (x, y) in colour c.
+  void DrawAt(Image& dst, std::string_view text, double x, double y, Color c) const;
+};
+
+// A TrueType/OpenType face from font bytes at a pixel size (the bytes are copied).
+Result<std::shared_ptr<Face>> NewTrueTypeFace(std::span<const uint8_t> font, double size);
+// The built-in 7 x 13 bitmap face: fixed width, advance 7, ascent 11, descent 2.
+std::shared_ptr<Face> BitmapFace();
+
+}  // namespace kestrel::gfx

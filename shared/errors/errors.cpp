@@ -1,0 +1,96 @@
+#include "shared/errors/errors.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace kestrel {
+
+namespace {
+const std::string kEmpty;
+
+std::string VSprintf(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
+  std::string out(static_cast<size_t>(n), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, args);
+  return out;
+}
+}  // namespace
+
+Error Error::New(std::string message) {
+  return Error(std::make_shared<const Data>(Data{std::move(message), nullptr}));
+}
+
+Error Error::WithCause(std::string message, Error cause) {
+  return Error(std::make_shared<const Data>(Data{std::move(message), std::move(cause.data_)}));
+}
+
+const std::string& Error::message() const { return data_ ? data_->message : kEmpty; }
+
+Error Error::cause() const { return data_ ? Error(data_->cause) : Error(); }
+
+Error Wrap(std::string_view prefix, const Error& cause) {
+  std::string msg(prefix);
+  msg += ": ";
+  msg += cause.message();
+  return Error::WithCause(std::move(msg), cause);
+}
+
+bool Is(const Error& err, const Error& target) {
+  if (!target) return !err;
+  for (Error e = err; e; e = e.cause()) {
+    if (e.same(target)) return true;
+  }
+  return false;
+}
+
+std::string Quote(std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += static_cast<char>(c);  // UTF-8 bytes pass through unchanged
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string Sprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = VSprintf(format, args);
+  va_end(args);
+  return s;
+}
+
+Error Errorf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = VSprintf(format, args);
+  va_end(args);
+  return Error::New(std::move(s));
+}
+
+}  // namespace kestrel

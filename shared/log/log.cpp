@@ -1,0 +1,69 @@
+#include "shared/log/log.hpp"
+
+#include <cstdarg>
+#include <ctime>
+#include <mutex>
+
+namespace kestrel::log {
+
+namespace {
+std::mutex mu;
+std::FILE* file = nullptr;
+std::function<void(const std::string&)> capture;
+}  // namespace
+
+std::string Prefix() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
+  return buf;
+}
+
+void Print(std::string_view message) {
+  std::string line = Prefix();
+  line += message;
+  if (line.empty() || line.back() != '\n') line += '\n';
+  std::lock_guard lock(mu);
+  if (capture) {
+    capture(line);
+    return;
+  }
+  if (file) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fflush(file);
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Printf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string text;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    text.assign(small, n);
+  } else if (n >= 0) {
+    text.resize(static_cast<size_t>(n));
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  }
+  va_end(args);
+  Print(text);
+}
+
+void SetFile(std::FILE* f) {
+  std::lock_guard lock(mu);
+  file = f;
+}
+
+void SetCapture(std::function<void(const std::string&)> fn) {
+  std::lock_guard lock(mu);
+  capture = std::move(fn);
+}
+
+}  // namespace kestrel::log

@@ -1,0 +1,30 @@
+// The process-wide logger: "YYYY/MM/DD HH:MM:SS message\n" to standard error, and to a file once
+// the launcher's window run opens one. Safe to call from any thread.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kestrel::log {
+
+// Print writes one line: local date and time, a space, the message, and a line break when the
+// message has none.
+void Print(std::string_view message);
+
+// Printf formats like printf, then Print.
+void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// SetFile makes every later line go first to file, then to standard error. nullptr: standard
+// error only. The logger does not own the file.
+void SetFile(std::FILE* file);
+
+// SetCapture routes lines (with their date prefix) to fn instead of the streams; for tests.
+// An empty function restores the streams.
+void SetCapture(std::function<void(const std::string&)> fn);
+
+// Prefix returns the date and time prefix for now, e.g. "2026/12/16 21:40:05 ".
+std::string Prefix();
+
+}  // namespace kestrel::log

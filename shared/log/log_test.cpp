@@ -1,0 +1,27 @@
+#include "shared/log/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+namespace kestrel::log {
+namespace {
+
+TEST(Log, LinesCarryDateTimeAndOneLineBreak) {
+  std::vector<std::string> lines;
+  SetCapture([&](const std::string& l) { lines.push_back(l); });
+  Print("launcher: hello");
+  Print("already ended\n");
+  Printf("count %d of %s", 3, "four");
+  SetCapture(nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  std::regex shape(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} launcher: hello\n$)");
+  EXPECT_TRUE(std::regex_match(lines[0], shape)) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" already ended\n")) << lines[1];
+  EXPECT_EQ(lines[1].find('\n'), lines[1].size() - 1);
+  EXPECT_TRUE(lines[2].ends_with(" count 3 of four\n"));
+}
+
+}  // namespace
+}  // namespace kestrel::log
