@@ -1,0 +1,199 @@
+// The release list ("manifest.json") and release keys and signed lists: spec Parts 2.1 and 2.2.
+// Shared by the launcher's updater (client/updater) and the publisher's tool (tools/release).
+//
+// Nothing here throws: failures are kestrel::Error values (shared/errors). Messages are the
+// spec's, byte for byte.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/errors/errors.hpp"
+
+namespace kestrel::updates {
+
+// ---------------------------------------------------------------------------------------------
+// Part 2.1: Release list
+// ---------------------------------------------------------------------------------------------
+
+// A point in time, UTC, to the microsecond. The zero point is the first instant of year 1, UTC
+// (what a missing "released" member leaves); a default Manifest has Released == ZeroTime.
+using Time = std::chrono::sys_time<std::chrono::microseconds>;
+inline constexpr Time ZeroTime{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
+
+// Largest size a listed file may have: 256 MiB.
+inline constexpr std::int64_t MaxFileSize = 268435456;
+
+// File, one downloadable file. JSON: {"file": ..., "size": ..., "sha256": ...}.
+struct File {
+  std::string File;        // "<release version>/<file name>", relative to the update address
+  std::int64_t Size = 0;   // exact size in bytes
+  std::string SHA256;      // 64 lower-case hexadecimal digits
+
+  // check validates this entry against release version `release` (spec: `check` of File).
+  // Messages carry no module prefix: "file %q isn't a file of release %s",
+  // "file %q is %d bytes", "file %q has no SHA-256".
+  Error check(std::string_view release) const;
+};
+bool operator==(const File& a, const File& b);
+
+// A table from platform string (e.g. "darwin-amd64") to File. Sorted by platform.
+using FileTable = std::map<std::string, File>;
+
+// The list's "launcher" section (not the launcher window's record of Part 1.2).
+struct Launcher {
+  std::string Version;  // "version": the launcher version shipped with this release
+  FileTable Files;      // "files": the launcher's files per platform
+  friend bool operator==(const Launcher&, const Launcher&) = default;
+};
+
+// The list's "client25d" section: the 2.5D client.
+struct Client25D {
+  FileTable Files;  // "files": the engine executable per platform
+  File Pack;        // "pack": the data pack, one for all platforms
+  friend bool operator==(const Client25D&, const Client25D&) = default;
+};
+
+// Manifest, the release list. JSON members in this order: "version", "released", "server"
+// (left out when empty), "client", "launcher" (left out when absent), "client25d" (left out
+// when absent).
+struct Manifest {
+  std::string Version;
+  Time Released = ZeroTime;
+  std::string Server;
+  FileTable Client;
+  std::optional<updates::Launcher> Launcher;
+  std::optional<updates::Client25D> Client25D;
+
+  // Check validates the whole list (Part 2.1 rules 1-9); the first failure is returned, none
+  // when valid. Changes nothing.
+  Error Check() const;
+
+  friend bool operator==(const Manifest&, const Manifest&) = default;
+};
+
+// ValidVersion: the text matches "^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$".
+bool ValidVersion(std::string_view version);
+// ValidFileName: the text matches "^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$".
+bool ValidFileName(std::string_view name);
+// ValidDigest: the text matches "^[0-9a-f]{64}$".
+bool ValidDigest(std::string_view digest);
+
+// Newer: release version a is newer than b (numeric, position by position; "1.10" > "1.9",
+// "1.2" == "1.2.0"; b empty: true exactly when a is not empty).
+bool Newer(std::string_view a, std::string_view b);
+
+// IsLocal: the URL names this machine ("localhost" in any case, or a loopback IP literal),
+// parsed the way Go's net/url does (see Part 2.1).
+bool IsLocal(std::string_view address);
+
+// ReadManifest reads a release list from JSON bytes with the lenient rules of Part 2.1: member
+// names matched without regard to case, unknown members ignored, null leaves a member unset,
+// wrong types are errors, "released" is an RFC 3339 date-time text. Does NOT apply Check and
+// does not check a signature (Verify does both). Errors start with "json: ".
+Result<Manifest> ReadManifest(std::string_view json);
+
+// ManifestJSON writes the list as indented JSON (members in the spec's order, "released" in
+// RFC 3339 UTC with "Z"), ending in a line break. ReadManifest(ManifestJSON(m)) == m.
+std::string ManifestJSON(const Manifest& m);
+
+// RFC 3339 date-time text <-> Time. ParseTime accepts "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+hh:mm|
+// -hh:mm)" (fraction truncated to microseconds); FormatTime writes UTC with "Z" and the fraction
+// only when not zero, e.g. "2026-12-01T10:00:00Z".
+Result<Time> ParseTime(std::string_view text);
+std::string FormatTime(Time t);
+
+// ---------------------------------------------------------------------------------------------
+// Part 2.2: Release keys and signed lists
+// ---------------------------------------------------------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+// A release public key: the 32 raw bytes of an Ed25519 public key. (Verify skips keys of any
+// other length.)
+using Key = Bytes;
+
+inline constexpr std::size_t KeySize = 32;
+inline constexpr std::size_t SignatureSize = 64;
+inline constexpr std::size_t SeedSize = 32;  // an Ed25519 private key (RFC 8032 seed)
+
+// Download limits of the two files (Part 2.4); Verify itself does not enforce them.
+inline constexpr std::size_t MaxListSize = 65536;
+inline constexpr std::size_t MaxSignatureSize = 1024;
+
+// DecodeKey: trim white space, decode standard base64 with padding, exactly 32 bytes; else
+// "updates: not a release public key".
+Result<Key> DecodeKey(std::string_view text);
+
+// KeysFromText: the keys of a trusted keys text (ReleaseKeys of Part 2.2 over any text): split
+// at line breaks, drop what follows the first "#", DecodeKey the rest, keep what decodes, skip
+// everything else silently. The updater's ReleaseKeys() is KeysFromText(TrustedKeysText).
+std::vector<Key> KeysFromText(std::string_view text);
+
+// Verify: check the detached signature over the exact list bytes with the keys in order, then
+// read the list (ReadManifest) and Check it. Messages: "updates: no release key to check
+// against", "updates: the signature isn't one", "updates: the list isn't signed by the release
+// key", "updates: read the list: %w", or Check's message unchanged.
+Result<Manifest> Verify(std::string_view list, std::string_view signature,
+                        const std::vector<Key>& keys);
+
+// --- Publishing (tools/release) and tests ---
+
+// A new Ed25519 key pair. Private is the 32-byte seed: keep it secret, never log it.
+struct KeyPair {
+  Key Public;
+  Bytes Private;
+};
+Result<KeyPair> GenerateKey();
+// The public key of a 32-byte private seed.
+Result<Key> PublicKey(const Bytes& seed);
+// Sign: the 64-byte Ed25519 signature (plain, RFC 8032) of message under the seed.
+Result<Bytes> Sign(std::string_view message, const Bytes& seed);
+// SignatureText: the signature file's content: base64 of Sign(...) and a line break.
+Result<std::string> SignatureText(std::string_view message, const Bytes& seed);
+
+// EncodeKey: a public key in the trusted keys text form (44 characters of base64, no line break).
+std::string EncodeKey(const Key& key);
+
+// The private key file: PKCS#8 PEM ("-----BEGIN PRIVATE KEY-----"), as openssl writes it, so
+// `openssl pkey` can read it too. DecodePrivateKey accepts only Ed25519 keys and returns the seed;
+// its errors never contain key material.
+std::string EncodePrivateKey(const Bytes& seed);
+Result<Bytes> DecodePrivateKey(std::string_view pem);
+
+// Standard base64 (RFC 4648 alphabet, "=" padding). Base64Decode follows Go's
+// base64.StdEncoding: padding required, no other alphabet, "\r" and "\n" anywhere are ignored,
+// nothing else (no spaces) is allowed; error "illegal base64 data".
+std::string Base64Encode(std::string_view data);
+Result<Bytes> Base64Decode(std::string_view text);
+
+// TrimSpace: the text without white space at both ends (ASCII and Unicode white space, as Go's
+// strings.TrimSpace).
+std::string_view TrimSpace(std::string_view s);
+
+// SHA-256. Sha256Hex gives 64 lower-case hexadecimal digits. Sha256 is the streaming form for
+// files that are never held in memory: Write chunks, then HexSum.
+std::string Sha256Hex(std::string_view data);
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void Write(const void* data, std::size_t n);
+  void Write(std::string_view data) { Write(data.data(), data.size()); }
+  // The digest of everything written so far, as 64 lower-case hexadecimal digits.
+  std::string HexSum() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kestrel::updates
