@@ -1,0 +1,101 @@
+// A folder on disk, read with POSIX calls.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "client/embedfs/backend.hpp"
+
+namespace kestrel::embedfs {
+namespace {
+
+Error SystemError(int err) {
+  if (err == ENOENT) return ErrNotExist;
+  if (err == ENOTDIR) return ErrNotExist;  // a file where a folder was expected
+  return Error::New(std::strerror(err));
+}
+
+class DirBackend : public Backend {
+ public:
+  explicit DirBackend(std::string dir) : dir_(std::move(dir)) {}
+
+  Result<Bytes> Read(const std::string& path) const override {
+    std::string full = Full(path);
+    int fd = ::open(full.c_str(), O_RDONLY);
+    if (fd < 0) return Fail(SystemError(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return Fail(SystemError(err));
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Fail(ErrIsDir);
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    bytes->reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    while (true) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int err = errno;
+        ::close(fd);
+        return Fail(SystemError(err));
+      }
+      if (n == 0) break;
+      bytes->insert(bytes->end(), buf, buf + n);
+    }
+    ::close(fd);
+    std::span<const uint8_t> view(bytes->data(), bytes->size());
+    return Bytes(view, std::move(bytes));
+  }
+
+  Result<FileInfo> Stat(const std::string& path) const override {
+    struct stat st {};
+    if (::stat(Full(path).c_str(), &st) != 0) return Fail(SystemError(errno));
+    bool dir = S_ISDIR(st.st_mode);
+    return FileInfo{BaseName(path), dir, dir ? 0 : static_cast<size_t>(st.st_size)};
+  }
+
+  Result<std::vector<DirEntry>> List(const std::string& path) const override {
+    std::string full = Full(path);
+    DIR* d = ::opendir(full.c_str());
+    if (!d) {
+      int err = errno;
+      if (err == ENOTDIR) return Fail(ErrNotDir);
+      return Fail(SystemError(err));
+    }
+    std::vector<DirEntry> out;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      bool dir = ::stat((full + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      out.push_back({std::move(name), dir});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; });
+    return out;
+  }
+
+ private:
+  std::string Full(const std::string& path) const {
+    return path.empty() ? dir_ : dir_ + "/" + path;
+  }
+  std::string dir_;
+};
+
+}  // namespace
+
+std::shared_ptr<const Backend> NewDirBackend(std::string dir) {
+  return std::make_shared<DirBackend>(std::move(dir));
+}
+
+}  // namespace kestrel::embedfs
