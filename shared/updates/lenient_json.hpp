@@ -1,0 +1,95 @@
+// Lenient JSON reading over nlohmann/json, with the rules of Go's encoding/json that the spec
+// calls "the JSON reader's standard lenient rules" (Part 2.1; also usable for Parts 3.1 and 7.1):
+//
+// - member names match a record's field names exactly or else without regard to case (ASCII case,
+//   plus the four non-ASCII letters that fold onto ASCII: U+017F, U+0130, U+0131, U+212A);
+// - members that the record does not define are ignored; members are applied in document order,
+//   so a later member of the same field wins (objects and tables merge into what is there);
+// - null leaves a text, number, time or record unchanged, and empties a table or an optional
+//   record;
+// - a value of the wrong type is an error; integers must be written as integers in range.
+//
+// All errors start with "json: ". nlohmann's exceptions never leave this helper.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace kestrel::updates::lenient {
+
+using Value = nlohmann::ordered_json;  // keeps members in document order
+
+// Parse the whole text as one JSON value (nothing but white space may follow it).
+Result<Value> Parse(std::string_view text);
+
+// The JSON type of a value as a word: "object", "array", "string", "number", "bool", "null".
+std::string_view Kind(const Value& v);
+
+// FoldName: the key folded for case-insensitive matching (as Go's json foldName).
+std::string FoldName(std::string_view key);
+
+// The error "json: <path>: want <want>, got <kind of v>".
+Error TypeError(std::string_view path, std::string_view want, const Value& v);
+
+// Path of a member below a path: "a" + "b" = "a.b"; "" + "b" = "b".
+std::string Join(std::string_view path, std::string_view member);
+
+// One field of a record: its JSON name (lower case) and how to read a member's value into it.
+struct Field {
+  std::string_view name;
+  std::function<Error(const Value& v, const std::string& path)> read;
+};
+
+// ReadObject: v must be an object (or null: nothing happens). Each member, in document order, is
+// passed to the field it names; unknown members are skipped. The first error is returned.
+Error ReadObject(const Value& v, std::string_view path, std::initializer_list<Field> fields);
+
+// Scalars. null leaves out unchanged.
+Error ReadString(const Value& v, std::string_view path, std::string& out);
+Error ReadInt64(const Value& v, std::string_view path, std::int64_t& out);
+Error ReadBool(const Value& v, std::string_view path, bool& out);
+Error ReadTime(const Value& v, std::string_view path, Time& out);  // RFC 3339 text
+
+// ReadTable: v must be an object whose members become entries of out (keys verbatim, no case
+// folding; later duplicates replace earlier ones; existing entries stay). A null member value
+// gives a default-constructed entry read from null. null as v empties out.
+template <typename T, typename ReadElem>
+Error ReadTable(const Value& v, std::string_view path, std::map<std::string, T>& out,
+                ReadElem read_elem) {
+  if (v.is_null()) {
+    out.clear();
+    return {};
+  }
+  if (!v.is_object()) return TypeError(path, "an object", v);
+  for (const auto& [key, elem] : v.items()) {
+    T value{};
+    if (Error e = read_elem(elem, Join(path, key), value)) return e;
+    out.insert_or_assign(key, std::move(value));
+  }
+  return {};
+}
+
+// ReadOptional: null resets out; otherwise out is made present (keeping what it holds) and
+// read_elem reads v into it.
+template <typename T, typename ReadElem>
+Error ReadOptional(const Value& v, std::string_view path, std::optional<T>& out,
+                   ReadElem read_elem) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  if (!out) out.emplace();
+  return read_elem(v, std::string(path), *out);
+}
+
+}  // namespace kestrel::updates::lenient

@@ -1,0 +1,362 @@
+// Part 2.1: the release list, its validation, version comparison, JSON reading and writing.
+#include <charconv>
+#include <limits>
+
+#include "shared/updates/lenient_json.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace kestrel::updates {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string S(std::string_view s) { return std::string(s); }
+
+}  // namespace
+
+// ^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$
+bool ValidVersion(std::string_view v) {
+  int groups = 0;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t start = i;
+    while (i < v.size() && IsDigit(v[i])) ++i;
+    std::size_t len = i - start;
+    if (len < 1 || len > 6) return false;
+    ++groups;
+    if (i == v.size()) return groups <= 4;
+    if (v[i] != '.') return false;
+    ++i;
+  }
+}
+
+// ^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$
+bool ValidFileName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || !IsAlnum(name[0])) return false;
+  for (char c : name) {
+    if (!IsAlnum(c) && c != '.' && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+// ^[0-9a-f]{64}$
+bool ValidDigest(std::string_view digest) {
+  if (digest.size() != 64) return false;
+  for (char c : digest) {
+    if (!IsDigit(c) && !(c >= 'a' && c <= 'f')) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// part: one position of a version read as a decimal integer (as Go's strconv.Atoi: an optional
+// sign, then digits, in the 64-bit range); anything else counts as 0.
+std::int64_t Part(std::string_view p) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!p.empty() && (p[0] == '+' || p[0] == '-')) {
+    negative = p[0] == '-';
+    i = 1;
+  }
+  if (i == p.size()) return 0;
+  std::uint64_t n = 0;
+  const std::uint64_t limit =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+  for (; i < p.size(); ++i) {
+    if (!IsDigit(p[i])) return 0;
+    std::uint64_t d = static_cast<std::uint64_t>(p[i] - '0');
+    if (n > (limit - d) / 10) return 0;  // out of range
+    n = n * 10 + d;
+  }
+  if (negative) return n == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
+  return static_cast<std::int64_t>(n);
+}
+
+std::vector<std::string_view> SplitDots(std::string_view s) {
+  std::vector<std::string_view> out;
+  while (true) {
+    auto dot = s.find('.');
+    out.push_back(s.substr(0, dot));
+    if (dot == std::string_view::npos) return out;
+    s.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool Newer(std::string_view a, std::string_view b) {
+  if (b.empty()) return !a.empty();
+  auto pa = SplitDots(a);
+  auto pb = SplitDots(b);
+  std::size_t n = std::max(pa.size(), pb.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t x = i < pa.size() ? Part(pa[i]) : 0;
+    std::int64_t y = i < pb.size() ? Part(pb[i]) : 0;
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+bool operator==(const File& a, const File& b) {
+  return a.File == b.File && a.Size == b.Size && a.SHA256 == b.SHA256;
+}
+
+Error File::check(std::string_view release) const {
+  const std::string& path = this->File;
+  auto slash = path.find('/');
+  bool ok = slash != std::string::npos;
+  if (ok) {
+    std::string_view dir = std::string_view(path).substr(0, slash);
+    std::string_view name = std::string_view(path).substr(slash + 1);
+    ok = dir == release && ValidFileName(name) && name.find("..") == std::string_view::npos;
+  }
+  if (!ok) {
+    return Errorf("file %s isn't a file of release %s", Quote(path).c_str(), S(release).c_str());
+  }
+  if (Size < 1 || Size > MaxFileSize) {
+    return Errorf("file %s is %lld bytes", Quote(path).c_str(), static_cast<long long>(Size));
+  }
+  if (!ValidDigest(SHA256)) return Errorf("file %s has no SHA-256", Quote(path).c_str());
+  return {};
+}
+
+Error Manifest::Check() const {
+  if (!ValidVersion(Version)) {
+    return Errorf("updates: version %s isn't a release version", Quote(Version).c_str());
+  }
+  if (Released == ZeroTime) return Error::New("updates: no release time");
+  if (!Server.empty() && !Server.starts_with("wss://") && !IsLocal(Server)) {
+    return Errorf("updates: server %s must be wss://", Quote(Server).c_str());
+  }
+  if (Client.empty() && !Client25D) return Error::New("updates: no client files");
+  for (const auto& [platform, file] : Client) {
+    if (Error e = file.check(Version)) return Wrap("updates: client " + platform, e);
+  }
+  if (Client25D) {
+    if (Client25D->Files.empty()) return Error::New("updates: a 2.5D client with no engine files");
+    for (const auto& [platform, file] : Client25D->Files) {
+      if (Error e = file.check(Version)) return Wrap("updates: 2.5D client " + platform, e);
+    }
+    if (Error e = Client25D->Pack.check(Version)) return Wrap("updates: 2.5D client's pack", e);
+  }
+  if (!Launcher) return {};
+  if (!ValidVersion(Launcher->Version)) {
+    return Errorf("updates: launcher version %s", Quote(Launcher->Version).c_str());
+  }
+  for (const auto& [platform, file] : Launcher->Files) {
+    if (Error e = file.check(Version)) return Wrap("updates: launcher " + platform, e);
+  }
+  return {};
+}
+
+// --- RFC 3339 times ---
+
+namespace {
+
+// Reads exactly n digits at s[i]; false when they are not all there.
+bool Digits(std::string_view s, std::size_t i, std::size_t n, int& out) {
+  if (i + n > s.size()) return false;
+  int v = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!IsDigit(s[i + k])) return false;
+    v = v * 10 + (s[i + k] - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+Result<Time> ParseTime(std::string_view s) {
+  using namespace std::chrono;
+  auto bad = [&] { return Fail(Errorf("%s isn't an RFC 3339 date-time", Quote(s).c_str())); };
+  int y, mo, d, h, mi, se;
+  if (!Digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !Digits(s, 5, 2, mo) ||
+      s[7] != '-' || !Digits(s, 8, 2, d) || s[10] != 'T' || !Digits(s, 11, 2, h) ||
+      s[13] != ':' || !Digits(s, 14, 2, mi) || s[16] != ':' || !Digits(s, 17, 2, se)) {
+    return bad();
+  }
+  std::size_t i = 19;
+  std::int64_t micros = 0;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    std::size_t start = i;
+    int scale = 100000;
+    while (i < s.size() && IsDigit(s[i])) {
+      if (scale > 0) {
+        micros += (s[i] - '0') * scale;
+        scale /= 10;
+      }
+      ++i;
+    }
+    if (i == start) return bad();
+  }
+  int offset_minutes = 0;
+  if (i < s.size() && s[i] == 'Z') {
+    ++i;
+  } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    int oh, om;
+    if (!Digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' ||
+        !Digits(s, i + 4, 2, om) || oh > 23 || om > 59) {
+      return bad();
+    }
+    offset_minutes = (oh * 60 + om) * (s[i] == '-' ? -1 : 1);
+    i += 6;
+  } else {
+    return bad();
+  }
+  if (i != s.size()) return bad();
+  year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
+  if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return bad();
+  Time t = time_point_cast<microseconds>(sys_days{ymd}) + hours{h} + minutes{mi} + seconds{se} +
+           microseconds{micros} - minutes{offset_minutes};
+  return t;
+}
+
+std::string FormatTime(Time t) {
+  using namespace std::chrono;
+  auto day = floor<days>(t);
+  year_month_day ymd{day};
+  hh_mm_ss<microseconds> tod{t - day};
+  std::string out = Sprintf("%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
+                            unsigned(ymd.day()));
+  out += Sprintf("T%02d:%02d:%02d", int(tod.hours().count()), int(tod.minutes().count()),
+                 int(tod.seconds().count()));
+  auto frac = tod.subseconds().count();
+  if (frac != 0) {
+    std::string f = Sprintf("%06lld", static_cast<long long>(frac));
+    while (f.back() == '0') f.pop_back();
+    out += '.' + f;
+  }
+  out += 'Z';
+  return out;
+}
+
+// --- Reading and writing ---
+
+namespace {
+
+using lenient::Value;
+
+Error ReadFile(const Value& v, const std::string& path, File& f) {
+  return lenient::ReadObject(
+      v, path,
+      {{"file", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.File); }},
+       {"size", [&](const Value& m, const std::string& p) { return lenient::ReadInt64(m, p, f.Size); }},
+       {"sha256", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.SHA256); }}});
+}
+
+Error ReadFiles(const Value& v, const std::string& path, FileTable& t) {
+  return lenient::ReadTable(v, path, t, ReadFile);
+}
+
+Error ReadLauncher(const Value& v, const std::string& path, Launcher& l) {
+  return lenient::ReadObject(
+      v, path,
+      {{"version", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, l.Version); }},
+       {"files", [&](const Value& m, const std::string& p) { return ReadFiles(m, p, l.Files); }}});
+}
+
+Error ReadClient25D(const Value& v, const std::string& path, Client25D& c) {
+  return lenient::ReadObject(
+      v, path,
+      {{"files", [&](const Value& m, const std::string& p) { return ReadFiles(m, p, c.Files); }},
+       {"pack", [&](const Value& m, const std::string& p) { return ReadFile(m, p, c.Pack); }}});
+}
+
+Value FileJSON(const File& f) {
+  Value v = Value::object();
+  v["file"] = f.File;
+  v["size"] = f.Size;
+  v["sha256"] = f.SHA256;
+  return v;
+}
+
+Value FilesJSON(const FileTable& t) {
+  Value v = Value::object();
+  for (const auto& [platform, f] : t) v[platform] = FileJSON(f);
+  return v;
+}
+
+}  // namespace
+
+Result<Manifest> ReadManifest(std::string_view json) {
+  auto parsed = lenient::Parse(json);
+  if (!parsed) return Fail(parsed.error());
+  Manifest m;
+  const Value& v = *parsed;
+  Error e = lenient::ReadObject(
+      v, "",
+      {{"version", [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Version); }},
+       {"released", [&](const Value& x, const std::string& p) { return lenient::ReadTime(x, p, m.Released); }},
+       {"server", [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Server); }},
+       {"client", [&](const Value& x, const std::string& p) { return ReadFiles(x, p, m.Client); }},
+       {"launcher", [&](const Value& x, const std::string& p) { return lenient::ReadOptional(x, p, m.Launcher, ReadLauncher); }},
+       {"client25d", [&](const Value& x, const std::string& p) { return lenient::ReadOptional(x, p, m.Client25D, ReadClient25D); }}});
+  if (e) return Fail(e);
+  return m;
+}
+
+std::string ManifestJSON(const Manifest& m) {
+  Value v = Value::object();
+  v["version"] = m.Version;
+  v["released"] = FormatTime(m.Released);
+  if (!m.Server.empty()) v["server"] = m.Server;
+  v["client"] = FilesJSON(m.Client);
+  if (m.Launcher) {
+    Value l = Value::object();
+    l["version"] = m.Launcher->Version;
+    l["files"] = FilesJSON(m.Launcher->Files);
+    v["launcher"] = std::move(l);
+  }
+  if (m.Client25D) {
+    Value c = Value::object();
+    c["files"] = FilesJSON(m.Client25D->Files);
+    c["pack"] = FileJSON(m.Client25D->Pack);
+    v["client25d"] = std::move(c);
+  }
+  // Invalid UTF-8 in a text is replaced rather than thrown.
+  return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
+}
+
+// --- White space ---
+
+namespace {
+
+// Length of the white-space rune at the start (or, with at_end, the end) of s; 0 when none.
+std::size_t SpaceAt(std::string_view s, bool at_end) {
+  if (s.empty()) return 0;
+  auto ascii = [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  if (at_end) {
+    if (ascii(static_cast<unsigned char>(s.back()))) return 1;
+  } else if (ascii(static_cast<unsigned char>(s.front()))) {
+    return 1;
+  }
+  // Unicode white space (Go's unicode.IsSpace): U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+  // U+2029, U+202F, U+205F, U+3000.
+  static const std::string_view kSpaces[] = {
+      "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+      "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029",
+      "\u202f", "\u205f", "\u3000"};
+  for (std::string_view sp : kSpaces) {
+    if (at_end ? s.ends_with(sp) : s.starts_with(sp)) return sp.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view TrimSpace(std::string_view s) {
+  while (std::size_t n = SpaceAt(s, false)) s.remove_prefix(n);
+  while (std::size_t n = SpaceAt(s, true)) s.remove_suffix(n);
+  return s;
+}
+
+}  // namespace kestrel::updates
