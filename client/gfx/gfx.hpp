@@ -58,9 +58,9 @@ struct DrawImageOptions {
 // to its bounds. Copying an Image copies the handle, not the pixels.
 class Image {
  public:
-  Image() = default;  // the null image: draws nothing, Bounds() empty
-  static Result<Image> New(int w, int h);                  // transparent; error when w or h <= 0
-  static Image FromPicture(const struct Picture& pic);     // premultiplies
+  Image() = default;                       // the null image: draws nothing, Bounds() empty
+  static Result<Image> New(int w, int h);  // transparent; error when w or h <= 0
+  static Image FromPicture(const struct Picture& pic);  // premultiplies
 
   bool Valid() const;
   IRect Bounds() const;  // in the root image's coordinates

@@ -1,0 +1,118 @@
+// DrawImage: transformed, colour-scaled, nearest-sampled source-over blits.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "client/gfx/internal.hpp"
+
+namespace kestrel::gfx {
+
+namespace {
+
+// A pixman image over exactly the pixels of img's view (sharing them), so that sampling never
+// reaches the neighbours of a sub-image in its parent.
+PixmanRef ViewImage(const Image& img) {
+  const Image::Impl& root = *img.impl();
+  IRect v = img.Bounds();
+  int stride = pixman_image_get_stride(root.img);
+  return PixmanRef(
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, v.W, v.H, root.Row(v.Y) + v.X, stride));
+}
+
+double ClampCoord(double v) {
+  return std::clamp(v, -1e9, 1e9);
+}
+
+bool IsIntegerTranslation(const GeoM& g) {
+  return g.A == 1 && g.B == 0 && g.C == 0 && g.D == 1 && g.TX == std::floor(g.TX) &&
+         g.TY == std::floor(g.TY) && std::fabs(g.TX) < 1e9 && std::fabs(g.TY) < 1e9;
+}
+
+}  // namespace
+
+IRect DestinationBox(const GeoM& g, int w, int h) {
+  double xs[4], ys[4];
+  g.Apply(0, 0, &xs[0], &ys[0]);
+  g.Apply(w, 0, &xs[1], &ys[1]);
+  g.Apply(0, h, &xs[2], &ys[2]);
+  g.Apply(w, h, &xs[3], &ys[3]);
+  double x0 = xs[0], x1 = xs[0], y0 = ys[0], y1 = ys[0];
+  for (int i = 1; i < 4; i++) {
+    x0 = std::min(x0, xs[i]);
+    x1 = std::max(x1, xs[i]);
+    y0 = std::min(y0, ys[i]);
+    y1 = std::max(y1, ys[i]);
+  }
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+    return IRect{};
+  int ix0 = static_cast<int>(std::floor(ClampCoord(x0)));
+  int iy0 = static_cast<int>(std::floor(ClampCoord(y0)));
+  int ix1 = static_cast<int>(std::ceil(ClampCoord(x1)));
+  int iy1 = static_cast<int>(std::ceil(ClampCoord(y1)));
+  return IRect{ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+bool SetInverse(pixman_image_t* img, const GeoM& g) {
+  double det = g.A * g.D - g.B * g.C;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-9) return false;
+  double ia = g.D / det, ib = -g.B / det, ic = -g.C / det, id = g.A / det;
+  double itx = -(ia * g.TX + ib * g.TY), ity = -(ic * g.TX + id * g.TY);
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  t.matrix[0][0] = pixman_double_to_fixed(ia);
+  t.matrix[0][1] = pixman_double_to_fixed(ib);
+  t.matrix[0][2] = pixman_double_to_fixed(itx);
+  t.matrix[1][0] = pixman_double_to_fixed(ic);
+  t.matrix[1][1] = pixman_double_to_fixed(id);
+  t.matrix[1][2] = pixman_double_to_fixed(ity);
+  pixman_image_set_transform(img, &t);
+  pixman_image_set_filter(img, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  return true;
+}
+
+void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
+  if (!impl_ || view_.Empty() || !src.impl_ || src.view_.Empty()) return;
+  const ColorScale& cs = opts.Scale;
+  if (cs.R <= 0 && cs.G <= 0 && cs.B <= 0 && cs.A <= 0) return;  // the source vanishes
+  const GeoM& g = opts.Geo;
+  const int sw = src.view_.W, sh = src.view_.H;
+  IRect box = Intersect(DestinationBox(g, sw, sh), view_);
+  if (box.Empty()) return;
+
+  PixmanRef view = ViewImage(src);
+  pixman_image_t* source = view.get();
+  PixmanRef mask, scaled;
+  if (!cs.IsIdentity()) {
+    if (cs.R == cs.A && cs.G == cs.A && cs.B == cs.A) {
+      // A uniform scale is an alpha mask: pixman keeps its fast paths for it.
+      pixman_color_t m{0, 0, 0, Channel16(cs.A)};
+      mask = PixmanRef(pixman_image_create_solid_fill(&m));
+    } else {
+      // A per-channel scale: multiply the source into a scratch copy (SRC through a solid
+      // component-alpha mask), then blend that copy normally. Component-alpha OVER would also
+      // change how much of each destination channel shows through, which a scale must not.
+      thread_local std::vector<uint32_t> scratch;
+      scratch.resize(static_cast<size_t>(sw) * sh);
+      scaled = PixmanRef(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, scratch.data(), sw * 4));
+      pixman_color_t m = ScaleColor(cs);
+      PixmanRef ca(pixman_image_create_solid_fill(&m));
+      pixman_image_set_component_alpha(ca.get(), true);
+      pixman_image_composite32(PIXMAN_OP_SRC, view.get(), ca.get(), scaled.get(), 0, 0, 0, 0, 0, 0,
+                               sw, sh);
+      source = scaled.get();
+    }
+  }
+
+  ClipToView clip(*impl_, view_);
+  if (IsIntegerTranslation(g)) {
+    int tx = static_cast<int>(g.TX), ty = static_cast<int>(g.TY);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, mask.get(), impl_->img, box.X - tx, box.Y - ty,
+                             0, 0, box.X, box.Y, box.W, box.H);
+    return;
+  }
+  if (!SetInverse(source, g)) return;
+  pixman_image_composite32(PIXMAN_OP_OVER, source, mask.get(), impl_->img, box.X, box.Y, 0, 0,
+                           box.X, box.Y, box.W, box.H);
+}
+
+}  // namespace kestrel::gfx

@@ -1,0 +1,114 @@
+// Shared internals of the 2D layer: the image backing store and small pixman helpers.
+#pragma once
+
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "client/gfx/gfx.hpp"
+
+namespace kestrel::gfx {
+
+// The root image: one pixman a8r8g8b8 image that views share.
+struct Image::Impl {
+  pixman_image_t* img = nullptr;
+  int w = 0, h = 0;
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (img) pixman_image_unref(img);
+  }
+  uint32_t* Row(int y) const {
+    return pixman_image_get_data(img) +
+           static_cast<ptrdiff_t>(y) * (pixman_image_get_stride(img) / 4);
+  }
+};
+
+// A pixman image reference that is released when it goes out of scope.
+class PixmanRef {
+ public:
+  PixmanRef() = default;
+  explicit PixmanRef(pixman_image_t* img) : img_(img) {}
+  PixmanRef(const PixmanRef&) = delete;
+  PixmanRef& operator=(const PixmanRef&) = delete;
+  PixmanRef(PixmanRef&& o) noexcept : img_(o.img_) { o.img_ = nullptr; }
+  PixmanRef& operator=(PixmanRef&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      img_ = o.img_;
+      o.img_ = nullptr;
+    }
+    return *this;
+  }
+  ~PixmanRef() { Reset(); }
+  void Reset() {
+    if (img_) pixman_image_unref(img_);
+    img_ = nullptr;
+  }
+  pixman_image_t* get() const { return img_; }
+
+ private:
+  pixman_image_t* img_ = nullptr;
+};
+
+// A factor in [0, 1] as the 16-bit channel pixman wants, chosen so that pixman's 8-bit
+// conversion (>> 8) gives exactly round(f * 255).
+inline uint16_t Channel16(float f) {
+  if (!(f > 0)) return 0;
+  if (f >= 1) return 0xffff;
+  return static_cast<uint16_t>(std::lround(f * 255.0f) * 257);
+}
+
+inline uint8_t PremulChannel(uint8_t c, uint8_t a) {
+  return static_cast<uint8_t>((c * a + 127) / 255);
+}
+
+// c as a premultiplied pixman colour.
+inline pixman_color_t PremulColor(Color c) {
+  return pixman_color_t{static_cast<uint16_t>(PremulChannel(c.R, c.A) * 257),
+                        static_cast<uint16_t>(PremulChannel(c.G, c.A) * 257),
+                        static_cast<uint16_t>(PremulChannel(c.B, c.A) * 257),
+                        static_cast<uint16_t>(c.A * 257)};
+}
+
+// A premultiplied colour scale as a solid pixman colour (white scaled).
+inline pixman_color_t ScaleColor(const ColorScale& s) {
+  return pixman_color_t{Channel16(s.R), Channel16(s.G), Channel16(s.B), Channel16(s.A)};
+}
+
+// Sets the destination's clip to its view for the lifetime of the object. Views share one
+// pixman image, so the clip is set per draw and removed afterwards.
+class ClipToView {
+ public:
+  ClipToView(const Image::Impl& root, IRect view);
+  ~ClipToView();
+  ClipToView(const ClipToView&) = delete;
+  ClipToView& operator=(const ClipToView&) = delete;
+
+ private:
+  pixman_image_t* img_;
+  bool set_ = false;
+};
+
+// Intersection of two rectangles (empty when they do not meet).
+IRect Intersect(IRect a, IRect b);
+
+// Composites a solid colour through an a8 mask (or no mask) onto dst's view with OVER.
+void CompositeSolid(Image& dst, pixman_color_t color, pixman_image_t* mask, int mask_x, int mask_y,
+                    IRect dst_rect);
+
+// The destination pixels that the rectangle [0, w) x [0, h) can reach under g.
+IRect DestinationBox(const GeoM& g, int w, int h);
+
+// Sets on img the pixman transform (destination to source) that inverts g, with nearest
+// sampling. False when g cannot be inverted (it squashes the source to a line or a point).
+bool SetInverse(pixman_image_t* img, const GeoM& g);
+
+// A font at a size through FreeType. missing_advance >= 0 makes code points the font lacks
+// draw nothing and advance by that much; otherwise the font's own missing glyph is drawn.
+Result<std::shared_ptr<Face>> NewFreeTypeFace(std::vector<uint8_t> font, double size,
+                                              double missing_advance);
+
+}  // namespace kestrel::gfx
