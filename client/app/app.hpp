@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/gfx/gfx.hpp"
@@ -14,6 +15,7 @@
 namespace kestrel::app {
 
 // The game library's key set, in this order (the numbering is the index).
+// clang-format off
 enum class Key : int {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   AltLeft, AltRight, ArrowDown, ArrowLeft, ArrowRight, ArrowUp, Backquote, Backslash, Backspace,
@@ -27,6 +29,7 @@ enum class Key : int {
   Quote, ScrollLock, Semicolon, ShiftLeft, ShiftRight, Slash, Space, Tab, Alt, Control, Shift,
   Meta,
 };
+// clang-format on
 constexpr int KeyCount = static_cast<int>(Key::Meta) + 1;  // 122
 // KeyName is the key's name as written in the enum ("A", "ArrowDown", "Digit0", ...).
 const char* KeyName(Key k);
@@ -34,18 +37,41 @@ const char* KeyName(Key k);
 constexpr int MouseButtonCount = 5;  // 0 left, 1 middle, 2 right, 3 and 4 extra
 
 // Devices: the input of one tick, as the runner read it.
+//
+// The SDL runner fills it from the events since the previous tick: a key pressed and released
+// between two ticks still went down (and has HoldTicks 1) on the next tick; Alt, Control, Shift
+// and Meta go down and are held when either side is. The headless runner passes on whatever the
+// caller scripted, hold counts included; the builder methods below make scripting short:
+//   Devices().Press(Key::Enter)          Devices().Hold(Key::ArrowDown, 16)
+//   Devices().Click(10, 20)              Devices().Type("héllo")
 struct Devices {
-  std::vector<Key> KeysDown;                // went down this tick, in order
-  std::array<int, KeyCount> HoldTicks{};    // ticks held; 1 on the tick it went down; 0 = up
-  std::u32string Chars;                     // characters typed this tick
-  int PointerX = 0, PointerY = 0;           // window pixels
+  std::vector<Key> KeysDown;              // went down this tick, in order
+  std::array<int, KeyCount> HoldTicks{};  // ticks held; 1 on the tick it went down; 0 = up
+  std::u32string Chars;                   // characters typed this tick
+  int PointerX = 0, PointerY = 0;         // screen-image pixels (the window's, unless the
+                                          // screen is laid out at another size)
   std::array<bool, MouseButtonCount> ButtonDown{};      // went down this tick
   std::array<bool, MouseButtonCount> ButtonHeld{};      // held now
   std::array<bool, MouseButtonCount> ButtonReleased{};  // went up this tick
-  double WheelY = 0;                        // vertical wheel movement this tick
-  int OutsideW = 0, OutsideH = 0;           // the window's size in pixels
-  double DeviceScale = 1;                   // device pixels per window pixel
+  double WheelY = 0;               // vertical wheel movement this tick (up > 0)
+  int OutsideW = 0, OutsideH = 0;  // the window's size in pixels
+  double DeviceScale = 1;          // device pixels per window pixel
+
+  // Press: k went down this tick (appended to KeysDown, HoldTicks 1); a left or right side
+  // key presses its pair key too (ShiftLeft also presses Shift).
+  Devices& Press(Key k);
+  // Hold: k has been held for `ticks` ticks (not added to KeysDown); sides hold their pair key.
+  Devices& Hold(Key k, int ticks);
+  Devices& Type(std::string_view utf8);  // appends the characters (invalid bytes are skipped)
+  Devices& MoveTo(int x, int y);
+  // Click: the pointer at (x, y) and the button went down this tick and is held.
+  Devices& Click(int x, int y, int button = 0);
+  Devices& Release(int button = 0);  // the button went up this tick
+  Devices& Scroll(double dy);
 };
+
+// DecodeUTF8 turns UTF-8 into code points, skipping invalid or truncated sequences.
+std::u32string DecodeUTF8(std::string_view utf8);
 
 // Game: what the loop drives. Update returns an error to end the loop with it.
 class Game {
@@ -67,24 +93,34 @@ struct RunOptions {
 // calling Update). Only the loop's thread may read it.
 const Devices& Current();
 
-// Headless runner for tests and tools: the caller scripts each tick's devices.
+// Headless runner for tests and tools: the caller scripts each tick's devices. The outside
+// (window) size is fixed at construction or by Resize; OutsideW/H of scripted devices are
+// filled in from it when left 0.
 class Headless {
  public:
   Headless(Game& game, int outside_w, int outside_h);
   // Tick sets the devices for one tick (KeysDown/HoldTicks/buttons as given), calls Layout and
   // Update; returns Update's error.
   Error Tick(const Devices& d);
-  // Draw calls Layout and Draw onto a screen of the laid-out size and returns it.
+  // Draw calls Layout and Draw onto a transparent screen of the laid-out size and returns it
+  // (a null image when the laid-out size is not positive).
   gfx::Image Draw();
+  // Screenshot draws the screen and writes it to a PNG file.
+  Error Screenshot(const std::string& path);
   // Runs ticks with empty input until Update fails or max_ticks pass; returns the error.
   Error Run(int max_ticks);
+  void Resize(int outside_w, int outside_h);
+  int Ticks() const { return ticks_; }  // ticks run so far
+
  private:
   Game& game_;
   int w_, h_;
+  int ticks_ = 0;
 };
 
 // RunGame opens a window and runs the loop until Update fails (that error is returned) or the
-// window is closed (no error). Works with SDL's dummy video driver and under Xvfb.
+// window is closed (no error). Works with SDL's dummy video driver and under Xvfb. The window
+// is not resizable. Errors from SDL itself read "sdl: <what>: <SDL's message>".
 Error RunGame(Game& game, const RunOptions& opts);
 
 }  // namespace kestrel::app

@@ -1,0 +1,296 @@
+#include "client/app/app.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "client/app/internal.hpp"
+#include "client/app/sdl_keys.hpp"
+
+namespace kestrel::app {
+namespace {
+
+int Hold(const Devices& d, Key k) {
+  return d.HoldTicks[static_cast<int>(k)];
+}
+
+TEST(InputTrackerTest, HoldCountsAndPressOrder) {
+  InputTracker in;
+  in.KeyDown(Key::B);
+  in.KeyDown(Key::A);
+  in.KeyDown(Key::B);  // the OS repeating a held key is not a new press
+  Devices t1 = in.Next();
+  EXPECT_EQ(t1.KeysDown, (std::vector<Key>{Key::B, Key::A}));
+  EXPECT_EQ(Hold(t1, Key::A), 1);
+  EXPECT_EQ(Hold(t1, Key::B), 1);
+
+  in.KeyUp(Key::B);
+  Devices t2 = in.Next();
+  EXPECT_TRUE(t2.KeysDown.empty());
+  EXPECT_EQ(Hold(t2, Key::A), 2);
+  EXPECT_EQ(Hold(t2, Key::B), 0);
+
+  // Pressed and released between two ticks: down on the next tick, then up.
+  in.KeyDown(Key::Enter);
+  in.KeyUp(Key::Enter);
+  Devices t3 = in.Next();
+  EXPECT_EQ(t3.KeysDown, (std::vector<Key>{Key::Enter}));
+  EXPECT_EQ(Hold(t3, Key::Enter), 1);
+  EXPECT_EQ(Hold(t3, Key::A), 3);
+  EXPECT_EQ(Hold(in.Next(), Key::Enter), 0);
+
+  // Released and pressed again between ticks: a new press, counted from 1.
+  in.KeyUp(Key::A);
+  in.KeyDown(Key::A);
+  Devices t5 = in.Next();
+  EXPECT_EQ(t5.KeysDown, (std::vector<Key>{Key::A}));
+  EXPECT_EQ(Hold(t5, Key::A), 1);
+}
+
+TEST(InputTrackerTest, PairKeysFollowEitherSide) {
+  InputTracker in;
+  in.KeyDown(Key::ShiftLeft);
+  Devices t1 = in.Next();
+  EXPECT_EQ(t1.KeysDown, (std::vector<Key>{Key::ShiftLeft, Key::Shift}));
+  EXPECT_EQ(Hold(t1, Key::Shift), 1);
+
+  in.KeyDown(Key::ShiftRight);  // Shift is already held: only the side goes down
+  Devices t2 = in.Next();
+  EXPECT_EQ(t2.KeysDown, (std::vector<Key>{Key::ShiftRight}));
+  EXPECT_EQ(Hold(t2, Key::Shift), 2);
+
+  in.KeyUp(Key::ShiftLeft);
+  EXPECT_EQ(Hold(in.Next(), Key::Shift), 3);
+  in.KeyUp(Key::ShiftRight);
+  EXPECT_EQ(Hold(in.Next(), Key::Shift), 0);
+
+  for (Key side : {Key::AltRight, Key::ControlLeft, Key::MetaRight}) {
+    in.KeyDown(side);
+    Devices d = in.Next();
+    ASSERT_EQ(d.KeysDown.size(), 2u) << KeyName(side);
+    EXPECT_EQ(d.KeysDown[1], *PairKey(side));
+    in.KeyUp(side);
+    EXPECT_EQ(Hold(in.Next(), *PairKey(side)), 0) << KeyName(side);
+  }
+}
+
+TEST(InputTrackerTest, ButtonsTextWheelAndPointer) {
+  InputTracker in;
+  in.ButtonDown(0);
+  in.ButtonUp(0);  // a click between two ticks
+  in.ButtonDown(2);
+  in.ButtonDown(7);  // not a button we know: ignored
+  in.Pointer(12, 34);
+  in.Text("aé");
+  in.Text("😀");
+  in.Wheel(1.5);
+  in.Wheel(-0.5);
+  Devices t1 = in.Next();
+  EXPECT_TRUE(t1.ButtonDown[0] && !t1.ButtonHeld[0] && t1.ButtonReleased[0]);
+  EXPECT_TRUE(t1.ButtonDown[2] && t1.ButtonHeld[2] && !t1.ButtonReleased[2]);
+  EXPECT_EQ(t1.Chars, U"aé😀");
+  EXPECT_EQ(t1.WheelY, 1.0);
+  EXPECT_EQ(t1.PointerX, 12);
+  EXPECT_EQ(t1.PointerY, 34);
+
+  in.ButtonUp(2);
+  Devices t2 = in.Next();
+  EXPECT_FALSE(t2.ButtonDown[2] || t2.ButtonHeld[2]);
+  EXPECT_TRUE(t2.ButtonReleased[2]);
+  EXPECT_TRUE(t2.Chars.empty());
+  EXPECT_EQ(t2.WheelY, 0);
+  EXPECT_EQ(t2.PointerX, 12);  // the pointer stays where it was
+}
+
+TEST(DecodeUTF8Test, SkipsInvalidBytes) {
+  struct {
+    std::string in;
+    std::u32string want;
+  } cases[] = {
+      {"aé€😀", U"aé€😀"},
+      {"a\xff"
+       "b",
+       U"ab"},              // invalid lead byte
+      {"\x80x", U"x"},      // stray continuation byte
+      {"x\xe2\x82", U"x"},  // truncated at the end
+      {"\xc0\xaf"
+       "y",
+       U"y"},                     // overlong encoding
+      {"\xed\xa0\x80z", U"z"},    // surrogate
+      {"\xf4\x90\x80\x80", U""},  // above U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUTF8(c.in), c.want) << c.in;
+}
+
+TEST(KeyTableTest, ScancodesMapToDistinctKeysAndEveryKeyIsNamed) {
+  std::set<int> keys, scancodes;
+  for (const ScancodeKey& e : ScancodeTable()) {
+    EXPECT_TRUE(scancodes.insert(e.Scancode).second) << SDL_GetScancodeName(e.Scancode);
+    EXPECT_TRUE(keys.insert(static_cast<int>(e.K)).second) << KeyName(e.K);
+    EXPECT_EQ(KeyForScancode(e.Scancode), e.K);
+  }
+  // Every key but the four pair keys has a physical key; the pairs follow their sides.
+  EXPECT_EQ(keys.size(), static_cast<size_t>(KeyCount - 4));
+  for (Key pair : {Key::Alt, Key::Control, Key::Shift, Key::Meta}) {
+    EXPECT_FALSE(keys.contains(static_cast<int>(pair))) << KeyName(pair);
+  }
+  EXPECT_EQ(KeyForScancode(SDL_SCANCODE_KP_A), std::nullopt);
+
+  std::set<std::string> names;
+  for (int i = 0; i < KeyCount; ++i) {
+    std::string name = KeyName(static_cast<Key>(i));
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_TRUE(names.insert(name).second) << name;
+  }
+  struct {
+    Key k;
+    const char* name;
+  } spot[] = {{Key::A, "A"},
+              {Key::AltLeft, "AltLeft"},
+              {Key::Digit0, "Digit0"},
+              {Key::F24, "F24"},
+              {Key::Tab, "Tab"},
+              {Key::Meta, "Meta"},
+              {Key::NumpadSubtract, "NumpadSubtract"}};
+  for (const auto& s : spot) EXPECT_STREQ(KeyName(s.k), s.name);
+  EXPECT_EQ(static_cast<int>(Key::Alt), 118);
+  EXPECT_EQ(KeyCount, 122);
+  EXPECT_STREQ(KeyName(static_cast<Key>(KeyCount)), "");
+
+  for (auto [side, pair] : {std::pair{Key::AltLeft, Key::Alt},
+                            {Key::AltRight, Key::Alt},
+                            {Key::ControlLeft, Key::Control},
+                            {Key::ControlRight, Key::Control},
+                            {Key::ShiftLeft, Key::Shift},
+                            {Key::ShiftRight, Key::Shift},
+                            {Key::MetaLeft, Key::Meta},
+                            {Key::MetaRight, Key::Meta}}) {
+    EXPECT_EQ(PairKey(side), pair) << KeyName(side);
+  }
+  EXPECT_EQ(PairKey(Key::A), std::nullopt);
+}
+
+// A game that logs its calls, sees the devices, and fails on a chosen tick.
+class ScriptGame : public Game {
+ public:
+  int fail_on = 0;  // 0: never
+  Error failure = Error::New("game over");
+  std::string log;
+  std::vector<Devices> seen;
+  int outside_w = 0, outside_h = 0;
+
+  void Layout(int w, int h, int* sw, int* sh) override {
+    outside_w = w;
+    outside_h = h;
+    *sw = w / 2;
+    *sh = h / 2;
+  }
+  Error Update() override {
+    seen.push_back(Current());
+    log += "U";
+    return static_cast<int>(seen.size()) == fail_on ? failure : Error();
+  }
+  void Draw(gfx::Image& screen) override {
+    log += "D";
+    screen.Fill({255, 0, 0, 255});
+  }
+};
+
+TEST(HeadlessTest, RunEndsOnTheFirstErrorAndReturnsIt) {
+  ScriptGame game;
+  game.fail_on = 3;
+  Headless h(game, 100, 60);
+  Error err = h.Run(10);
+  EXPECT_TRUE(err.same(game.failure));
+  EXPECT_EQ(h.Ticks(), 3);
+  EXPECT_EQ(game.log, "UUU");
+
+  ScriptGame fine;
+  Headless h2(fine, 100, 60);
+  EXPECT_TRUE(h2.Run(4).ok());
+  EXPECT_EQ(h2.Ticks(), 4);
+}
+
+TEST(HeadlessTest, TicksAndDrawsInOrderOnTheLaidOutScreen) {
+  ScriptGame game;
+  Headless h(game, 100, 60);
+  ASSERT_TRUE(h.Tick(Devices()).ok());
+  gfx::Image first = h.Draw();
+  ASSERT_TRUE(h.Tick(Devices()).ok());
+  h.Resize(40, 20);
+  gfx::Image second = h.Draw();
+  EXPECT_EQ(game.log, "UDUD");
+  EXPECT_EQ(first.Width(), 50);
+  EXPECT_EQ(first.Height(), 30);
+  EXPECT_EQ(second.Width(), 20);
+  EXPECT_EQ(second.Height(), 10);
+  EXPECT_EQ(second.At(3, 4), (gfx::Color{255, 0, 0, 255}));
+  EXPECT_EQ(game.outside_w, 40);
+  EXPECT_EQ(game.seen[0].OutsideW, 100);  // filled in from the runner's outside size
+  EXPECT_EQ(game.seen[0].OutsideH, 60);
+}
+
+TEST(HeadlessTest, ScriptedDevicesReachUpdateAsGiven) {
+  ScriptGame game;
+  Headless h(game, 100, 60);
+  ASSERT_TRUE(h.Tick(Devices().Press(Key::ShiftLeft).Type("hé").Click(5, 6)).ok());
+  ASSERT_TRUE(h.Tick(Devices().Hold(Key::ArrowDown, 16).Release().Scroll(-2)).ok());
+
+  const Devices& t1 = game.seen[0];
+  EXPECT_EQ(t1.KeysDown, (std::vector<Key>{Key::ShiftLeft, Key::Shift}));
+  EXPECT_EQ(Hold(t1, Key::Shift), 1);
+  EXPECT_EQ(t1.Chars, U"hé");
+  EXPECT_EQ(t1.PointerX, 5);
+  EXPECT_TRUE(t1.ButtonDown[0] && t1.ButtonHeld[0]);
+
+  const Devices& t2 = game.seen[1];
+  EXPECT_TRUE(t2.KeysDown.empty());
+  EXPECT_EQ(Hold(t2, Key::ArrowDown), 16);
+  EXPECT_EQ(Hold(t2, Key::ShiftLeft), 0);  // nothing carries over between scripted ticks
+  EXPECT_TRUE(t2.ButtonReleased[0] && !t2.ButtonHeld[0]);
+  EXPECT_EQ(t2.WheelY, -2);
+  EXPECT_EQ(Hold(Current(), Key::ArrowDown), 16);
+}
+
+TEST(HeadlessTest, ScreenshotWritesThePNG) {
+  ScriptGame game;
+  Headless h(game, 8, 6);
+  std::string path = testing::TempDir() + "app_test_screenshot.png";
+  ASSERT_TRUE(h.Screenshot(path).ok());
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  ::unlink(path.c_str());
+  auto pic = gfx::DecodePNG(bytes);
+  ASSERT_TRUE(pic) << pic.error().message();
+  EXPECT_EQ(pic->W, 4);
+  EXPECT_EQ(pic->H, 3);
+  EXPECT_EQ(pic->At(1, 1), (gfx::Color{255, 0, 0, 255}));
+
+  Headless empty(game, 1, 1);  // lays out a 0 x 0 screen
+  EXPECT_FALSE(empty.Screenshot(path).ok());
+}
+
+// The SDL runner with SDL's dummy video driver: opens a window, ticks until Update fails.
+TEST(SdlRunnerTest, RunsTicksUntilUpdateFails) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ScriptGame game;
+  game.fail_on = 3;
+  Error err = RunGame(game, RunOptions{.Width = 320, .Height = 200, .Title = "test"});
+  EXPECT_TRUE(err.same(game.failure)) << err.message();
+  EXPECT_EQ(game.seen.size(), 3u);
+  EXPECT_EQ(game.outside_w, 320);
+  EXPECT_EQ(game.outside_h, 200);
+  EXPECT_EQ(game.seen[0].OutsideW, 320);
+  EXPECT_NE(game.log.find("UD"), std::string::npos);  // drew between ticks
+
+  EXPECT_EQ(RunGame(game, RunOptions{.Width = 0, .Height = 200, .Title = ""}).message(),
+            "app: window size 0x200 is not positive");
+}
+
+}  // namespace
+}  // namespace kestrel::app

@@ -1,0 +1,211 @@
+// The SDL2 runner: a window, a fixed-rate update, and a CPU screen image presented on the
+// window surface.
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "client/app/internal.hpp"
+#include "client/app/sdl_keys.hpp"
+
+namespace kestrel::app {
+namespace {
+
+// At most this many ticks run back to back after a stall; the rest of the lost time is dropped
+// so that a slow frame cannot make the next one slower still.
+constexpr int kMaxCatchUpTicks = 5;
+
+Error SdlError(const char* what) {
+  return Errorf("sdl: %s: %s", what, SDL_GetError());
+}
+
+int ButtonIndex(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_MIDDLE:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_X1:
+      return 3;
+    case SDL_BUTTON_X2:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+struct EventResult {
+  bool closed = false;
+  bool redraw = false;
+};
+
+void HandleEvent(const SDL_Event& e, InputTracker& input, EventResult& out) {
+  switch (e.type) {
+    case SDL_QUIT:
+      out.closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.closed = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        out.redraw = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;  // hold counts come from ticks, not from the OS's repeat
+      auto k = KeyForScancode(e.key.keysym.scancode);
+      if (!k) break;
+      if (e.type == SDL_KEYDOWN) {
+        input.KeyDown(*k);
+      } else {
+        input.KeyUp(*k);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      input.Text(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      input.Pointer(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      input.Pointer(e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        input.ButtonDown(ButtonIndex(e.button.button));
+      } else {
+        input.ButtonUp(ButtonIndex(e.button.button));
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      double dy = e.wheel.preciseY;
+#else
+      double dy = e.wheel.y;
+#endif
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+      input.Wheel(dy);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Copies the screen onto the window surface, converting to its format and scaling with nearest
+// sampling when the sizes differ. Transparent pixels show black.
+Error Present(SDL_Window* window, const gfx::Image& screen) {
+  // Fetched every frame: SDL hands out a new surface after the window changes size.
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return SdlError("window surface");
+  gfx::Picture pic = screen.ToPicture();
+  if (pic.Empty()) return Error();
+  for (size_t i = 0; i + 3 < pic.Pix.size(); i += 4) {
+    unsigned a = pic.Pix[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c)
+      pic.Pix[i + c] = static_cast<uint8_t>((pic.Pix[i + c] * a + 127) / 255);
+    pic.Pix[i + 3] = 255;
+  }
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pic.Pix.data(), pic.W, pic.H, 32, pic.W * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+  if (!src) return SdlError("screen surface");
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  int rc = pic.W == surface->w && pic.H == surface->h
+               ? SDL_BlitSurface(src, nullptr, surface, nullptr)
+               : SDL_BlitScaled(src, nullptr, surface, nullptr);
+  SDL_FreeSurface(src);
+  if (rc != 0) return SdlError("blit");
+  if (SDL_UpdateWindowSurface(window) != 0) return SdlError("update window surface");
+  return Error();
+}
+
+// Video subsystem and window, released in order on every way out of the loop.
+struct Session {
+  bool video = false;
+  SDL_Window* window = nullptr;
+  ~Session() {
+    if (window) {
+      SDL_StopTextInput();
+      SDL_DestroyWindow(window);
+    }
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+};
+
+int Scaled(int v, int to, int from) {
+  return from > 0 ? static_cast<int>(static_cast<int64_t>(v) * to / from) : v;
+}
+
+}  // namespace
+
+Error RunGame(Game& game, const RunOptions& opts) {
+  if (opts.Width <= 0 || opts.Height <= 0) {
+    return Errorf("app: window size %dx%d is not positive", opts.Width, opts.Height);
+  }
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  Session session;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlError("init video");
+  session.video = true;
+  session.window =
+      SDL_CreateWindow(opts.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       opts.Width, opts.Height, SDL_WINDOW_SHOWN);
+  if (!session.window) return SdlError("create window");
+  SDL_StartTextInput();
+
+  const double tick_len = static_cast<double>(SDL_GetPerformanceFrequency()) /
+                          (opts.TicksPerSecond > 0 ? opts.TicksPerSecond : 60);
+  uint64_t last = SDL_GetPerformanceCounter();
+  double owed = tick_len;  // the first tick runs at once
+  InputTracker input;
+  gfx::Image screen;
+  while (true) {
+    EventResult events;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, input, events);
+    if (events.closed) return Error();
+
+    uint64_t now = SDL_GetPerformanceCounter();
+    owed = std::min(owed + static_cast<double>(now - last), kMaxCatchUpTicks * tick_len);
+    last = now;
+    int ran = 0;
+    int ww = 0, wh = 0, sw = 0, sh = 0;
+    for (; owed >= tick_len; owed -= tick_len, ++ran) {
+      SDL_GetWindowSize(session.window, &ww, &wh);
+      game.Layout(ww, wh, &sw, &sh);
+      Devices d = input.Next();
+      d.OutsideW = ww;
+      d.OutsideH = wh;
+      // The pointer in screen pixels: the same as the window's unless the screen is scaled.
+      d.PointerX = Scaled(d.PointerX, sw, ww);
+      d.PointerY = Scaled(d.PointerY, sh, wh);
+      SetCurrent(d);
+      if (Error err = game.Update()) return err;
+    }
+
+    if (ran == 0 && !events.redraw) {
+      int ms = static_cast<int>((tick_len - owed) * 1000 / SDL_GetPerformanceFrequency());
+      SDL_Delay(static_cast<uint32_t>(std::max(ms, 1)));
+      continue;
+    }
+    SDL_GetWindowSize(session.window, &ww, &wh);
+    game.Layout(ww, wh, &sw, &sh);
+    if (sw <= 0 || sh <= 0) continue;
+    if (screen.Width() != sw || screen.Height() != sh) {
+      auto made = gfx::Image::New(sw, sh);
+      if (!made) return made.error();
+      screen = *made;
+    }
+    screen.Clear();
+    game.Draw(screen);
+    if (Error err = Present(session.window, screen)) return err;
+  }
+}
+
+}  // namespace kestrel::app
