@@ -1,0 +1,34 @@
+// Engine: the four operations the launcher drives. The updater implements them for real; tests
+// use a fake. Keeping the launcher behind this interface means the state machine never touches
+// the installation folder or the network itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shared/context/context.hpp"
+#include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace kestrel::launcher {
+
+// Progress receives the bytes downloaded so far and the bytes of the whole update.
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // Check fetches and verifies the release list; a returned list is valid.
+  virtual Result<updates::Manifest> Check(const Context& ctx) = 0;
+  // Installed is the current game version, empty when none; cheap enough for every tick.
+  virtual std::string Installed() = 0;
+  // Launch starts the game with this server address (possibly empty) and returns at once.
+  virtual Error Launch(const std::string& server) = 0;
+  // Update installs the list's release when it is newer: true when a version was installed,
+  // false when it was installed already. Reports progress from the calling thread.
+  virtual Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
+                              Progress progress) = 0;
+};
+
+}  // namespace kestrel::launcher
