@@ -2,6 +2,7 @@
 // built-in sheet, each fitted to its cell.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,11 +25,18 @@ gfx::Picture Patch(std::string_view label, gfx::Picture pic, std::span<const Cel
 
 struct Patched {
   gfx::Picture Pic;
-  int Count = 0;
+  int Count = 0;   // cells replaced
+  int Scaled = 0;  // replacements whose size differed from their cell
 };
 // Draws the pictures of source over the cells. The sheet is copied only when at least one
 // picture loads; otherwise it comes back as it went in, with a count of 0.
 Patched patchFrom(const embedfs::FS& source, gfx::Picture pic, std::span<const Cell> cells);
+
+// Where a cell's replacement comes from: the picture at a path, or none.
+using Loader = std::function<std::optional<gfx::Picture>(std::string_view path)>;
+// The patching shared by production pictures and image sets: for each cell whose picture
+// loads, clear the cell and draw the picture fitted over it.
+Patched patchCells(gfx::Picture pic, std::span<const Cell> cells, const Loader& loader);
 
 // The picture at path in source; none when it is missing or (logged) cannot be decoded.
 std::optional<gfx::Picture> load(const embedfs::FS& source, std::string_view path);
