@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""Checks the generated art against what the program expects of it: theme
+descriptions, picture sizes and alpha channels, the icon sheets, the item
+icon sheet and its description, the production pictures and the font's
+metrics. Prints every problem and exits non-zero when there is one.
+
+    tools/artgen/check.py        (also run at the end of tools/artgen/run)
+"""
+
+import json
+import math
+import os
+import struct
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+from fontTools.ttLib import TTFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+problems = []
+
+
+def fail(msg):
+    problems.append(msg)
+
+
+# What every built-in theme must hold, written out independently of the
+# generator so that a slip in one shows up against the other.
+TONES = ["text", "dim", "title", "highlight", "disabled", "good", "bad", "warn",
+         "warnRed", "warnPink", "section"]
+COLORS = {
+    "frontier": "efe2c0 bba77e fff3d6 ffd76a 7d6a52 9ad07a e0715a f0a040 e8503a f070d0 e6c77a",
+    "nautical": "e6f0f5 9fb6c4 ffffff ffd35c 5d7385 7fe0a8 ff7a6b ffb347 ff5a4a ff6ee0 9fd4ff",
+    "pirate": "f0e4c8 b9a283 fff4dc ffcc54 7a6650 9ad07a e8604e f0a040 e8483a f070d0 e2b45a",
+    "terminal": "d8f3f8 8fb3bd ffffff ffc94a 5a6f78 6fe39a ff6b6b ffa63d ff4d4d ff5ce6 5fd6e8",
+}
+# name: (insets, tile, width, height, alpha)
+IMAGES = {
+    "badge": ((4, 4, 4, 4), True, 14, 14, False),
+    "bar_fill": ((2, 2, 2, 2), False, 16, 6, False),
+    "bar_frame": ((2, 2, 2, 2), True, 16, 6, False),
+    "bar_wound": ((2, 2, 2, 2), False, 16, 6, False),
+    "button": ((5, 5, 5, 5), True, 16, 14, False),
+    "button_active": ((5, 5, 5, 5), True, 16, 14, False),
+    "input": ((4, 4, 4, 4), True, 16, 14, False),
+    "keycap": ((3, 3, 3, 3), False, 10, 10, False),
+    "panel": ((8, 8, 8, 8), True, 24, 24, False),
+    "row_highlight": ((4, 4, 4, 4), False, 12, 12, True),
+    "row_hover": ((4, 4, 4, 4), False, 12, 12, True),
+    "scroll_thumb": ((2, 2, 2, 2), True, 6, 12, False),
+    "scrollbar": ((2, 2, 2, 2), True, 6, 12, False),
+    "slot": ((6, 6, 6, 6), True, 24, 24, False),
+    "slot_equipped": ((6, 6, 6, 6), True, 24, 24, False),
+    "tab": ((5, 5, 5, 5), True, 16, 14, False),
+    "tab_active": ((5, 5, 5, 5), True, 16, 14, False),
+    "titlebar": ((8, 8, 8, 7), True, 24, 16, False),
+}
+ICON_NAMES = (
+    "resource tool equipment consumable structure crafted blueprint furniture dock_structure "
+    "vessel fitment drone heart coin mail scanner compass star hammer hotbar spark hand bag "
+    "datapad journal wallet map gear flag fx_burn fx_poison fx_stun fx_freeze fx_sleep fx_daze "
+    "fx_silence fx_water fx_earth fx_air fx_lightning fx_brine fx_blight fx_alkaline fx_acid "
+    "fx_up fx_down fx_mend").split()
+
+
+def png_info(path):
+    """(width, height, bit depth, colour type) from the PNG header."""
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    w, h, depth, ctype = struct.unpack(">IIBB", head[16:26])
+    return w, h, depth, ctype
+
+
+def check_png(path, w, h, alpha, what):
+    if not os.path.isfile(path):
+        fail("%s: missing %s" % (what, path))
+        return None
+    info = png_info(path)
+    if info is None:
+        fail("%s: not a PNG" % what)
+        return None
+    want_type = 6 if alpha else 2
+    if (info[0], info[1]) != (w, h):
+        fail("%s: %dx%d, want %dx%d" % (what, info[0], info[1], w, h))
+    if info[2] != 8 or info[3] != want_type:
+        fail("%s: depth %d colour type %d, want 8-bit %s" % (what, info[2], info[3],
+                                                             "RGBA" if alpha else "RGB"))
+    img = Image.open(path)
+    img.load()
+    return img
+
+
+def check_theme(name):
+    d = os.path.join(ASSETS, "themes", name)
+    try:
+        with open(os.path.join(d, "theme.json")) as f:
+            spec = json.load(f)
+    except Exception as e:  # noqa: BLE001
+        fail("%s: theme.json: %s" % (name, e))
+        return
+    if list(spec) != ["font", "colors", "spacing", "images", "icons", "cursor"]:
+        fail("%s: theme.json keys %s" % (name, list(spec)))
+    if spec.get("font") != {"file": "m5x7.ttf", "size": 16, "lineHeight": 0}:
+        fail("%s: font %r" % (name, spec.get("font")))
+    want_colors = {t: "#" + c for t, c in zip(TONES, COLORS[name].split())}
+    if spec.get("colors") != want_colors or list(spec.get("colors", {})) != TONES:
+        fail("%s: colours %r" % (name, spec.get("colors")))
+    if spec.get("spacing") != {"padding": 6, "rowPad": 2, "gap": 4, "margin": 8}:
+        fail("%s: spacing %r" % (name, spec.get("spacing")))
+    images = spec.get("images", {})
+    if sorted(images) != sorted(IMAGES):
+        fail("%s: images %s" % (name, sorted(images)))
+    for img_name, (ins, tile, w, h, alpha) in IMAGES.items():
+        e = images.get(img_name, {})
+        want = {"file": img_name + ".png", "insets": list(ins)}
+        if tile:
+            want["tile"] = True
+        if e != want:
+            fail("%s: image %s entry %r, want %r" % (name, img_name, e, want))
+        if ins[0] + ins[2] >= w or ins[1] + ins[3] >= h:
+            fail("%s: image %s too small for its insets" % (name, img_name))
+        check_png(os.path.join(d, img_name + ".png"), w, h, alpha, "%s/%s" % (name, img_name))
+    if spec.get("icons") != {"file": "icons.png", "size": 16, "names": ICON_NAMES}:
+        fail("%s: icons %r" % (name, spec.get("icons")))
+    sheet = check_png(os.path.join(d, "icons.png"), 128, 96, True, name + "/icons")
+    if sheet is not None:
+        a = sheet.convert("RGBA")
+        for i, icon in enumerate(ICON_NAMES):
+            cell = a.crop(((i % 8) * 16, (i // 8) * 16, (i % 8) * 16 + 16, (i // 8) * 16 + 16))
+            opaque = sum(1 for p in cell.getdata() if p[3] > 0)
+            if opaque < 20:
+                fail("%s: icon %s is (nearly) empty" % (name, icon))
+    if spec.get("cursor") != {"file": "cursor.png", "hotX": 0, "hotY": 0}:
+        fail("%s: cursor %r" % (name, spec.get("cursor")))
+    cur = check_png(os.path.join(d, "cursor.png"), 12, 12, True, name + "/cursor")
+    if cur is not None and cur.convert("RGBA").getpixel((0, 0))[3] != 255:
+        fail("%s: the cursor's tip (0, 0) is not opaque" % name)
+    if os.path.exists(os.path.join(d, "m5x7.ttf")):
+        fail("%s: the font belongs at the assets root, not in the theme folder" % name)
+    extra = set(os.listdir(d)) - {"theme.json", "icons.png", "cursor.png"} - {n + ".png" for n in IMAGES}
+    if extra:
+        fail("%s: unexpected files %s" % (name, sorted(extra)))
+
+
+def check_font():
+    path = os.path.join(ASSETS, "m5x7.ttf")
+    if not os.path.isfile(path):
+        fail("font: missing assets/m5x7.ttf")
+        return
+    lic = [f for f in os.listdir(ASSETS) if f.startswith("m5x7.") and "LICENSE" in f.upper()]
+    if not lic:
+        fail("font: no licence file beside assets/m5x7.ttf")
+    f = TTFont(path)
+    head, hhea, os2 = f["head"], f["hhea"], f["OS/2"]
+    if head.unitsPerEm != 1024:
+        fail("font: units per em %d" % head.unitsPerEm)
+    got = (hhea.ascent, hhea.descent, hhea.lineGap, os2.sTypoAscender, os2.sTypoDescender,
+           os2.sTypoLineGap, os2.usWinAscent, os2.usWinDescent)
+    if got != (682, -128, 0, 682, -128, 0, 682, 128):
+        fail("font: metrics %r" % (got,))
+    cmap = f.getBestCmap()
+    for cp in range(32, 127):
+        if cp not in cmap:
+            fail("font: no glyph for %r" % chr(cp))
+    glyf, hmtx = f["glyf"], f["hmtx"]
+    for gname in f.getGlyphOrder():
+        adv, _lsb = hmtx[gname]
+        if adv % 128:
+            fail("font: advance of %s is %d, not a whole font pixel" % (gname, adv))
+        g = glyf[gname]
+        if g.numberOfContours > 0:
+            for x, y in g.getCoordinates(glyf)[0]:
+                if x % 128 or y % 128:
+                    fail("font: %s has a point off the 128-unit grid" % gname)
+                    break
+    if cmap.get(ord("A")) and hmtx[cmap[ord("A")]][0] != 6 * 128:
+        fail("font: A advances %d, want 768" % hmtx[cmap[ord("A")]][0])
+    # FreeType at 16 px: 11 + 2 and a 13 px line; every pixel fully on or off
+    face = ImageFont.truetype(path, 16)
+    asc, desc = face.getmetrics()
+    if (asc, desc) != (11, 2):
+        fail("font: FreeType metrics at 16 px %r, want (11, 2)" % ((asc, desc),))
+    if int(682 * 16 / 1024 + 128 * 16 / 1024 + 0.5) != 13:
+        fail("font: line height is not 13")
+    text = "".join(chr(c) for c in range(33, 127))
+    img = Image.new("L", (16 * len(text), 20), 0)
+    ImageDraw.Draw(img).text((0, 2), text, font=face, fill=255)
+    grey = sum(1 for v in img.getdata() if 0 < v < 255)
+    if grey:
+        fail("font: %d grey pixels at 16 px; outlines are off the pixel grid" % grey)
+
+
+def check_items():
+    d = os.path.join(ROOT, "client", "icons")
+    try:
+        with open(os.path.join(d, "items.json")) as f:
+            spec = json.load(f)
+    except Exception as e:  # noqa: BLE001
+        fail("items.json: %s" % e)
+        return
+    size, cols, names, aliases = spec.get("size"), spec.get("columns"), spec.get("names", []), spec.get("aliases", {})
+    if size != 24 or cols != 16:
+        fail("items.json: size %r columns %r" % (size, cols))
+        return
+    if len(names) < 200:
+        fail("items.json: only %d names" % len(names))
+    if len(set(names)) != len(names):
+        fail("items.json: names repeat: %s" % sorted({n for n in names if names.count(n) > 1}))
+    if names[:1] != ["item:iron"]:
+        fail("items.json: the first cell is %r, want item:iron" % names[:1])
+    kinds = {n.split(":", 1)[0] for n in names}
+    for k in ("item", "mob", "fish", "action", "sub", "weather", "macro"):
+        if k not in kinds:
+            fail("items.json: no %s icons" % k)
+    for n in names:
+        if ":" not in n or n.split(":", 1)[0] not in ("item", "mob", "fish", "action", "sub", "weather", "macro"):
+            fail("items.json: odd name %r" % n)
+    for need in ("mob:", "item:bred_potato:round:blue", "action:harvest", "action:auto_harvest",
+                 "action:rest", "action:wound_cure", "action:wound_heal", "item:timber", "item:guano",
+                 "item:bred_potato:oblong:brown", "weather:clear"):
+        if need not in names:
+            fail("items.json: %s missing" % need)
+    if len(aliases) < 20:
+        fail("items.json: only %d aliases" % len(aliases))
+    for a, t in aliases.items():
+        if t not in names:
+            fail("items.json: alias %s names no icon %s" % (a, t))
+        if a in names:
+            fail("items.json: alias %s is also a name" % a)
+    for a, t in (("sub:wood", "item:timber"), ("sub:fertilizer", "item:guano"),
+                 ("item:bred_potato", "item:bred_potato:oblong:brown"), ("weather:dry", "weather:clear")):
+        if aliases.get(a) != t:
+            fail("items.json: alias %s should name %s" % (a, t))
+    rows = (len(names) + cols - 1) // cols
+    img = check_png(os.path.join(d, "items.png"), cols * size, rows * size, True, "items.png")
+    if img is None:
+        return
+    img = img.convert("RGBA")
+    for i, n in enumerate(names):
+        x, y = (i % cols) * size, (i // cols) * size
+        cell = list(img.crop((x, y, x + size, y + size)).getdata())
+        if sum(1 for p in cell if p[3]) < 12:
+            fail("items.png: cell of %s is (nearly) empty" % n)
+        if n.startswith("action:") and any(p[3] and p[:3] != (255, 255, 255) for p in cell):
+            fail("items.png: action icon %s is not white" % n)
+
+
+def check_art():
+    art = os.path.join(ROOT, "art")
+    sizes = []
+    for n in ("auto_harvest", "harvest", "rest", "wound_cure", "wound_heal"):
+        p = os.path.join(art, "icons", "action", n + ".png")
+        if not os.path.isfile(p):
+            fail("art: missing icons/action/%s.png" % n)
+            continue
+        img = Image.open(p)
+        img.load()
+        sizes.append(img.size)
+        rgba = img.convert("RGBA")
+        if any(px[3] and px[:3] != (255, 255, 255) for px in rgba.getdata()):
+            fail("art: %s is not a white symbol" % n)
+    if sizes and all(s == (24, 24) for s in sizes):
+        fail("art: every production picture is 24 x 24; none needs fitting")
+    if sizes and not any(s[0] % 24 and 24 % s[0] for s in sizes):
+        fail("art: no production picture of a size that is not a whole multiple")
+    if not [f for f in os.listdir(art) if f.endswith(".txt")]:
+        fail("art: no text file describing the layout")
+
+
+def main():
+    for t in ("frontier", "nautical", "pirate", "terminal"):
+        check_theme(t)
+    check_font()
+    check_items()
+    check_art()
+    for p in problems:
+        print("check: " + p)
+    if problems:
+        print("check: %d problem(s)" % len(problems))
+        sys.exit(1)
+    print("check: all built-in art is in order")
+
+
+if __name__ == "__main__":
+    main()
