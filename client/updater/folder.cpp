@@ -1,0 +1,204 @@
+// The installation folder: which versions are installed, current and seen, and switching them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/updater/internal.hpp"
+#include "client/updater/updater.hpp"
+
+namespace kestrel::updater {
+
+namespace fs = std::filesystem;
+
+const Error ErrOlder =
+    Error::New("updater: the update list is older than the newest release this launcher knows of");
+
+std::string Title(std::string_view kind) {
+  return kind == "2.5d" ? "Kestrelmark 2.5D" : "Kestrelmark (2D)";
+}
+
+std::string DirName(std::string_view kind) {
+  return kind == "2.5d" ? "Kestrelmark-2.5D" : "Kestrelmark";
+}
+
+std::vector<updates::Key> ReleaseKeys() {
+  return updates::KeysFromText(buildinfo::TrustedKeysText);
+}
+
+Result<std::string> ConfigDir() {
+  const char* home = std::getenv("HOME");
+#if defined(__APPLE__)
+  if (home == nullptr || *home == '\0') return Fail(Error::New("$HOME is not defined"));
+  return std::string(home) + "/Library/Application Support";
+#else
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') {
+    if (xdg[0] != '/') return Fail(Error::New("path in $XDG_CONFIG_HOME is relative"));
+    return std::string(xdg);
+  }
+  if (home == nullptr || *home == '\0')
+    return Fail(Error::New("neither $XDG_CONFIG_HOME nor $HOME are defined"));
+  return std::string(home) + "/.config";
+#endif
+}
+
+Result<Updater> Updater::New(std::string_view address, const Options& options) {
+  auto config = ConfigDir();
+  if (!config) return Fail(Wrap("updater: where to install", config.error()));
+  Updater u;
+  u.URL = address.empty() ? options.DefaultURL : std::string(address);
+  u.Dir = *config + "/" + DirName(options.Kind);
+  u.Keys = updates::KeysFromText(options.KeysText);
+  u.Platform = options.Platform;
+  u.Launcher = options.Launcher;
+  u.Kind = options.Kind;
+  return u;
+}
+
+Error SystemError(std::string_view op, const std::string& path, int err) {
+  return Errorf("%.*s %s: %s", int(op.size()), op.data(), path.c_str(), std::strerror(err));
+}
+
+Error MakeDirs(const std::string& path) {
+  // Each missing folder is made with mode 0755 (before the process's creation mask).
+  std::string part;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    part = path.substr(0, pos);
+    if (part.empty()) continue;
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return SystemError("mkdir", part, errno);
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return SystemError("stat", path, errno);
+  if (!S_ISDIR(st.st_mode)) return SystemError("mkdir", path, ENOTDIR);
+  return {};
+}
+
+Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text) {
+  // Readers see the old or the new content, never a half-written file.
+  std::string tmp = dir + "/." + name, dest = dir + "/" + name;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return SystemError("open", tmp, errno);
+  std::size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return SystemError("write", tmp, err);
+    }
+    off += std::size_t(n);
+  }
+  if (::close(fd) != 0) return SystemError("close", tmp, errno);
+  if (::rename(tmp.c_str(), dest.c_str()) != 0) return SystemError("rename", tmp, errno);
+  return {};
+}
+
+// readVersion: the file's content without surrounding white space, when it is a release version.
+static std::string readVersion(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::string text;
+  char buf[256];
+  // A version file is a line; anything much longer is not one.
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, std::size_t(in.gcount()));
+    if (text.size() > 4096) return "";
+  }
+  std::string v(updates::TrimSpace(text));
+  return updates::ValidVersion(v) ? v : "";
+}
+
+static bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Updater::clientPath(const std::string& version) const {
+  std::string name = Platform.starts_with("windows-") ? "client.exe" : "client";
+  return Dir + "/versions/" + version + "/" + name;
+}
+
+std::string Updater::packPath(const std::string& version) const {
+  return Dir + "/versions/" + version + "/client.pck";
+}
+
+bool Updater::ready(const std::string& version) const {
+  if (!exists(clientPath(version))) return false;
+  return Kind != "2.5d" || exists(packPath(version));
+}
+
+std::string Updater::Installed() const {
+  std::string v = readVersion(Dir + "/current");
+  return !v.empty() && ready(v) ? v : "";
+}
+
+std::string Updater::highest() const {
+  return readVersion(Dir + "/highest");
+}
+
+void Updater::saw(const std::string& version) {
+  if (!updates::Newer(version, highest())) return;
+  if (MakeDirs(Dir)) return;
+  (void)WriteReplacing(Dir, "highest", version + "\n");
+}
+
+std::string Updater::Floor() const {
+  std::string floor = Installed();
+  for (const std::string& candidate : {Launcher, highest()}) {
+    if (updates::ValidVersion(candidate) && updates::Newer(candidate, floor)) floor = candidate;
+  }
+  return floor;
+}
+
+Error Updater::setCurrent(const std::string& version) {
+  return WriteReplacing(Dir, "current", version + "\n");
+}
+
+std::vector<std::string> Updater::Versions() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(Dir + "/versions", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code dir_ec;
+    if (!it->is_directory(dir_ec) || dir_ec) continue;
+    if (updates::ValidVersion(name) && ready(name)) out.push_back(name);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const std::string& a, const std::string& b) { return updates::Newer(a, b); });
+  return out;
+}
+
+void Updater::prune(const std::string& keep) {
+  std::vector<std::string> versions = Versions();
+  for (std::size_t i = 2; i < versions.size(); i++) {
+    if (versions[i] == keep) continue;
+    std::error_code ec;
+    fs::remove_all(Dir + "/versions/" + versions[i], ec);
+  }
+}
+
+Result<std::string> Updater::Rollback() {
+  std::string current = Installed();
+  for (const std::string& v : Versions()) {
+    if (updates::Newer(current, v)) {
+      if (Error err = setCurrent(v)) return Fail(err);
+      return v;
+    }
+  }
+  return Fail(Error::New("updater: there's no earlier version installed to go back to"));
+}
+
+}  // namespace kestrel::updater

@@ -1,0 +1,193 @@
+// Installing a release: each file streams to a temporary file beside its destination while its
+// SHA-256 and size are computed, and is renamed into place only once both match the list.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "client/updater/internal.hpp"
+
+namespace kestrel::updater {
+
+namespace {
+
+// counting: bytes streamed so far, reported after every chunk.
+struct counting {
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+  const Progress* progress = nullptr;
+  void Write(std::size_t n) {
+    done += std::int64_t(n);
+    if (progress != nullptr && *progress) (*progress)(done, total);
+  }
+};
+
+// Streams a body into a temporary file in dir, a SHA-256 digest and a counter, in that order,
+// stopping after limit bytes. The temporary file is removed unless it was renamed into place.
+class FileSink : public BodySink {
+ public:
+  FileSink(std::string dir, std::int64_t limit, counting& count)
+      : dir_(std::move(dir)), limit_(limit), count_(count), sha_(EVP_MD_CTX_new()) {}
+  ~FileSink() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+    EVP_MD_CTX_free(sha_);
+  }
+
+  Error open() override {
+    std::string pattern = dir_ + "/.download-XXXXXX";
+    // mkstemp creates the file exclusively, readable and writable by the owner only.
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) return SystemError("open", pattern, errno);
+    tmp_ = pattern;
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    if (sha_ == nullptr || EVP_DigestInit_ex(sha_, EVP_sha256(), nullptr) != 1)
+      return Error::New("sha256: cannot start a digest");
+    return {};
+  }
+
+  bool write(const char* data, std::size_t n) override {
+    std::int64_t room = limit_ - streamed;
+    if (std::int64_t(n) > room) n = std::size_t(room);
+    for (std::size_t off = 0; off < n;) {
+      ssize_t w = ::write(fd_, data + off, n - off);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        err = SystemError("write", tmp_, errno);
+        return false;
+      }
+      off += std::size_t(w);
+    }
+    EVP_DigestUpdate(sha_, data, n);
+    streamed += std::int64_t(n);
+    count_.Write(n);
+    return streamed < limit_;
+  }
+
+  // close ends the writing; the file stays until install or destruction.
+  Error close() {
+    if (fd_ < 0) return {};
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) return SystemError("close", tmp_, errno);
+    return {};
+  }
+
+  std::string hexDigest() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(sha_, md, &len) != 1) return "";
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; i++) {
+      out += hex[md[i] >> 4];
+      out += hex[md[i] & 15];
+    }
+    return out;
+  }
+
+  Error install(const std::string& dest) {
+    if (::chmod(tmp_.c_str(), 0755) != 0) return SystemError("chmod", tmp_, errno);
+    if (::rename(tmp_.c_str(), dest.c_str()) != 0) return SystemError("rename", tmp_, errno);
+    tmp_.clear();
+    return {};
+  }
+
+  bool opened() const { return !tmp_.empty(); }
+  std::int64_t streamed = 0;
+
+ private:
+  std::string dir_;
+  std::int64_t limit_;
+  counting& count_;
+  EVP_MD_CTX* sha_;
+  int fd_ = -1;
+  std::string tmp_;
+};
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+Result<std::vector<get>> Updater::files(const updates::Manifest& manifest) const {
+  const std::string& v = manifest.Version;
+  if (Kind != "2.5d") {
+    auto it = manifest.Client.find(Platform);
+    if (it == manifest.Client.end())
+      return Fail(Errorf("updater: release %s has no client for %s", v.c_str(), Platform.c_str()));
+    return std::vector<get>{{it->second, clientPath(v)}};
+  }
+  if (!manifest.Client25D) return Fail(Errorf("updater: release %s has no 2.5D client", v.c_str()));
+  auto it = manifest.Client25D->Files.find(Platform);
+  if (it == manifest.Client25D->Files.end())
+    return Fail(
+        Errorf("updater: release %s has no 2.5D client for %s", v.c_str(), Platform.c_str()));
+  return std::vector<get>{{it->second, clientPath(v)}, {manifest.Client25D->Pack, packPath(v)}};
+}
+
+Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
+                        const Progress& progress, const std::string& name, std::int64_t size,
+                        const std::string& digest) const {
+  Context limited = ctx.WithTimeout(DownloadTimeout);
+  counting count{0, size, &progress};
+  FileSink sink(folderOf(dest), size + 1, count);
+  Exchange ex = Transfer(limited, HTTP, address, sink);
+  if (ex.parse) return ex.parse;
+  if (ex.send) return Wrap("updater: download", ex.send);
+  if (ex.status != 200)
+    return Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str());
+  if (!sink.opened() && ex.stream) return ex.stream;  // the temporary file could not be made
+  Error closed = sink.close();
+  if (ex.stream) return Wrap("updater: download", ex.stream);
+  if (closed) return Wrap("updater: download", closed);
+  if (sink.streamed != size)
+    return Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
+                  static_cast<long long>(sink.streamed), static_cast<long long>(size));
+  if (sink.hexDigest() != digest)
+    return Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str());
+  return sink.install(dest);
+}
+
+Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manifest,
+                             const Progress& progress) {
+  const std::string& v = manifest.Version;
+  std::string current = Installed();
+  if (v == current) return false;
+  if (!updates::Newer(v, current) || updates::Newer(Floor(), v)) return Fail(ErrOlder);
+  // The version and the listed paths become folder names and addresses: never trust a list
+  // that has not passed the release list rules, whoever built it.
+  if (Error err = manifest.Check()) return Fail(err);
+  auto gets = files(manifest);
+  if (!gets) return Fail(gets.error());
+  auto address = base();
+  if (!address) return Fail(address.error());
+  if (Error err = MakeDirs(Dir + "/versions/" + v)) return Fail(err);
+
+  std::int64_t total = 0;
+  for (const get& g : *gets) total += g.file.Size;
+  std::int64_t offset = 0;
+  for (const get& g : *gets) {
+    Progress adapter;
+    if (progress) {
+      adapter = [&progress, offset, total](std::int64_t done, std::int64_t) {
+        progress(offset + done, total);
+      };
+    }
+    if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
+                             g.file.SHA256))
+      return Fail(err);
+    offset += g.file.Size;
+  }
+  if (Error err = setCurrent(v)) return Fail(err);
+  prune(v);
+  return true;
+}
+
+}  // namespace kestrel::updater

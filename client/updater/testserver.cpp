@@ -1,0 +1,217 @@
+#include "client/updater/testserver.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace kestrel::updater::testing {
+
+Result<Cert> MakeCert(const std::string& dir) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* x = X509_new();
+  if (key == nullptr || x == nullptr) {
+    EVP_PKEY_free(key);
+    X509_free(x);
+    return Fail(Error::New("testserver: cannot make a key"));
+  }
+  X509_set_version(x, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+  X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 24 * 3600);
+  X509_set_pubkey(x, key);
+  X509_NAME* name = X509_get_subject_name(x);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x, name);
+  X509V3_CTX v3;
+  X509V3_set_ctx_nodb(&v3);
+  X509V3_set_ctx(&v3, x, x, nullptr, nullptr, 0);
+  const std::pair<int, const char*> exts[] = {
+      {NID_basic_constraints, "critical,CA:TRUE"},
+      {NID_key_usage, "critical,digitalSignature,keyCertSign"},
+      {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+  };
+  for (auto [nid, value] : exts) {
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+    if (ext != nullptr) X509_add_ext(x, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  X509_sign(x, key, EVP_sha256());
+  Cert cert{dir + "/cert.pem", dir + "/key.pem"};
+  bool ok = false;
+  if (FILE* f = std::fopen(cert.certFile.c_str(), "w")) {
+    ok = PEM_write_X509(f, x) == 1;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  if (FILE* f = std::fopen(cert.keyFile.c_str(), "w")) {
+    ok = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 && ok;
+    ok = std::fclose(f) == 0 && ok;
+  } else {
+    ok = false;
+  }
+  X509_free(x);
+  EVP_PKEY_free(key);
+  if (!ok) return Fail(Errorf("testserver: cannot write the certificate in %s", dir.c_str()));
+  return cert;
+}
+
+struct Server::State {
+  Handler handler;
+  SSL_CTX* tls = nullptr;
+  int listen_fd = -1;
+  int stop_pipe[2] = {-1, -1};
+  int port = 0;
+  std::thread thread;
+
+  // Connection I/O over TLS or plain TCP.
+  struct Conn {
+    int fd;
+    SSL* ssl;
+    bool send(const char* p, size_t n) {
+      while (n > 0) {
+        int w = ssl ? SSL_write(ssl, p, int(std::min<size_t>(n, 1 << 20)))
+                    : int(::send(fd, p, std::min<size_t>(n, 1 << 20), 0));
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+      }
+      return true;
+    }
+    int recv(char* p, int n) { return ssl ? SSL_read(ssl, p, n) : int(::recv(fd, p, n, 0)); }
+  };
+
+  void serve(int fd) {
+    SSL* ssl = nullptr;
+    if (tls != nullptr) {
+      ssl = SSL_new(tls);
+      SSL_set_fd(ssl, fd);
+      if (SSL_accept(ssl) != 1) {
+        SSL_free(ssl);
+        return;
+      }
+    }
+    Conn c{fd, ssl};
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+      int n = c.recv(buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, size_t(n));
+    }
+    // "GET /path HTTP/1.1"
+    std::string path;
+    auto sp1 = request.find(' ');
+    auto sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
+    if (!path.empty()) respond(c, handler(path));
+    if (ssl != nullptr) {
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+    }
+  }
+
+  void respond(Conn& c, const Reply& r) {
+    FILE* file = r.file.empty() ? nullptr : std::fopen(r.file.c_str(), "rb");
+    std::int64_t size = std::int64_t(r.body.size());
+    if (file != nullptr) {
+      std::fseek(file, 0, SEEK_END);
+      size = std::ftell(file);
+      std::fseek(file, 0, SEEK_SET);
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
+    head += "Content-Length: " + std::to_string(r.length >= 0 ? r.length : size) + "\r\n";
+    head += "Connection: close\r\n";
+    for (auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
+    head += "\r\n";
+    bool ok = c.send(head.data(), head.size());
+    if (file == nullptr) {
+      if (ok) c.send(r.body.data(), r.body.size());
+      return;
+    }
+    std::vector<char> chunk(1 << 20);
+    while (ok) {
+      size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+      if (n == 0) break;
+      ok = c.send(chunk.data(), n);
+    }
+    std::fclose(file);
+  }
+
+  void run() {
+    for (;;) {
+      pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents != 0) return;
+      int fd = ::accept(listen_fd, nullptr, nullptr);
+      if (fd < 0) continue;
+      serve(fd);
+      ::close(fd);
+    }
+  }
+};
+
+Server::Server(std::unique_ptr<State> s) : state_(std::move(s)) {}
+
+Server::~Server() {
+  if (state_->thread.joinable()) {
+    char b = 0;
+    (void)!::write(state_->stop_pipe[1], &b, 1);
+    state_->thread.join();
+  }
+  for (int fd : {state_->listen_fd, state_->stop_pipe[0], state_->stop_pipe[1]})
+    if (fd >= 0) ::close(fd);
+  SSL_CTX_free(state_->tls);
+}
+
+int Server::port() const {
+  return state_->port;
+}
+
+std::string Server::url() const {
+  return std::string(state_->tls ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(state_->port) + "/";
+}
+
+Result<std::unique_ptr<Server>> Server::Start(const Cert* cert, Handler handler) {
+  // A client that hangs up early must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  auto s = std::make_unique<State>();
+  s->handler = std::move(handler);
+  if (cert != nullptr) {
+    s->tls = SSL_CTX_new(TLS_server_method());
+    if (s->tls == nullptr ||
+        SSL_CTX_use_certificate_file(s->tls, cert->certFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(s->tls, cert->keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+      SSL_CTX_free(s->tls);
+      return Fail(Error::New("testserver: cannot load the certificate"));
+    }
+  }
+  std::unique_ptr<Server> server(new Server(std::move(s)));
+  State& st = *server->state_;
+  st.listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (st.listen_fd < 0 || ::bind(st.listen_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      ::listen(st.listen_fd, 16) != 0 ||
+      ::getsockname(st.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      ::pipe(st.stop_pipe) != 0)
+    return Fail(Error::New("testserver: cannot listen on 127.0.0.1"));
+  st.port = ntohs(addr.sin_port);
+  st.thread = std::thread([&st] { st.run(); });
+  return server;
+}
+
+}  // namespace kestrel::updater::testing

@@ -1,0 +1,73 @@
+// A small HTTP/HTTPS server on 127.0.0.1 for the updater's tests and download benchmark: one
+// request per connection, answered by a handler, with a throwaway self-signed certificate.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shared/errors/errors.hpp"
+
+namespace kestrel::updater::testing {
+
+// A certificate for 127.0.0.1 and localhost, made now, with its key; both written as PEM files.
+struct Cert {
+  std::string certFile;  // also the CA file that clients trust
+  std::string keyFile;
+};
+Result<Cert> MakeCert(const std::string& dir);
+
+struct Reply {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string file;          // when set, the content of this file is the body
+  std::int64_t length = -1;  // Content-Length to announce; -1: the body's size. A larger value
+                             // makes the connection close before the announced end.
+
+  static Reply Body(std::string body) {
+    Reply r;
+    r.body = std::move(body);
+    return r;
+  }
+  static Reply Status(int status, std::string reason) {
+    Reply r;
+    r.status = status;
+    r.reason = std::move(reason);
+    return r;
+  }
+  static Reply Redirect(int status, std::string reason, std::string location) {
+    Reply r = Status(status, std::move(reason));
+    r.headers.emplace_back("Location", std::move(location));
+    return r;
+  }
+  // Announces length bytes, sends body and hangs up.
+  static Reply CutShort(std::string body, std::int64_t length) {
+    Reply r = Body(std::move(body));
+    r.length = length;
+    return r;
+  }
+};
+using Handler = std::function<Reply(const std::string& path)>;
+
+class Server {
+ public:
+  // Start listens on 127.0.0.1 on a free port; cert == nullptr serves plain HTTP.
+  static Result<std::unique_ptr<Server>> Start(const Cert* cert, Handler handler);
+  ~Server();
+  int port() const;
+  // "https://127.0.0.1:<port>/" (or http).
+  std::string url() const;
+
+  struct State;
+
+ private:
+  explicit Server(std::unique_ptr<State> s);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kestrel::updater::testing

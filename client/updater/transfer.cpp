@@ -1,0 +1,324 @@
+// One GET exchange over libcurl. Redirects are followed here rather than by libcurl, so that
+// checkRedirect decides each hop; the deadline and cancel flag of the Context are checked from
+// libcurl's progress callback.
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "client/updater/internal.hpp"
+
+namespace kestrel::updater {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string reasonFor(long status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "";
+  }
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The state of one request (one hop of an exchange).
+struct Hop {
+  BodySink* sink = nullptr;
+  const Context* ctx = nullptr;
+  long status = 0;
+  std::string statusLine;
+  std::string location;
+  bool opened = false;   // the sink's open() ran: this is the final 200 response
+  bool stopped = false;  // we ended the transfer on purpose
+  Error sinkErr;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  Hop& hop = *static_cast<Hop*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    // "HTTP/1.1 404 Not Found": a new response (after a 1xx one, or the first).
+    std::string rest = trim(line.substr(std::min(line.find(' '), line.size())));
+    hop.status = std::strtol(rest.c_str(), nullptr, 10);
+    hop.statusLine =
+        rest.find(' ') == std::string::npos ? rest + " " + reasonFor(hop.status) : rest;
+    hop.location.clear();
+    return n;
+  }
+  if (line.size() > 9) {
+    std::string name(line.substr(0, 9));
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "location:") hop.location = trim(line.substr(9));
+  }
+  if (trim(line).empty() && hop.status >= 200) {
+    // End of the final header block: decide whether the body is wanted at all.
+    if (hop.status != 200) {
+      hop.stopped = true;
+      return 0;
+    }
+    if (Error err = hop.sink->open()) {
+      hop.sinkErr = err;
+      hop.stopped = true;
+      return 0;
+    }
+    hop.opened = true;
+  }
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  Hop& hop = *static_cast<Hop*>(user);
+  size_t n = size * count;
+  if (!hop.opened) return n;  // not the body we are after
+  if (!hop.sink->write(data, n)) {
+    hop.stopped = true;
+    hop.sinkErr = hop.sink->err;
+    return 0;
+  }
+  return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const Hop& hop = *static_cast<Hop*>(user);
+  return hop.ctx->Done() ? 1 : 0;
+}
+
+// Adds the certificates of a PEM file to those the TLS library already trusts.
+CURLcode addAuthorities(CURL*, void* sslctx, void* file) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+  if (X509_STORE_load_file(store, static_cast<const char*>(file)) != 1)
+    return CURLE_SSL_CACERT_BADFILE;
+  return CURLE_OK;
+}
+
+std::string contextError(const Context& ctx) {
+  return ctx.Cancelled() ? "context canceled" : "context deadline exceeded";
+}
+
+// One request without following redirects. Returns the send error, if any.
+Error request(const Context& ctx, const HTTPClient& http, const std::string& address, Hop& hop) {
+  Easy easy(curl_easy_init());
+  if (!easy) return Error::New("curl: no easy handle");
+  CURL* c = easy.get();
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+#endif
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!http.CAFile.empty()) {
+    // Trust the file in addition to the system's authorities where the TLS library lets us;
+    // otherwise it becomes the only authority file.
+    if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addAuthorities) == CURLE_OK)
+      curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, http.CAFile.c_str());
+    else
+      curl_easy_setopt(c, CURLOPT_CAINFO, http.CAFile.c_str());
+  }
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &hop);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &hop);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &hop);
+  if (ctx.HasDeadline()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.Deadline() -
+                                                                      Context::Clock::now());
+    if (left.count() <= 0) return Error::New(contextError(ctx));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(left.count()));
+  }
+  if (ctx.Done()) return Error::New(contextError(ctx));
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK || hop.stopped) return {};
+  if (rc == CURLE_ABORTED_BY_CALLBACK || (rc == CURLE_OPERATION_TIMEDOUT && ctx.Done()))
+    return Error::New(contextError(ctx));
+  return Error::New(errbuf[0] != '\0' ? trim(errbuf) : curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string& address,
+                  BodySink& sink) {
+  globalInit();
+  Exchange ex;
+  Url url(curl_url());
+  if (!url) {
+    ex.parse = Error::New("curl: no URL handle");
+    return ex;
+  }
+  if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0)) {
+    ex.parse = Errorf("parse %s: %s", Quote(address).c_str(), curl_url_strerror(uc));
+    return ex;
+  }
+  std::vector<std::string> via;
+  std::string current = address;
+  for (;;) {
+    Hop hop;
+    hop.sink = &sink;
+    hop.ctx = &ctx;
+    via.push_back(current);
+    Error sent = request(ctx, http, current, hop);
+    auto failed = [&](const Error& cause) {
+      return Wrap(Sprintf("Get %s", Quote(current).c_str()), cause);
+    };
+    if (hop.opened) {
+      // The final response's body was read, whole or in part.
+      ex.status = hop.status;
+      ex.statusLine = hop.statusLine;
+      if (hop.sinkErr)
+        ex.stream = hop.sinkErr;
+      else if (sent)
+        ex.stream = sent;
+      return ex;
+    }
+    if (hop.sinkErr) {  // the sink could not get ready for the body
+      ex.status = hop.status;
+      ex.statusLine = hop.statusLine;
+      ex.stream = hop.sinkErr;
+      return ex;
+    }
+    if (sent) {
+      ex.send = failed(sent);
+      return ex;
+    }
+    if (!isRedirect(hop.status) || hop.location.empty()) {
+      ex.status = hop.status;
+      ex.statusLine = hop.statusLine;
+      return ex;
+    }
+    // Resolve the Location against the address that answered with it.
+    char* next = nullptr;
+    CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
+    if (!uc)
+      uc = curl_url_set(url.get(), CURLUPART_URL, hop.location.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    if (!uc) uc = curl_url_get(url.get(), CURLUPART_URL, &next, 0);
+    if (uc) {
+      ex.send = failed(Errorf("failed to parse Location header %s: %s", Quote(hop.location).c_str(),
+                              curl_url_strerror(uc)));
+      return ex;
+    }
+    std::string target(next);
+    curl_free(next);
+    if (Error refused = Updater::checkRedirect(target, via)) {
+      ex.send = failed(refused);
+      return ex;
+    }
+    current = target;
+  }
+}
+
+namespace {
+
+struct UrlParts {
+  std::string scheme, host;
+  bool user = false;
+  bool ok = false;
+};
+
+UrlParts parts(std::string_view address) {
+  UrlParts p;
+  Url url(curl_url());
+  if (!url) return p;
+  std::string text(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME)) return p;
+  auto get = [&](CURLUPart part, std::string& out) {
+    char* v = nullptr;
+    if (curl_url_get(url.get(), part, &v, 0) != CURLUE_OK) return false;
+    out = v;
+    curl_free(v);
+    return true;
+  };
+  std::string ignored;
+  get(CURLUPART_SCHEME, p.scheme);
+  get(CURLUPART_HOST, p.host);
+  p.user = get(CURLUPART_USER, ignored) || get(CURLUPART_PASSWORD, ignored);
+  if (p.host.size() >= 2 && p.host.front() == '[' && p.host.back() == ']')
+    p.host = p.host.substr(1, p.host.size() - 2);
+  for (char& ch : p.scheme) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  p.ok = true;
+  return p;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+Error Updater::checkRedirect(std::string_view next, std::span<const std::string> via) {
+  globalInit();
+  if (via.size() >= 5) return Error::New("updater: too many redirects");
+  UrlParts to = parts(next);
+  UrlParts from = via.empty() ? UrlParts{} : parts(via.front());
+  if (!to.ok || to.user || !from.ok || !equalFold(to.host, from.host))
+    return Errorf("updater: refused a redirect to another host (%s)", to.host.c_str());
+  if (to.scheme == "https") return {};
+  if (to.scheme == "http" && updates::IsLocal(next)) return {};
+  // User information was refused above, so there is no password left to mask.
+  return Errorf("updater: refused a redirect off https (%.*s)", int(next.size()), next.data());
+}
+
+}  // namespace kestrel::updater

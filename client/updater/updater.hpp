@@ -1,0 +1,130 @@
+// The installation manager: the per-user installation folder, fetching and installing a signed
+// release over HTTPS, and starting the installed game client.
+//
+// Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming
+// ".current" and ".highest"), "versions/<V>/client" and, for the 2.5D client,
+// "versions/<V>/client.pck", "server", "launcher.log", "client.log" and "client.log.1".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/buildinfo/buildinfo.hpp"
+#include "shared/context/context.hpp"
+#include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace kestrel::updater {
+
+// Progress reports the bytes done so far and the bytes of the whole update.
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// ErrOlder: the release list offers a version older than the installed one, or older than the
+// newest release this launcher has seen (the floor). Recognised with kestrel::Is.
+extern const Error ErrOlder;
+
+// Limits of one exchange with the update server.
+inline constexpr std::size_t MaxListSize = 65536;      // "manifest.json"
+inline constexpr std::size_t MaxSignatureSize = 1024;  // "manifest.json.sig"
+inline constexpr int MaxRedirects = 4;                 // followed per request
+inline constexpr auto CheckTimeout = std::chrono::seconds(15);
+inline constexpr auto DownloadTimeout = std::chrono::seconds(600);
+
+// The product label: "Kestrelmark 2.5D" for the flavour "2.5d", else "Kestrelmark (2D)".
+std::string Title(std::string_view kind);
+// The installation folder's name: "Kestrelmark-2.5D" for the flavour "2.5d", else "Kestrelmark".
+std::string DirName(std::string_view kind);
+// ReleaseKeys: the trusted release keys built into the launcher (malformed lines are skipped).
+std::vector<updates::Key> ReleaseKeys();
+// ConfigDir: the per-user configuration folder (macOS: ~/Library/Application Support; elsewhere
+// $XDG_CONFIG_HOME when it is absolute, else ~/.config).
+Result<std::string> ConfigDir();
+
+// Settings that are normally fixed when the launcher is built; tests pass their own.
+struct Options {
+  std::string Launcher{buildinfo::LauncherVersion};
+  std::string Kind{buildinfo::ClientFlavour};
+  std::string DefaultURL{buildinfo::DefaultUpdatesURL};
+  std::string KeysText{buildinfo::TrustedKeysText};
+  std::string Platform{buildinfo::Platform};
+};
+
+// Settings every request copies. Certificates are always checked against the system's
+// authorities; CAFile, when set, trusts the certificates of that PEM file as well.
+struct HTTPClient {
+  std::string CAFile;
+};
+
+// One file to download: the listed entry and the path to install it at.
+struct get {
+  updates::File file;
+  std::string dest;
+};
+
+class Updater {
+ public:
+  // New builds the record for the update address (empty: the default address). Creates nothing
+  // on disk. Fails with "updater: where to install: %w" without a configuration folder.
+  static Result<Updater> New(std::string_view address, const Options& options = {});
+
+  std::string URL;                 // the update address
+  std::string Dir;                 // the installation folder
+  std::vector<updates::Key> Keys;  // trusted release keys
+  std::string Platform;            // e.g. "darwin-amd64"
+  std::string Launcher;            // the launcher's version as built, possibly empty
+  std::string Kind;                // client flavour; "2.5d" for the 2.5D client
+  HTTPClient HTTP;
+
+  // --- What the launcher drives ---
+
+  // Check fetches "manifest.json" and its signature (15 seconds for both), verifies them and
+  // records the list's version as seen.
+  Result<updates::Manifest> Check(const Context& ctx);
+  // Installed: the current version when all its files are present, else "".
+  std::string Installed() const;
+  // Launch starts the installed client, detached, with SERVER_ADDR=server when server is not
+  // empty and its output in "client.log".
+  Error Launch(const std::string& server);
+  // Update installs the list's release when it is newer than the installed one: true when it
+  // did, false when that version is installed already; ErrOlder when the list is older.
+  Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
+                      const Progress& progress);
+
+  // --- Installed versions ---
+
+  // Floor: the oldest release that may still be installed ("" when none).
+  std::string Floor() const;
+  // Versions: the ready versions, newest first.
+  std::vector<std::string> Versions() const;
+  // Rollback makes the newest version older than the current one current and returns it.
+  Result<std::string> Rollback();
+
+  // --- Internal steps, public for the updater's own tests ---
+
+  bool ready(const std::string& version) const;
+  std::string clientPath(const std::string& version) const;
+  std::string packPath(const std::string& version) const;
+  std::string highest() const;
+  void saw(const std::string& version);
+  Error setCurrent(const std::string& version);
+  void prune(const std::string& keep);
+
+  Result<std::string> base() const;
+  Result<std::string> fetch(const Context& ctx, const std::string& address,
+                            std::size_t limit) const;
+  // checkRedirect decides whether to follow a redirect to next; via holds the addresses already
+  // requested in this exchange, oldest first.
+  static Error checkRedirect(std::string_view next, std::span<const std::string> via);
+  Result<std::vector<get>> files(const updates::Manifest& manifest) const;
+  Error download(const Context& ctx, const std::string& address, const std::string& dest,
+                 const Progress& progress, const std::string& name, std::int64_t size,
+                 const std::string& digest) const;
+  // openLog rotates "client.log" to "client.log.1" and opens a new one: a descriptor, or -1.
+  int openLog() const;
+};
+
+}  // namespace kestrel::updater

@@ -1,0 +1,547 @@
+#include "client/updater/updater.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "client/updater/testserver.hpp"
+
+namespace kestrel::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Cert;
+using testing::Reply;
+using testing::Server;
+
+constexpr const char* kPlatform = "linux-amd64";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+// Names of leftover downloads anywhere under dir.
+std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    if (it->path().filename().string().starts_with(".download-")) out.push_back(it->path());
+  return out;
+}
+
+// A temporary folder, removed at the end of the test.
+struct TempDir {
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "updater-test-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string path;
+};
+
+// An Updater on a temporary folder, talking to an HTTPS server on 127.0.0.1 with a throwaway
+// certificate, trusting one throwaway release key.
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto cert = testing::MakeCert(tmp.path);
+    ASSERT_TRUE(cert) << cert.error().message();
+    this->cert = *cert;
+    auto server = Server::Start(&this->cert, [this](const std::string& path) {
+      std::lock_guard lock(mu);
+      hits.push_back(path);
+      auto it = routes.find(path);
+      return it != routes.end() ? it->second : Reply::Status(404, "Not Found");
+    });
+    ASSERT_TRUE(server) << server.error().message();
+    this->server = std::move(*server);
+    auto keys = updates::GenerateKey();
+    ASSERT_TRUE(keys);
+    seed = keys->Private;
+    u = make("");
+  }
+
+  Updater make(const std::string& kind) {
+    Options o;
+    o.Kind = kind;
+    o.Launcher = "";
+    o.Platform = kPlatform;
+    o.KeysText = "# test key\n" + updates::EncodeKey(updates::PublicKey(seed).value()) + "\n";
+    auto made = Updater::New(server->url().substr(0, server->url().size() - 1), o);
+    EXPECT_TRUE(made) << made.error().message();
+    made->Dir = tmp.path + "/inst";
+    made->HTTP.CAFile = cert.certFile;
+    return *made;
+  }
+
+  void route(const std::string& path, Reply r) {
+    std::lock_guard lock(mu);
+    routes[path] = std::move(r);
+  }
+  void serve(const std::string& path, const std::string& body) { route(path, Reply::Body(body)); }
+
+  // A release of version v whose client for this platform is body, served at v/client.
+  updates::Manifest release(const std::string& v, const std::string& body) {
+    updates::Manifest m;
+    m.Version = v;
+    m.Released =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    m.Client[kPlatform] = {v + "/client", std::int64_t(body.size()), updates::Sha256Hex(body)};
+    serve("/" + v + "/client", body);
+    return m;
+  }
+
+  void publish(const updates::Manifest& m) {
+    std::string list = updates::ManifestJSON(m);
+    serve("/manifest.json", list);
+    serve("/manifest.json.sig", updates::SignatureText(list, seed).value());
+  }
+
+  // A ready version made by hand.
+  void installFake(const std::string& v) { writeFile(u.clientPath(v), "#!/bin/sh\n", 0755); }
+
+  TempDir tmp;
+  Cert cert;
+  std::unique_ptr<Server> server;
+  std::mutex mu;
+  std::map<std::string, Reply> routes;
+  std::vector<std::string> hits;
+  updates::Bytes seed;
+  Updater u;
+  Context ctx = Context::Background();
+};
+
+TEST(Labels, TitleAndFolderFollowTheFlavour) {
+  EXPECT_EQ(Title("2.5d"), "Kestrelmark 2.5D");
+  EXPECT_EQ(Title(""), "Kestrelmark (2D)");
+  EXPECT_EQ(Title("2.5D"), "Kestrelmark (2D)");
+  EXPECT_EQ(DirName("2.5d"), "Kestrelmark-2.5D");
+  EXPECT_EQ(DirName("3d"), "Kestrelmark");
+}
+
+TEST(New, InstallsUnderTheUserConfigurationFolder) {
+  const char* home = std::getenv("HOME");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved_home = home ? home : "", saved_xdg = xdg ? xdg : "";
+  Options o;
+  o.Kind = "2.5d";
+  o.DefaultURL = "https://example.invalid/updates/";
+  ::setenv("HOME", "/home/player", 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  auto made = Updater::New("", o);
+  ASSERT_TRUE(made);
+#if defined(__APPLE__)
+  EXPECT_EQ(made->Dir, "/home/player/Library/Application Support/Kestrelmark-2.5D");
+#else
+  EXPECT_EQ(made->Dir, "/home/player/.config/Kestrelmark-2.5D");
+  ::setenv("XDG_CONFIG_HOME", "/xdg", 1);
+  EXPECT_EQ(Updater::New("", o)->Dir, "/xdg/Kestrelmark-2.5D");
+  ::unsetenv("XDG_CONFIG_HOME");
+#endif
+  EXPECT_EQ(made->URL, "https://example.invalid/updates/");
+  EXPECT_EQ(made->Kind, "2.5d");
+  EXPECT_EQ(Updater::New("https://other/", o)->URL, "https://other/");
+  ::unsetenv("HOME");
+  auto none = Updater::New("", o);
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().message().starts_with("updater: where to install: "));
+  ::setenv("HOME", saved_home.c_str(), 1);
+  if (!saved_xdg.empty()) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+}
+
+TEST_F(UpdaterTest, InstalledNeedsAReleaseVersionWithItsFiles) {
+  EXPECT_EQ(u.Installed(), "");
+  installFake("1.2");
+  writeFile(u.Dir + "/current", "1.2\n\n  \n");
+  EXPECT_EQ(u.Installed(), "1.2");
+  writeFile(u.Dir + "/current", "1.2.x\n");
+  EXPECT_EQ(u.Installed(), "");
+  writeFile(u.Dir + "/current", "1.3\n");  // no client
+  EXPECT_EQ(u.Installed(), "");
+
+  Updater pck = make("2.5d");
+  writeFile(pck.Dir + "/current", "1.2\n");
+  EXPECT_EQ(pck.Installed(), "") << "a 2.5D version needs its pack too";
+  writeFile(pck.packPath("1.2"), "pack");
+  EXPECT_EQ(pck.Installed(), "1.2");
+}
+
+TEST_F(UpdaterTest, VersionsPruneAndRollback) {
+  for (const char* v : {"2", "5", "3", "4"}) installFake(v);
+  fs::create_directories(u.Dir + "/versions/tmp");
+  fs::create_directories(u.Dir + "/versions/1.2.x");
+  fs::create_directories(u.Dir + "/versions/6");  // not ready
+  writeFile(u.Dir + "/versions/7", "a plain file");
+  EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4", "3", "2"}));
+
+  u.prune("3");
+  EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4", "3"}));
+  u.prune("5");
+  EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4"}));
+  for (const char* other : {"tmp", "1.2.x", "6", "7"})
+    EXPECT_TRUE(fs::exists(u.Dir + "/versions/" + std::string(other))) << other;
+
+  ASSERT_FALSE(u.setCurrent("5"));
+  EXPECT_EQ(readFile(u.Dir + "/current"), "5\n");
+  auto back = u.Rollback();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, "4");
+  EXPECT_EQ(u.Installed(), "4");
+  auto none = u.Rollback();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "updater: there's no earlier version installed to go back to");
+  EXPECT_FALSE(fs::exists(u.Dir + "/.current"));
+}
+
+TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {
+  EXPECT_EQ(u.Floor(), "");
+  u.Launcher = "dev";
+  EXPECT_EQ(u.Floor(), "");
+  u.saw("2.0");
+  u.saw("1.9");  // "highest" only moves forward
+  EXPECT_EQ(u.highest(), "2.0");
+  EXPECT_EQ(readFile(u.Dir + "/highest"), "2.0\n");
+  EXPECT_EQ(u.Floor(), "2.0");
+  u.Launcher = "2.1";
+  EXPECT_EQ(u.Floor(), "2.1");
+  installFake("3");
+  ASSERT_FALSE(u.setCurrent("3"));
+  EXPECT_EQ(u.Floor(), "3");
+}
+
+TEST(Base, AcceptsHttpsAndLocalHttpOnly) {
+  struct Case {
+    std::string url, want, err;
+  } cases[] = {
+      {"https://updates.example/updates", "https://updates.example/updates/", ""},
+      {"https://updates.example/updates/", "https://updates.example/updates/", ""},
+      {"http://localhost:8080/u", "http://localhost:8080/u/", ""},
+      {"http://127.0.0.1/", "http://127.0.0.1/", ""},
+      {"http://updates.example/u", "", "updater: http://updates.example/u/ isn't https"},
+      {"HTTPS://updates.example/", "", "updater: HTTPS://updates.example/ isn't https"},
+      {"", "", "updater: / isn't https"},
+  };
+  for (const Case& c : cases) {
+    Updater u;
+    u.URL = c.url;
+    auto got = u.base();
+    if (c.err.empty()) {
+      ASSERT_TRUE(got) << c.url;
+      EXPECT_EQ(*got, c.want);
+    } else {
+      ASSERT_FALSE(got) << c.url;
+      EXPECT_EQ(got.error().message(), c.err);
+    }
+  }
+}
+
+TEST(CheckRedirect, StaysOnTheHostAndOnHttps) {
+  std::vector<std::string> one = {"https://updates.example/u/manifest.json"};
+  struct Case {
+    std::string next;
+    std::size_t earlier;
+    std::string err;
+  } cases[] = {
+      {"https://updates.example/a", 1, ""},
+      {"https://UPDATES.example:8443/a", 1, ""},
+      {"https://updates.example/a", 4, ""},
+      {"https://updates.example/a", 5, "updater: too many redirects"},
+      {"https://mirror.example/a", 1,
+       "updater: refused a redirect to another host (mirror.example)"},
+      {"https://user:pw@updates.example/a", 1,
+       "updater: refused a redirect to another host (updates.example)"},
+      {"http://updates.example/a", 1,
+       "updater: refused a redirect off https (http://updates.example/a)"},
+      {"ftp://updates.example/a", 1,
+       "updater: refused a redirect off https (ftp://updates.example/a)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> via(c.earlier, one[0]);
+    Error err = Updater::checkRedirect(c.next, via);
+    EXPECT_EQ(err.message(), c.err) << c.next << " after " << c.earlier;
+  }
+  std::vector<std::string> local = {"https://127.0.0.1:8443/u/manifest.json"};
+  EXPECT_FALSE(Updater::checkRedirect("http://127.0.0.1:8080/u/manifest.json", local));
+}
+
+TEST_F(UpdaterTest, FetchLimitsAndStatus) {
+  serve("/exact", std::string(MaxListSize, 'x'));
+  serve("/over", std::string(MaxListSize + 1, 'x'));
+  auto exact = u.fetch(ctx, server->url() + "exact", MaxListSize);
+  ASSERT_TRUE(exact) << exact.error().message();
+  EXPECT_EQ(exact->size(), MaxListSize);
+  auto over = u.fetch(ctx, server->url() + "over", MaxListSize);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message(), "updater: " + server->url() + "over is too big");
+  auto missing = u.fetch(ctx, server->url() + "missing", 10);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "updater: " + server->url() + "missing: 404 Not Found");
+
+  Updater untrusting = u;
+  untrusting.HTTP.CAFile.clear();  // the throwaway certificate is refused
+  auto refused = untrusting.fetch(ctx, server->url() + "exact", MaxListSize);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(
+      refused.error().message().starts_with("updater: Get \"" + server->url() + "exact\": "))
+      << refused.error().message();
+
+  Context cancelled = ctx.WithCancel();
+  cancelled.Cancel();
+  auto stopped = u.fetch(cancelled, server->url() + "exact", MaxListSize);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message(),
+            "updater: Get \"" + server->url() + "exact\": context canceled");
+}
+
+TEST_F(UpdaterTest, FetchFollowsFourRedirectsOnTheSameHost) {
+  // /r1 -> /r2 -> ... -> /r5 -> /end: four hops from /r1 reach /r5, a fifth is refused.
+  for (int i = 1; i <= 5; i++)
+    route("/r" + std::to_string(i),
+          Reply::Redirect(302, "Found", i < 5 ? "/r" + std::to_string(i + 1) : "/end"));
+  serve("/end", "done");
+  auto refused = u.fetch(ctx, server->url() + "r1", 100);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "updater: Get \"" + server->url() + "r5\": updater: too many redirects");
+  auto followed = u.fetch(ctx, server->url() + "r2", 100);
+  ASSERT_TRUE(followed) << followed.error().message();
+  EXPECT_EQ(*followed, "done");
+
+  // The same host on another port, and plain http there since it is local.
+  auto plain = Server::Start(nullptr, [](const std::string&) { return Reply::Body("plain"); });
+  ASSERT_TRUE(plain);
+  route("/toplain", Reply::Redirect(307, "Temporary Redirect", (*plain)->url() + "x"));
+  auto other = u.fetch(ctx, server->url() + "toplain", 100);
+  ASSERT_TRUE(other) << other.error().message();
+  EXPECT_EQ(*other, "plain");
+}
+
+TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
+  updates::Manifest m = release("1.0", "client");
+  publish(m);
+  auto got = u.Check(ctx);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->Version, "1.0");
+  EXPECT_EQ(u.highest(), "1.0");
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(hits, (std::vector<std::string>{"/manifest.json", "/manifest.json.sig"}));
+  }
+
+  // Each failure keeps the message of the step that found it.
+  std::string list = updates::ManifestJSON(m);
+  auto other = updates::GenerateKey().value();
+  struct Case {
+    std::string list, sig, err;
+  } cases[] = {
+      {list, updates::SignatureText(list, other.Private).value(),
+       "updates: the list isn't signed by the release key"},
+      {list + "\n", updates::SignatureText(list, seed).value(),
+       "updates: the list isn't signed by the release key"},
+      {list, "c2lnbmF0dXJl\n", "updates: the signature isn't one"},
+      {list, std::string(1025, 'A'), "updater: " + server->url() + "manifest.json.sig is too big"},
+      {"{not json", updates::SignatureText("{not json", seed).value(), "updates: read the list: "},
+  };
+  for (const Case& c : cases) {
+    serve("/manifest.json", c.list);
+    serve("/manifest.json.sig", c.sig);
+    auto bad = u.Check(ctx);
+    ASSERT_FALSE(bad) << c.err;
+    EXPECT_TRUE(bad.error().message().starts_with(c.err)) << bad.error().message();
+  }
+  route("/manifest.json.sig", Reply::Status(404, "Not Found"));
+  EXPECT_EQ(u.Check(ctx).error().message(),
+            "updater: " + server->url() + "manifest.json.sig: 404 Not Found");
+  u.URL = "http://updates.example/";
+  EXPECT_EQ(u.Check(ctx).error().message(), "updater: http://updates.example/ isn't https");
+}
+
+TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+  Progress progress = [&](std::int64_t done, std::int64_t total) {
+    seen.emplace_back(done, total);
+  };
+  auto first = u.Update(ctx, release("4", "client four"), progress);
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(u.Installed(), "4");
+  EXPECT_EQ(readFile(u.clientPath("4")), "client four");
+  struct stat st;
+  ASSERT_EQ(::stat(u.clientPath("4").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), (std::pair<std::int64_t, std::int64_t>{11, 11}));
+
+  auto again = u.Update(ctx, release("4", "client four"), nullptr);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  ASSERT_TRUE(u.Update(ctx, release("5", "client five"), nullptr).value_or(false));
+
+  for (const char* older : {"3", "4.0", "5.0"}) {
+    auto got = u.Update(ctx, release(older, "x"), nullptr);
+    ASSERT_FALSE(got) << older;
+    EXPECT_TRUE(Is(got.error(), ErrOlder)) << older;
+  }
+
+  // After a rollback the floor stays at the newest seen release.
+  u.saw("5");
+  ASSERT_EQ(u.Rollback().value_or(""), "4");
+  auto lower = u.Update(ctx, release("4.5", "x"), nullptr);
+  ASSERT_FALSE(lower);
+  EXPECT_TRUE(Is(lower.error(), ErrOlder));
+  EXPECT_EQ(lower.error().message(),
+            "updater: the update list is older than the newest release this launcher knows of");
+  auto back = u.Update(ctx, release("5", "client five"), nullptr);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(*back);
+  EXPECT_EQ(u.Installed(), "5");
+  EXPECT_TRUE(leftovers(u.Dir).empty());
+}
+
+TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
+  ASSERT_TRUE(u.Update(ctx, release("1", "old client"), nullptr).value_or(false));
+  std::string body = "new client";
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string err;
+  } cases[] = {
+      {"longer", Reply::Body(body + "!"), "updater: 2/client is 11 bytes, not the 10 listed"},
+      {"shorter", Reply::Body("new"), "updater: 2/client is 3 bytes, not the 10 listed"},
+      {"digest", Reply::Body("NEW CLIENT"),
+       "updater: 2/client isn't the file listed (its SHA-256 differs)"},
+      {"status", Reply::Status(503, "Service Unavailable"),
+       "updater: download " + server->url() + "2/client: 503 Service Unavailable"},
+      {"cut short", Reply::CutShort("new", 10), "updater: download: "},
+  };
+  for (const Case& c : cases) {
+    updates::Manifest m = release("2", body);
+    route("/2/client", c.reply);
+    auto got = u.Update(ctx, m, nullptr);
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_TRUE(got.error().message().starts_with(c.err))
+        << c.name << ": " << got.error().message();
+    EXPECT_EQ(u.Installed(), "1") << c.name;
+    EXPECT_EQ(readFile(u.clientPath("1")), "old client") << c.name;
+    EXPECT_FALSE(fs::exists(u.clientPath("2"))) << c.name;
+    EXPECT_TRUE(leftovers(u.Dir).empty()) << c.name;
+  }
+
+  // A launcher killed mid-download leaves its temporary file behind; the next update succeeds.
+  writeFile(u.Dir + "/versions/2/.download-abc123", "new cl");
+  auto next = u.Update(ctx, release("2", body), nullptr);
+  ASSERT_TRUE(next) << next.error().message();
+  EXPECT_EQ(u.Installed(), "2");
+  EXPECT_EQ(readFile(u.clientPath("2")), body);
+}
+
+TEST_F(UpdaterTest, FlavourPicksTheFiles) {
+  updates::Manifest m = release("3", "2d client");
+  Updater two5 = make("2.5d");
+  EXPECT_EQ(two5.Update(ctx, m, nullptr).error().message(),
+            "updater: release 3 has no 2.5D client");
+  m.Client25D = updates::Client25D{};
+  m.Client25D->Files["windows-amd64"] = m.Client[kPlatform];
+  m.Client25D->Pack = m.Client[kPlatform];
+  EXPECT_EQ(two5.files(m).error().message(),
+            "updater: release 3 has no 2.5D client for linux-amd64");
+  m.Client.clear();
+  EXPECT_EQ(u.files(m).error().message(), "updater: release 3 has no client for linux-amd64");
+}
+
+TEST_F(UpdaterTest, The25DClientComesBeforeItsPack) {
+  Updater two5 = make("2.5d");
+  std::string engine(3000, 'e'), pack(5000, 'p');
+  updates::Manifest m;
+  m.Version = "7";
+  m.Released =
+      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  m.Client25D = updates::Client25D{};
+  m.Client25D->Files[kPlatform] = {"7/engine", 3000, updates::Sha256Hex(engine)};
+  m.Client25D->Pack = {"7/data.pck", 5000, updates::Sha256Hex(pack)};
+  serve("/7/engine", engine);
+  serve("/7/data.pck", pack);
+  std::vector<std::int64_t> done;
+  auto got = two5.Update(ctx, m, [&](std::int64_t d, std::int64_t total) {
+    EXPECT_EQ(total, 8000);
+    done.push_back(d);
+  });
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(two5.Installed(), "7");
+  EXPECT_EQ(readFile(two5.clientPath("7")), engine);
+  EXPECT_EQ(readFile(two5.packPath("7")), pack);
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(hits, (std::vector<std::string>{"/7/engine", "/7/data.pck"}));
+  }
+  ASSERT_FALSE(done.empty());
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), 8000);
+  EXPECT_TRUE(std::find(done.begin(), done.end(), 3000) != done.end());
+}
+
+TEST_F(UpdaterTest, UpdateRefusesAnUncheckedList) {
+  updates::Manifest m = release("1", "x");
+  m.Version = "../../escape";
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "updates: version \"../../escape\" isn't a release version");
+  EXPECT_FALSE(fs::exists(u.Dir + "/escape"));
+  EXPECT_FALSE(fs::exists(tmp.path + "/escape"));
+}
+
+// Waits for the detached client to finish writing its log.
+std::string waitForLog(const std::string& path, const std::string& end) {
+  for (int i = 0; i < 500; i++) {
+    std::string text = readFile(path);
+    if (text.find(end) != std::string::npos) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return readFile(path);
+}
+
+TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
+  EXPECT_EQ(u.Launch("").message(),
+            "updater: the game isn't installed yet: it needs one update first");
+  writeFile(u.clientPath("1"), "#!/bin/sh\necho \"server=$SERVER_ADDR\"\necho done >&2\n", 0755);
+  ASSERT_FALSE(u.setCurrent("1"));
+  std::string log = u.Dir + "/client.log";
+
+  ::setenv("SERVER_ADDR", "wss://inherited", 1);
+  ASSERT_FALSE(u.Launch(""));
+  EXPECT_EQ(waitForLog(log, "done"), "server=wss://inherited\ndone\n");
+  ASSERT_FALSE(u.Launch("wss://given"));
+  EXPECT_EQ(waitForLog(log, "done"), "server=wss://given\ndone\n");
+  EXPECT_EQ(readFile(log + ".1"), "server=wss://inherited\ndone\n");
+  ::unsetenv("SERVER_ADDR");
+
+  // A client that cannot start still rotates the logs.
+  ::chmod(u.clientPath("1").c_str(), 0644);
+  Error err = u.Launch("wss://given");
+  EXPECT_EQ(err.message(),
+            "updater: start the game: exec " + u.clientPath("1") + ": Permission denied");
+  EXPECT_EQ(readFile(log), "");
+  EXPECT_EQ(readFile(log + ".1"), "server=wss://given\ndone\n");
+}
+
+}  // namespace
+}  // namespace kestrel::updater
