@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "client/app/internal.hpp"
 #include "client/app/sdl_keys.hpp"
+#include "client/app/sdl_present.hpp"
 
 namespace kestrel::app {
 namespace {
@@ -290,6 +292,39 @@ TEST(SdlRunnerTest, RunsTicksUntilUpdateFails) {
 
   EXPECT_EQ(RunGame(game, RunOptions{.Width = 0, .Height = 200, .Title = ""}).message(),
             "app: window size 0x200 is not positive");
+}
+
+// Presenting converts premultiplied pixels to the window surface's format (over black) and
+// scales with nearest sampling when the screen is smaller than the window.
+TEST(SdlRunnerTest, PresentConvertsAndScales) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("present", 0, 0, 4, 2, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  auto screen = gfx::Image::New(2, 1);
+  ASSERT_TRUE(screen);
+  screen->SubImage({0, 0, 1, 1}).Fill({10, 200, 30, 255});
+  screen->SubImage({1, 0, 1, 1}).Fill({255, 0, 100, 128});  // half transparent: half as bright
+  ASSERT_TRUE(Present(window, *screen).ok());
+
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(SDL_LockSurface(surface), 0);
+  auto pixel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    uint8_t r, g, b;
+    SDL_GetRGB(v, surface->format, &r, &g, &b);
+    return gfx::Color{r, g, b, 255};
+  };
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(pixel(x, y), (gfx::Color{10, 200, 30, 255})) << x;
+    for (int x = 2; x < 4; ++x) EXPECT_EQ(pixel(x, y), (gfx::Color{128, 0, 50, 255})) << x;
+  }
+  SDL_UnlockSurface(surface);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 }  // namespace
