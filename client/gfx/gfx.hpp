@@ -71,7 +71,9 @@ class Image {
 
   void Fill(Color c);  // replaces every pixel in bounds with c
   void Clear();        // transparent
-  // Draws src (its Bounds()) with the options: nearest sampling, source-over.
+  // Draws src (its Bounds()) with the options: nearest sampling, source-over. The transform
+  // maps the source view's own pixels (its top-left corner at 0, 0) into this image's root
+  // coordinates; drawing is clipped to this view, and samples never leave the source view.
   void DrawImage(const Image& src, const DrawImageOptions& opts);
 
   // Pixel access for tests and PNG export: non-premultiplied colour at (x, y) in root coords.

@@ -2,11 +2,452 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
 namespace kestrel::gfx {
 namespace {
 
-TEST(Image, NewRejectsEmptySize) {
-  EXPECT_FALSE(Image::New(0, 4));
+constexpr Color kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255}, kClear{};
+
+Image NewImage(int w, int h) {
+  auto im = Image::New(w, h);
+  EXPECT_TRUE(im.has_value());
+  return im ? *im : Image{};
+}
+
+// A picture whose pixels all differ, so any wrong mapping shows.
+Picture Distinct(int w, int h) {
+  Picture p = Picture::New(w, h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      p.Set(x, y, Color{uint8_t(40 + 50 * x), uint8_t(40 + 60 * y), uint8_t(7 * x + y), 255});
+  return p;
+}
+
+int CountLit(const Image& im) {
+  int n = 0;
+  IRect b = im.Bounds();
+  for (int y = b.Y; y < b.Y + b.H; y++)
+    for (int x = b.X; x < b.X + b.W; x++) n += im.At(x, y).A != 0;
+  return n;
+}
+
+void ExpectNear(Color got, Color want, int tol, const char* what) {
+  EXPECT_NEAR(got.R, want.R, tol) << what;
+  EXPECT_NEAR(got.G, want.G, tol) << what;
+  EXPECT_NEAR(got.B, want.B, tol) << what;
+  EXPECT_NEAR(got.A, want.A, tol) << what;
+}
+
+TEST(Image, NewAndErrors) {
+  for (auto [w, h] : {std::pair{0, 4}, {4, 0}, {-1, 3}}) {
+    auto im = Image::New(w, h);
+    ASSERT_FALSE(im.has_value());
+    EXPECT_EQ(im.error().message().rfind("gfx: ", 0), 0u) << im.error().message();
+  }
+  Image im = NewImage(3, 2);
+  EXPECT_EQ(im.Bounds(), (IRect{0, 0, 3, 2}));
+  EXPECT_EQ(im.At(2, 1), kClear);
+
+  // The null image draws nothing, and nothing draws onto it.
+  Image null;
+  EXPECT_FALSE(null.Valid());
+  EXPECT_TRUE(null.Bounds().Empty());
+  null.Fill(kRed);
+  null.DrawImage(im, {});
+  FillRect(null, 0, 0, 5, 5, kRed, true);
+  im.DrawImage(null, {});
+  EXPECT_EQ(CountLit(im), 0);
+}
+
+// Whole-pixel transforms are pixel exact: every source pixel lands where the transform puts
+// it, and nothing else is touched.
+TEST(DrawImage, WholePixelTransformsAreExact) {
+  const Picture src = Distinct(3, 2);
+  struct Case {
+    const char* name;
+    std::function<void(GeoM&)> geo;
+    int scale;
+    std::function<std::pair<int, int>(int, int)> to;  // source pixel -> top-left target pixel
+  };
+  const Case cases[] = {
+      {"translate", [](GeoM& g) { g.Translate(4, 5); }, 1,
+       [](int i, int j) {
+         return std::pair{i + 4, j + 5};
+       }},
+      {"scale 2",
+       [](GeoM& g) {
+         g.Scale(2, 2);
+         g.Translate(1, 1);
+       },
+       2,
+       [](int i, int j) {
+         return std::pair{2 * i + 1, 2 * j + 1};
+       }},
+      {"quarter turn",
+       [](GeoM& g) {
+         g.Rotate90(1);
+         g.Translate(2, 0);
+       },
+       1,
+       [](int i, int j) {
+         return std::pair{1 - j, i};
+       }},
+      {"half turn",
+       [](GeoM& g) {
+         g.Rotate90(2);
+         g.Translate(3, 2);
+       },
+       1,
+       [](int i, int j) {
+         return std::pair{2 - i, 1 - j};
+       }},
+      {"three quarter turns",
+       [](GeoM& g) {
+         g.Rotate90(3);
+         g.Translate(0, 3);
+       },
+       1,
+       [](int i, int j) {
+         return std::pair{j, 2 - i};
+       }},
+      {"minus one turn",
+       [](GeoM& g) {
+         g.Rotate90(-1);
+         g.Translate(0, 3);
+       },
+       1,
+       [](int i, int j) {
+         return std::pair{j, 2 - i};
+       }},
+  };
+  for (const Case& c : cases) {
+    Image dst = NewImage(10, 10);
+    DrawImageOptions o;
+    c.geo(o.Geo);
+    dst.DrawImage(Image::FromPicture(src), o);
+    for (int j = 0; j < src.H; j++)
+      for (int i = 0; i < src.W; i++) {
+        auto [x, y] = c.to(i, j);
+        for (int k = 0; k < c.scale * c.scale; k++)
+          EXPECT_EQ(dst.At(x + k % c.scale, y + k / c.scale), src.At(i, j))
+              << c.name << " " << i << "," << j;
+      }
+    EXPECT_EQ(CountLit(dst), src.W * src.H * c.scale * c.scale) << c.name;
+  }
+}
+
+TEST(DrawImage, ColorScale) {
+  struct Case {
+    const char* name;
+    ColorScale scale;
+    Color src, dst, want;
+  };
+  ColorScale red, half;
+  red.ScaleWithColor(kRed);
+  half.ScaleAlpha(0.5f);
+  const Case cases[] = {
+      {"identity", {}, Color{200, 100, 50, 128}, kClear, Color{200, 100, 50, 128}},
+      {"tint by a colour", red, kWhite, kClear, kRed},
+      {"uniform alpha", half, kWhite, Color{0, 0, 0, 255}, Color{128, 128, 128, 255}},
+      // A per-channel scale must not change how much of the background shows through:
+      // R = 100 * 0.5 + 100 * (1 - 128/255), not 100 * 0.5 + 100 * (1 - 0.5 * 128/255).
+      {"per channel over a background", ColorScale{0.5f, 1, 1, 1}, Color{200, 100, 50, 128},
+       Color{100, 100, 100, 255}, Color{100, 100, 75, 255}},
+      {"zero scale", ColorScale{0, 0, 0, 0}, kWhite, kBlue, kBlue},
+  };
+  for (const Case& c : cases) {
+    Picture p = Picture::New(2, 2);
+    for (int i = 0; i < 4; i++) p.Set(i % 2, i / 2, c.src);
+    Image dst = NewImage(4, 4);
+    dst.Fill(c.dst);
+    dst.DrawImage(Image::FromPicture(p), DrawImageOptions{GeoM{}, c.scale});
+    ExpectNear(dst.At(1, 1), c.want, 1, c.name);
+    EXPECT_EQ(dst.At(3, 3), c.dst) << c.name;  // outside the source
+  }
+}
+
+TEST(Image, SubImageViewClipsDrawingAndKeepsCoordinates) {
+  Image root = NewImage(8, 8);
+  Image view = root.SubImage(IRect{2, 3, 3, 2});
+  EXPECT_EQ(view.Bounds(), (IRect{2, 3, 3, 2}));
+  EXPECT_EQ(root.SubImage(IRect{6, 6, 10, 10}).Bounds(), (IRect{6, 6, 2, 2}));  // intersected
+
+  Image white = NewImage(8, 8);
+  white.Fill(kWhite);
+  view.DrawImage(white, {});
+  EXPECT_EQ(CountLit(root), 6);
+  EXPECT_EQ(root.At(2, 3), kWhite);
+  EXPECT_EQ(root.At(4, 4), kWhite);
+  EXPECT_EQ(root.At(5, 4), kClear);
+
+  FillRect(view, 0, 0, 8, 8, kRed, true);
+  view.Fill(kBlue);
+  view.Clear();
+  EXPECT_EQ(CountLit(root), 0);
+
+  // The clip belongs to the view only: the root draws everywhere again.
+  root.DrawImage(white, {});
+  EXPECT_EQ(CountLit(root), 64);
+  EXPECT_TRUE(root.SubImage(IRect{20, 20, 2, 2}).Bounds().Empty());
+}
+
+// A view used as a source shows only its own pixels, also when scaled.
+TEST(DrawImage, SubImageSourceDoesNotBleed) {
+  Picture strip = Picture::New(4, 1);
+  strip.Set(0, 0, kRed);
+  strip.Set(1, 0, kGreen);
+  strip.Set(2, 0, kBlue);
+  strip.Set(3, 0, kWhite);
+  Image parent = Image::FromPicture(strip);
+  Image mid = parent.SubImage(IRect{1, 0, 2, 1});
+  for (double s : {1.0, 3.0, 2.5, 0.75}) {
+    Image dst = NewImage(12, 6);
+    DrawImageOptions o;
+    o.Geo.Scale(s, s);
+    o.Geo.Translate(1, 1);
+    dst.DrawImage(mid, o);
+    EXPECT_EQ(dst.At(1, 1), kGreen) << s;
+    int lit = 0;
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < 12; x++) {
+        Color c = dst.At(x, y);
+        EXPECT_TRUE(c == kClear || c == kGreen || c == kBlue) << s << " at " << x << "," << y;
+        lit += c.A != 0;
+      }
+    EXPECT_EQ(lit, static_cast<int>(std::ceil(2 * s) * std::ceil(s))) << s;
+  }
+}
+
+TEST(DrawImage, OutsideTheTargetDrawsNothing) {
+  Image dst = NewImage(4, 4);
+  Image src = NewImage(2, 2);
+  src.Fill(kRed);
+  for (auto [tx, ty] : {std::pair{-2.0, 0.0}, {4.0, 0.0}, {0.0, 4.0}, {-1e12, 1e12}}) {
+    DrawImageOptions o;
+    o.Geo.Translate(tx, ty);
+    dst.DrawImage(src, o);
+  }
+  DrawImageOptions flat;
+  flat.Geo.Scale(0, 1);  // squashed to a line
+  dst.DrawImage(src, flat);
+  EXPECT_EQ(CountLit(dst), 0);
+}
+
+TEST(Vector, ShapesWithoutAntialiasingCoverPixelCentres) {
+  Image im = NewImage(16, 16);
+  // A one-pixel line through the middle of row 5 covers that row only, from x 2 to 9.
+  StrokeLine(im, 2, 5.5, 10, 5.5, 1, kRed, false);
+  EXPECT_EQ(CountLit(im), 8);
+  for (int x = 2; x < 10; x++) EXPECT_EQ(im.At(x, 5), kRed) << x;
+
+  // Centres in [1.5, 4.5) x [2.2, 4.2): columns 1..3, rows 2..3.
+  im.Clear();
+  FillRect(im, 1.5, 2.2, 3, 2, kBlue, false);
+  EXPECT_EQ(CountLit(im), 6);
+  EXPECT_EQ(im.At(1, 2), kBlue);
+  EXPECT_EQ(im.At(3, 3), kBlue);
+
+  // A stroke of width 2 centred on (2, 2, 6, 6): the ring between 1..9 and 3..7.
+  im.Clear();
+  StrokeRect(im, 2, 2, 6, 6, 2, kGreen, false);
+  EXPECT_EQ(CountLit(im), 64 - 16);
+  EXPECT_EQ(im.At(1, 1), kGreen);
+  EXPECT_EQ(im.At(5, 5), kClear);
+
+  // A hard-edged circle: only full pixels, symmetric, about pi r^2 of them.
+  im.Clear();
+  FillCircle(im, 8, 8, 5, kWhite, false);
+  int lit = 0;
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      Color c = im.At(x, y);
+      EXPECT_TRUE(c == kWhite || c == kClear);
+      EXPECT_EQ(c, im.At(15 - x, y));
+      EXPECT_EQ(c, im.At(y, x));
+      lit += c.A != 0;
+    }
+  EXPECT_NEAR(lit, M_PI * 25, 6);
+}
+
+TEST(Vector, AntialiasingGivesPartialEdgesOnly) {
+  Image im = NewImage(16, 16);
+  FillRect(im, 1, 1, 3, 2, kRed, true);  // whole-pixel rectangle: exact coverage
+  EXPECT_EQ(CountLit(im), 6);
+  EXPECT_EQ(im.At(3, 2), kRed);
+
+  im.Clear();
+  FillRect(im, 0.5, 0, 2, 1, kRed, true);  // half-covered end pixels
+  EXPECT_EQ(im.At(1, 0), kRed);
+  EXPECT_NEAR(im.At(0, 0).A, 128, 1);
+  EXPECT_NEAR(im.At(2, 0).A, 128, 1);
+  EXPECT_EQ(im.At(3, 0), kClear);
+
+  im.Clear();
+  FillCircle(im, 8, 8, 5, kWhite, true);
+  EXPECT_EQ(im.At(8, 8), kWhite);
+  EXPECT_EQ(im.At(0, 0), kClear);
+  int partial = 0;
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) partial += im.At(x, y).A > 0 && im.At(x, y).A < 255;
+  EXPECT_GT(partial, 8);
+}
+
+TEST(Picture, BasicsAndSourceOver) {
+  Picture p = Picture::New(4, 3);
+  EXPECT_EQ(p.Pix.size(), 48u);
+  p.Set(1, 1, kRed);
+  EXPECT_EQ(p.Sub(IRect{1, 1, 10, 10}).W, 3);
+  EXPECT_EQ(p.Sub(IRect{1, 1, 1, 1}).At(0, 0), kRed);
+
+  Picture half = Picture::New(1, 1);
+  half.Set(0, 0, Color{0, 0, 255, 128});
+  Picture q = p.Copy();
+  q.DrawOver(half, 1, 1);
+  ExpectNear(q.At(1, 1), Color{127, 0, 128, 255}, 1, "half blue over red");
+  q.DrawOver(half, 0, 0);
+  ExpectNear(q.At(0, 0), Color{0, 0, 255, 128}, 0, "over transparent keeps the colour");
+  q.DrawOver(half, -5, 7);  // entirely outside: ignored
+  q.ClearRect(IRect{1, 0, 9, 9});
+  EXPECT_EQ(q.At(1, 1), kClear);
+  EXPECT_EQ(p.At(1, 1), kRed);  // the copy is independent
+}
+
+TEST(PNG, RoundTripAndCorruptData) {
+  Picture p = Distinct(5, 3);
+  p.Set(2, 1, Color{10, 20, 30, 40});
+  auto png = EncodePNG(p);
+  ASSERT_TRUE(png.has_value()) << png.error().message();
+  auto back = DecodePNG(*png);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->W, 5);
+  EXPECT_EQ(back->H, 3);
+  EXPECT_EQ(back->Pix, p.Pix);
+
+  std::vector<uint8_t> truncated(png->begin(), png->begin() + png->size() / 2);
+  std::vector<uint8_t> garbage{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  std::vector<uint8_t> flipped = *png;
+  flipped[flipped.size() / 2] ^= 0x5a;
+  for (const auto& bad : {truncated, garbage, flipped, std::vector<uint8_t>{}}) {
+    auto r = DecodePNG(bad);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message().rfind("png: ", 0), 0u) << r.error().message();
+  }
+  EXPECT_FALSE(EncodePNG(Picture{}).has_value());
+  EXPECT_TRUE(WritePNG("/nonexistent-dir/x.png", p));
+}
+
+TEST(Scale, NearestByWholeFactorsIsExact) {
+  Picture src = Distinct(4, 4);
+  Picture big = Picture::New(10, 10);
+  ScaleInto(big, IRect{1, 1, 8, 8}, src, Filter::Nearest);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) EXPECT_EQ(big.At(1 + x, 1 + y), src.At(x / 2, y / 2));
+  EXPECT_EQ(big.At(0, 0), kClear);
+  EXPECT_EQ(big.At(9, 9), kClear);
+
+  Picture small = Picture::New(2, 2);
+  ScaleInto(small, IRect{0, 0, 2, 2}, src, Filter::Nearest);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++) EXPECT_EQ(small.At(x, y), src.At(2 * x + 1, 2 * y + 1));
+}
+
+// Catmull-Rom rings at a step edge, which bilinear (or nearest) never does: some outputs fall
+// outside the two input values.
+TEST(Scale, CatmullRomOvershootsAtAStep) {
+  Picture src = Picture::New(8, 1);
+  for (int x = 0; x < 8; x++)
+    src.Set(x, 0, x < 4 ? Color{50, 50, 50, 255} : Color{200, 200, 200, 255});
+  Picture dst = Picture::New(13, 1);
+  ScaleInto(dst, IRect{0, 0, 13, 1}, src, Filter::CatmullRom);
+  int lo = 255, hi = 0;
+  for (int x = 0; x < 13; x++) {
+    lo = std::min<int>(lo, dst.At(x, 0).R);
+    hi = std::max<int>(hi, dst.At(x, 0).R);
+    EXPECT_EQ(dst.At(x, 0).A, 255);
+  }
+  EXPECT_LT(lo, 50);
+  EXPECT_GT(hi, 200);
+  EXPECT_EQ(dst.At(0, 0).R, 50);
+  EXPECT_EQ(dst.At(12, 0).R, 200);
+}
+
+// Lit pixels of an image as a bounding box.
+IRect LitBox(const Image& im) {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  IRect b = im.Bounds();
+  for (int y = b.Y; y < b.Y + b.H; y++)
+    for (int x = b.X; x < b.X + b.W; x++)
+      if (im.At(x, y).A)
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  return x1 < 0 ? IRect{} : IRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+TEST(Face, BitmapFaceMetricsAndPlacement) {
+  auto face = BitmapFace();
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->Ascent(), 11);
+  EXPECT_EQ(face->Descent(), 2);
+  EXPECT_EQ(face->Advance(""), 0);
+  EXPECT_EQ(face->Advance("Hello"), 35);
+  EXPECT_EQ(face->Advance("\xee\x80\x80"), 7);  // U+E000 is not in the font: advance only
+  EXPECT_EQ(face->Advance("\xff"), 7);          // bad UTF-8 counts as one character
+
+  Image im = NewImage(64, 32);
+  face->DrawAt(im, "\xee\x80\x80", 3, 4, kWhite);
+  EXPECT_EQ(CountLit(im), 0);
+
+  face->DrawAt(im, "Hgj|", 3, 4, kRed);
+  IRect lit = LitBox(im);
+  EXPECT_GE(lit.Y, 4);
+  EXPECT_LE(lit.Y + lit.H, 4 + 13);
+  EXPECT_GE(lit.X, 3);
+  EXPECT_LE(lit.X + lit.W, 3 + 28);
+  EXPECT_GT(lit.H, 9);  // ascenders and descenders both show
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 64; x++) EXPECT_TRUE(im.At(x, y) == kRed || im.At(x, y) == kClear);
+
+  // "H": the bar sits on a whole row; the baseline is row y + 11 (its last row is 10).
+  Image h = NewImage(7, 13);
+  face->DrawAt(h, "H", 0, 0, kWhite);
+  EXPECT_EQ(LitBox(h).Y + LitBox(h).H, 11);
+}
+
+TEST(Face, QuarterTurnDrawsTheSameGlyphsTurned) {
+  auto face = BitmapFace();
+  ASSERT_TRUE(face);
+  Image flat = NewImage(14, 13);
+  face->DrawAt(flat, "Rb", 0, 0, kWhite);
+  ASSERT_GT(CountLit(flat), 10);
+
+  Image turned = NewImage(20, 20);
+  GeoM g;
+  g.Rotate90(1);
+  g.Translate(13 + 2, 3);  // the line box's height, then the position
+  ColorScale s;
+  s.ScaleWithColor(kGreen);
+  face->Draw(turned, "Rb", g, s);
+  for (int j = 0; j < 13; j++)
+    for (int i = 0; i < 14; i++)
+      EXPECT_EQ(turned.At(2 + 12 - j, 3 + i), flat.At(i, j).A ? kGreen : kClear) << i << "," << j;
+  EXPECT_EQ(CountLit(turned), CountLit(flat));
+}
+
+TEST(Face, UnreadableFontsFail) {
+  std::vector<uint8_t> junk(200, 0x41);
+  for (const auto& bytes : {junk, std::vector<uint8_t>{}}) {
+    auto f = NewTrueTypeFace(bytes, 16);
+    ASSERT_FALSE(f.has_value());
+    EXPECT_EQ(f.error().message().rfind("gfx: font", 0), 0u) << f.error().message();
+  }
+  // A truncated real font fails too: the first bytes of a TrueType header.
+  std::vector<uint8_t> header{0, 1, 0, 0, 0, 9, 0, 0x80, 0, 3, 0, 0x10};
+  EXPECT_FALSE(NewTrueTypeFace(header, 16).has_value());
+  EXPECT_FALSE(NewTrueTypeFace(junk, 0).has_value());
 }
 
 }  // namespace
