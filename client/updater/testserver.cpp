@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -134,11 +135,12 @@ struct Server::State {
     head += "Connection: close\r\n";
     for (auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
-    bool ok = c.send(head.data(), head.size());
     if (file == nullptr) {
-      if (ok) c.send(r.body.data(), r.body.size());
+      head += r.body;
+      c.send(head.data(), head.size());
       return;
     }
+    bool ok = c.send(head.data(), head.size());
     std::vector<char> chunk(1 << 20);
     while (ok) {
       size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
@@ -155,6 +157,8 @@ struct Server::State {
       if (fds[1].revents != 0) return;
       int fd = ::accept(listen_fd, nullptr, nullptr);
       if (fd < 0) continue;
+      int one = 1;  // small replies go out at once, not after the peer's delayed ACK
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       serve(fd);
       ::close(fd);
     }

@@ -2,11 +2,13 @@
 // checkRedirect decides each hop; the deadline and cancel flag of the Context are checked from
 // libcurl's progress callback.
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -137,11 +139,38 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return hop.ctx->Done() ? 1 : 0;
 }
 
-// Adds the certificates of a PEM file to those the TLS library already trusts.
-CURLcode addAuthorities(CURL*, void* sslctx, void* file) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-  if (X509_STORE_load_file(store, static_cast<const char*>(file)) != 1)
-    return CURLE_SSL_CACERT_BADFILE;
+// The trusted authorities, read once per process (and per extra CA file) rather than on every
+// request: parsing the system's bundle costs more than a loopback request.
+X509_STORE* authorities(const std::string& ca_file) {
+  static std::mutex mu;
+  static std::map<std::string, X509_STORE*> stores;
+  std::lock_guard lock(mu);
+  if (auto it = stores.find(ca_file); it != stores.end()) return it->second;
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) return nullptr;
+  // libcurl's own defaults, as it would have used them.
+  char* bundle = nullptr;
+  char* folder = nullptr;
+  if (Easy probe{curl_easy_init()}) {
+    curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &bundle);
+    curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
+    if (bundle != nullptr) X509_STORE_load_file(store, bundle);
+    if (folder != nullptr) X509_STORE_load_path(store, folder);
+  }
+  if (bundle == nullptr && folder == nullptr) X509_STORE_set_default_paths(store);
+  ERR_clear_error();  // a missing default bundle is not our failure
+  if (!ca_file.empty() && X509_STORE_load_file(store, ca_file.c_str()) != 1) {
+    ERR_clear_error();
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  stores[ca_file] = store;
+  return store;
+}
+
+CURLcode useAuthorities(CURL*, void* sslctx, void* store) {
+  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslctx), static_cast<X509_STORE*>(store));
   return CURLE_OK;
 }
 
@@ -164,13 +193,14 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
 #endif
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!http.CAFile.empty()) {
-    // Trust the file in addition to the system's authorities where the TLS library lets us;
-    // otherwise it becomes the only authority file.
-    if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addAuthorities) == CURLE_OK)
-      curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, http.CAFile.c_str());
-    else
-      curl_easy_setopt(c, CURLOPT_CAINFO, http.CAFile.c_str());
+  if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, useAuthorities) == CURLE_OK) {
+    // OpenSSL underneath: the system's authorities and CAFile, from the process-wide store.
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, authorities(http.CAFile));
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  } else if (!http.CAFile.empty()) {
+    // Another TLS library: the file becomes the only authority file.
+    curl_easy_setopt(c, CURLOPT_CAINFO, http.CAFile.c_str());
   }
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
