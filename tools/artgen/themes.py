@@ -207,24 +207,29 @@ LOOKS = {
 
 # ---- frontier: planks of dark wood in a brass frame -------------------------
 
-def wood_body(p, L, period_x=8, plank=4, dark=False):
-    base = L.wood_d if dark else L.wood
-    lite = L.wood if dark else L.wood_l
+def wood_body(p, L, pegs=False, period=8):
+    """Horizontal boards one period tall: a lit top edge, grain streaks and a
+    dark gap at the bottom. With pegs, a wooden peg holds each board (ship's
+    planking). Periodic in both directions."""
 
     def body(x, y):
         u, v = p.uv(x, y)
-        vv = v % plank
-        row = (v // plank) % 2
-        seam_at = 0 if row == 0 else period_x // 2
-        if vv == plank - 1:
-            return shade(base, 0.7)
-        if u % period_x == seam_at % period_x:
-            return shade(base, 0.75)
-        if vv == 0:
-            return lite
-        if (u + 3 * row) % period_x == period_x - 2 and vv == 1:
+        u, v = u % period, v % period
+        if v == period - 1:
+            return L.grain if pegs else shade(L.wood_d, 0.8)
+        if v == 0:
+            return L.wood_l
+        if pegs and v == 3 and u == 2:
+            return L.wood_l
+        if pegs and v == 4 and u == 2:
+            return shade(L.wood_d, 0.8)
+        if v == 2 and u in (4, 5, 6):
             return L.grain
-        return base
+        if v == 5 and u in (0, 1, 7):
+            return L.grain
+        if v == 4 and u in (5, 6):
+            return mix(L.wood, L.wood_l, 0.5)
+        return L.wood
 
     return body
 
@@ -235,6 +240,10 @@ def frontier(name, L):
     if name == "panel":
         p.rings([L.out, (L.brass_hi, L.brass_d), (L.brass_l, L.brass), (L.brass_d, L.brass_d), L.out,
                  (L.wood_hi, L.wood_d)], wood_body(p, L))
+        # a brass stud on the band every 8 pixels
+        edge_pattern(p, 2, lambda t: L.brass_hi if t % 8 == 4 else None)
+        edge_pattern(p, 1, lambda t: L.brass_l if t % 8 == 4 else None)
+        edge_pattern(p, 3, lambda t: L.brass_l if t % 8 == 4 else None)
         # brass corner plates with a rivet
         p.corners([(x, y, L.brass) for x in range(2, 7) for y in range(2, 7) if x + y < 10])
         p.corners([(3, 3, L.brass_hi), (4, 3, L.brass_l), (3, 4, L.brass_l), (4, 4, L.brass_d),
@@ -299,6 +308,22 @@ def frontier(name, L):
 
 
 # ---- nautical: deep blue boards bound with rope ------------------------------
+
+def edge_pattern(p, i, colour_at):
+    """Recolour ring i along its length: colour_at(t) gives the colour at
+    position t along the side, counted from the centre's corner so the
+    pattern lines up with repeated edges; None keeps the pixel."""
+    l, t, r, b = p.ins
+    for y in range(p.h):
+        for x in range(p.w):
+            if p.ring(x, y) != i:
+                continue
+            u, v = p.uv(x, y)
+            horiz = y == i or y == p.h - 1 - i
+            c = colour_at(u if horiz else v)
+            if c is not None:
+                p.set(x, y, c)
+
 
 def rope_ring(p, L, i0):
     """A twisted rope two pixels thick, rings i0 and i0 + 1. The twist runs
@@ -419,7 +444,9 @@ def pirate(name, L):
     p = Pic(name)
     if name == "panel":
         p.rings([L.out, (L.parch_hi, L.parch_d), (L.parch_l, L.parch), (L.parch, L.parch_d), L.ink, L.out],
-                wood_body(p, L))
+                wood_body(p, L, pegs=True))
+        # an inked dash line along the parchment, like a chart's border
+        edge_pattern(p, 2, lambda t: L.ink if t % 4 in (0, 1) else L.parch_l)
         # ink scroll-work and a gold nail in each corner
         p.corners([(2, 2, L.ink), (3, 2, L.parch_d), (2, 3, L.parch_d), (4, 4, L.gold_d)])
         p.corners([(4, 3, L.gold_l), (3, 4, L.gold), (5, 4, L.gold_d), (4, 5, L.gold_d),
