@@ -1,0 +1,605 @@
+// kestrel-release: the publisher's tool. Makes release keys, release lists ("manifest.json") with
+// the release's files laid out beside them, signatures ("manifest.json.sig"), and checks a signed
+// list the way the launcher does (spec Parts 2.1 and 2.2).
+//
+// Exit status: 0 done, 1 failure ("release: ..." on standard error), 2 malformed command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace fs = std::filesystem;
+using kestrel::Error;
+using kestrel::Errorf;
+using kestrel::Fail;
+using kestrel::Result;
+namespace updates = kestrel::updates;
+
+namespace {
+
+constexpr const char* kUsage = R"(kestrel-release: the publisher's tool for Kestrelmark releases.
+
+Usage:
+  kestrel-release keygen -out FILE [-force]
+      Makes a release key pair. Writes the private key to FILE (PEM, mode 0600; an existing FILE
+      is refused unless -force) and prints the public key on standard output in the trusted keys
+      text form (a comment line and the key), ready for the launcher's KESTREL_TRUSTED_KEYS_FILE.
+      The private key is never printed.
+
+  kestrel-release pubkey -key FILE
+      Prints the public key of the private key FILE in the trusted keys text form.
+
+  kestrel-release manifest -version V -out DIR [-released TIME] [-server ADDR]
+                           [-file PLATFORM=PATH]... [-client25d PLATFORM=PATH]... [-pack PATH]
+                           [-launcher-version V] [-launcher PLATFORM=PATH]...
+      Makes a release: copies each file to DIR/V/ and writes DIR/manifest.json listing it with
+      its size and SHA-256 (an old DIR/manifest.json.sig is removed). The list is checked with
+      the launcher's rules before anything is written.
+        -version V            release version, e.g. 1.2.0 (one to four groups of digits)
+        -out DIR              the update folder, served as the launcher's update address
+        -released TIME        release time, RFC 3339, e.g. 2026-12-01T10:00:00Z (default: now)
+        -server ADDR          game server address (wss://..., or a local address)
+        -file PLATFORM=PATH   the 2D client for a platform, e.g. darwin-amd64=build/client;
+                              listed as V/client-PLATFORM (".exe" added for windows-*)
+        -client25d PLATFORM=PATH  the 2.5D client's engine for a platform (V/client25d-PLATFORM)
+        -pack PATH            the 2.5D client's data pack (V/client.pck); needs -client25d
+        -launcher-version V   the launcher version of the list's launcher section
+        -launcher PLATFORM=PATH   the launcher for a platform (V/launcher-PLATFORM); needs
+                              -launcher-version
+      At least one -file or -client25d is needed. -file, -client25d and -launcher may be given
+      once per platform.
+
+  kestrel-release sign -key FILE [-sig SIGFILE] MANIFEST
+      Checks MANIFEST with the launcher's rules and signs its exact bytes with the private key
+      FILE. Writes SIGFILE (default: MANIFEST.sig): base64 of the Ed25519 signature and a line
+      break.
+
+  kestrel-release verify -keys FILE [-sig SIGFILE] [-files] MANIFEST
+      Checks MANIFEST and its signature (default: MANIFEST.sig) as the launcher does, against
+      the trusted keys text FILE (as printed by keygen). With -files, also checks that every
+      listed file lies beside MANIFEST with the listed size and SHA-256. Exit 0 when valid, 1
+      when not.
+
+A flag is written -name VALUE, -name=VALUE or with two dashes; "--" ends the flags.
+Exit status: 0 done, 1 failure, 2 malformed command line.
+
+A release in three commands:
+  kestrel-release keygen -out key.priv > keys.txt
+  kestrel-release manifest -version 1.2.0 -released 2026-12-01T10:00:00Z \
+      -server wss://play.example/ -file linux-amd64=path/to/client -out release/updates
+  kestrel-release sign -key key.priv release/updates/manifest.json
+)";
+
+// A malformed command line: exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+// --- Command-line flags ---
+
+struct FlagSpec {
+  std::string name;
+  bool boolean = false;
+  bool repeated = false;
+};
+
+struct Parsed {
+  std::map<std::string, std::vector<std::string>> values;
+  std::vector<std::string> args;
+  bool help = false;
+
+  bool has(const std::string& name) const { return values.count(name) > 0; }
+  std::string get(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() || it->second.empty() ? std::string() : it->second.back();
+  }
+  const std::vector<std::string>& all(const std::string& name) const {
+    static const std::vector<std::string> kNone;
+    auto it = values.find(name);
+    return it == values.end() ? kNone : it->second;
+  }
+};
+
+Result<Parsed> ParseFlags(const std::vector<std::string>& argv, const std::vector<FlagSpec>& specs,
+                          std::string& usage_error) {
+  Parsed p;
+  bool flags_done = false;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    if (flags_done || a.size() < 2 || a[0] != '-') {
+      p.args.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      flags_done = true;
+      continue;
+    }
+    std::string body = a.substr(a.starts_with("--") ? 2 : 1);
+    std::optional<std::string> value;
+    if (auto eq = body.find('='); eq != std::string::npos) {
+      value = body.substr(eq + 1);
+      body = body.substr(0, eq);
+    }
+    if (body == "h" || body == "help") {
+      p.help = true;
+      continue;
+    }
+    const FlagSpec* spec = nullptr;
+    for (const auto& s : specs) {
+      if (s.name == body) spec = &s;
+    }
+    if (!spec) {
+      usage_error = "flag provided but not defined: -" + body;
+      return Fail(Error::New(usage_error));
+    }
+    if (spec->boolean) {
+      if (value && *value != "true" && *value != "false") {
+        usage_error = "invalid value " + kestrel::Quote(*value) + " for flag -" + body;
+        return Fail(Error::New(usage_error));
+      }
+      if (!value || *value == "true") p.values[body].push_back("true");
+      else p.values.erase(body);
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= argv.size()) {
+        usage_error = "flag needs an argument: -" + body;
+        return Fail(Error::New(usage_error));
+      }
+      value = argv[++i];
+    }
+    if (!spec->repeated && p.has(body)) {
+      usage_error = "flag -" + body + " given twice";
+      return Fail(Error::New(usage_error));
+    }
+    p.values[body].push_back(*value);
+  }
+  return p;
+}
+
+// --- Files ---
+
+std::string SysError(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+Result<std::string> ReadWhole(const std::string& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(Error::New(SysError("open", path, errno)));
+  std::string out;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Fail(Error::New(SysError("read", path, err)));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > limit) {
+      ::close(fd);
+      return Fail(Errorf("%s is over %zu bytes", path.c_str(), limit));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A temporary file beside path, created exclusively with the given mode.
+Result<std::pair<int, std::string>> TempBeside(const std::string& path, mode_t mode) {
+  fs::path p(path);
+  std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "/." + p.filename().string() + ".tmp" +
+                       std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return std::pair{fd, name};
+    if (errno != EEXIST) return Fail(Error::New(SysError("create", name, errno)));
+  }
+  return Fail(Errorf("create a temporary file beside %s: too many tries", path.c_str()));
+}
+
+// Writes data to path through a temporary file and a rename, with the given mode.
+Error WriteReplacing(const std::string& path, std::string_view data, mode_t mode) {
+  auto tmp = TempBeside(path, mode);
+  if (!tmp) return tmp.error();
+  auto [fd, name] = *tmp;
+  bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(name.c_str());
+    return Error::New(SysError("write", name, err));
+  }
+  if (::rename(name.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(name.c_str());
+    return Error::New(SysError("rename to", path, err));
+  }
+  return {};
+}
+
+struct Digest {
+  std::int64_t size = 0;
+  std::string sha256;
+};
+
+// Streams the file at src into the SHA-256 (and, when out_fd >= 0, into out_fd).
+Result<Digest> HashCopy(const std::string& src, int out_fd) {
+  int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(Error::New(SysError("open", src, errno)));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(Errorf("%s isn't a regular file", src.c_str()));
+  }
+  updates::Sha256 h;
+  Digest d;
+  std::vector<char> buf(1 << 20);
+  while (true) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Fail(Error::New(SysError("read", src, err)));
+    }
+    if (n == 0) break;
+    h.Write(buf.data(), static_cast<std::size_t>(n));
+    d.size += n;
+    if (out_fd >= 0 && !WriteAll(out_fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+      int err = errno;
+      ::close(fd);
+      return Fail(Error::New(SysError("write a copy of", src, err)));
+    }
+  }
+  ::close(fd);
+  d.sha256 = h.HexSum();
+  return d;
+}
+
+Result<updates::Bytes> ReadPrivateKey(const std::string& path) {
+  auto pem = ReadWhole(path, 16384);
+  if (!pem) return Fail(pem.error());
+  auto seed = updates::DecodePrivateKey(*pem);
+  OPENSSL_cleanse(pem->data(), pem->size());
+  if (!seed) return Fail(kestrel::Wrap(path, seed.error()));
+  return seed;
+}
+
+std::string KeysText(const updates::Key& pub) {
+  return "# Kestrelmark release public key (kestrel-release)\n" + updates::EncodeKey(pub) + "\n";
+}
+
+void Cleanse(updates::Bytes& b) {
+  if (!b.empty()) OPENSSL_cleanse(b.data(), b.size());
+}
+
+// --- Subcommands ---
+
+int Keygen(const Parsed& p) {
+  if (!p.args.empty()) throw UsageError{"keygen takes no arguments"};
+  std::string out = p.get("out");
+  if (out.empty()) throw UsageError{"keygen needs -out FILE"};
+  if (p.has("force")) {
+    if (::unlink(out.c_str()) != 0 && errno != ENOENT) {
+      throw Error::New(SysError("remove", out, errno));
+    }
+  }
+  auto kp = updates::GenerateKey();
+  if (!kp) throw kp.error();
+  std::string pem = updates::EncodePrivateKey(kp->Private);
+  Cleanse(kp->Private);
+  if (pem.empty()) throw Error::New("could not encode the private key");
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    int err = errno;
+    OPENSSL_cleanse(pem.data(), pem.size());
+    if (err == EEXIST) throw Errorf("%s exists; not replacing a key (use -force)", out.c_str());
+    throw Error::New(SysError("create", out, err));
+  }
+  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
+  int err = errno;
+  OPENSSL_cleanse(pem.data(), pem.size());
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(out.c_str());
+    throw Error::New(SysError("write", out, err));
+  }
+  std::fputs(KeysText(kp->Public).c_str(), stdout);
+  return 0;
+}
+
+int Pubkey(const Parsed& p) {
+  if (!p.args.empty()) throw UsageError{"pubkey takes no arguments"};
+  std::string key = p.get("key");
+  if (key.empty()) throw UsageError{"pubkey needs -key FILE"};
+  auto seed = ReadPrivateKey(key);
+  if (!seed) throw seed.error();
+  auto pub = updates::PublicKey(*seed);
+  Cleanse(*seed);
+  if (!pub) throw pub.error();
+  std::fputs(KeysText(*pub).c_str(), stdout);
+  return 0;
+}
+
+// "PLATFORM=PATH" of flag -name.
+std::pair<std::string, std::string> PlatformPath(const std::string& flag, const std::string& v) {
+  auto eq = v.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+    throw UsageError{"-" + flag + " wants PLATFORM=PATH, not " + kestrel::Quote(v)};
+  }
+  return {v.substr(0, eq), v.substr(eq + 1)};
+}
+
+struct Entry {
+  std::string source;  // path on disk
+  updates::File* file;   // the list's entry, filled in with size and digest
+};
+
+int MakeManifest(const Parsed& p) {
+  if (!p.args.empty()) throw UsageError{"manifest takes no arguments, only flags"};
+  updates::Manifest m;
+  m.Version = p.get("version");
+  if (!p.has("version")) throw UsageError{"manifest needs -version V"};
+  std::string out = p.get("out");
+  if (out.empty()) throw UsageError{"manifest needs -out DIR"};
+  if (p.has("released")) {
+    auto t = updates::ParseTime(p.get("released"));
+    if (!t) throw UsageError{"-released: " + t.error().message()};
+    m.Released = *t;
+  } else {
+    m.Released = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  }
+  m.Server = p.get("server");
+  if (p.all("file").empty() && p.all("client25d").empty()) {
+    throw UsageError{"manifest needs at least one -file or -client25d"};
+  }
+  if (!p.all("client25d").empty() && !p.has("pack")) throw UsageError{"-client25d needs -pack"};
+  if (p.has("pack") && p.all("client25d").empty()) throw UsageError{"-pack needs -client25d"};
+  if (!p.all("launcher").empty() && !p.has("launcher-version")) {
+    throw UsageError{"-launcher needs -launcher-version"};
+  }
+
+  std::vector<Entry> entries;
+  auto name_for = [](const std::string& stem, const std::string& platform) {
+    std::string n = stem + "-" + platform;
+    if (platform.starts_with("windows-")) n += ".exe";
+    return n;
+  };
+  // Adds PLATFORM=PATH values of a flag to a table.
+  auto add_table = [&](const std::string& flag, const std::string& stem, updates::FileTable& t) {
+    for (const auto& v : p.all(flag)) {
+      auto [platform, path] = PlatformPath(flag, v);
+      if (t.count(platform)) throw UsageError{"-" + flag + " " + platform + " given twice"};
+      t[platform].File = m.Version + "/" + name_for(stem, platform);
+    }
+    for (const auto& v : p.all(flag)) {
+      auto [platform, path] = PlatformPath(flag, v);
+      entries.push_back({path, &t.at(platform)});
+    }
+  };
+  add_table("file", "client", m.Client);
+  if (p.has("pack")) {
+    m.Client25D.emplace();
+    add_table("client25d", "client25d", m.Client25D->Files);
+    m.Client25D->Pack.File = m.Version + "/client.pck";
+    entries.push_back({p.get("pack"), &m.Client25D->Pack});
+  }
+  if (p.has("launcher-version")) {
+    m.Launcher.emplace();
+    m.Launcher->Version = p.get("launcher-version");
+    add_table("launcher", "launcher", m.Launcher->Files);
+  }
+
+  // First pass: sizes and digests, then the launcher's rules, before anything is written.
+  for (auto& e : entries) {
+    auto d = HashCopy(e.source, -1);
+    if (!d) throw d.error();
+    e.file->Size = d->size;
+    e.file->SHA256 = d->sha256;
+  }
+  if (Error err = m.Check()) throw err;
+
+  // Lay the files out under DIR/V/, checking each copy against the first pass.
+  std::error_code ec;
+  fs::path dir = fs::path(out) / m.Version;
+  fs::create_directories(dir, ec);
+  if (ec) throw Errorf("create %s: %s", dir.c_str(), ec.message().c_str());
+  for (const auto& e : entries) {
+    std::string dest = (fs::path(out) / e.file->File).string();
+    auto tmp = TempBeside(dest, 0644);
+    if (!tmp) throw tmp.error();
+    auto [fd, name] = *tmp;
+    auto d = HashCopy(e.source, fd);
+    bool closed = ::close(fd) == 0;
+    Error failure;
+    if (!d) failure = d.error();
+    else if (!closed) failure = Error::New(SysError("write", name, errno));
+    else if (d->size != e.file->Size || d->sha256 != e.file->SHA256) {
+      failure = Errorf("%s changed while it was being copied", e.source.c_str());
+    } else if (::chmod(name.c_str(), 0644) != 0 || ::rename(name.c_str(), dest.c_str()) != 0) {
+      failure = Error::New(SysError("move into place", dest, errno));
+    }
+    if (failure) {
+      ::unlink(name.c_str());
+      throw failure;
+    }
+  }
+  std::string list = (fs::path(out) / "manifest.json").string();
+  if (Error err = WriteReplacing(list, updates::ManifestJSON(m), 0644)) throw err;
+  std::string sig = list + ".sig";
+  if (::unlink(sig.c_str()) != 0 && errno != ENOENT) throw Error::New(SysError("remove", sig, errno));
+  std::printf("release %s: wrote %s with %zu files\n", m.Version.c_str(), list.c_str(),
+              entries.size());
+  return 0;
+}
+
+std::string OneArg(const Parsed& p, const char* cmd) {
+  if (p.args.size() != 1) throw UsageError{std::string(cmd) + " takes one argument, the list"};
+  return p.args[0];
+}
+
+int SignList(const Parsed& p) {
+  std::string list_path = OneArg(p, "sign");
+  std::string key = p.get("key");
+  if (key.empty()) throw UsageError{"sign needs -key FILE"};
+  std::string sig_path = p.has("sig") ? p.get("sig") : list_path + ".sig";
+
+  auto list = ReadWhole(list_path, updates::MaxListSize);
+  if (!list) throw list.error();
+  auto m = updates::ReadManifest(*list);
+  if (!m) throw kestrel::Wrap(list_path, m.error());
+  if (Error err = m->Check()) throw kestrel::Wrap(list_path, err);
+
+  auto seed = ReadPrivateKey(key);
+  if (!seed) throw seed.error();
+  auto text = updates::SignatureText(*list, *seed);
+  auto pub = updates::PublicKey(*seed);
+  Cleanse(*seed);
+  if (!text) throw text.error();
+  if (!pub) throw pub.error();
+  auto check = updates::Verify(*list, *text, {*pub});
+  if (!check) throw kestrel::Wrap("the new signature does not verify", check.error());
+  if (Error err = WriteReplacing(sig_path, *text, 0644)) throw err;
+  std::printf("signed %s (release %s) with key %s: wrote %s\n", list_path.c_str(),
+              m->Version.c_str(), updates::EncodeKey(*pub).c_str(), sig_path.c_str());
+  return 0;
+}
+
+int VerifyList(const Parsed& p) {
+  std::string list_path = OneArg(p, "verify");
+  std::string keys_path = p.get("keys");
+  if (keys_path.empty()) throw UsageError{"verify needs -keys FILE"};
+  std::string sig_path = p.has("sig") ? p.get("sig") : list_path + ".sig";
+
+  auto keys_text = ReadWhole(keys_path, 1 << 20);
+  if (!keys_text) throw keys_text.error();
+  auto list = ReadWhole(list_path, updates::MaxListSize);
+  if (!list) throw list.error();
+  auto sig = ReadWhole(sig_path, updates::MaxSignatureSize);
+  if (!sig) throw sig.error();
+  auto m = updates::Verify(*list, *sig, updates::KeysFromText(*keys_text));
+  if (!m) throw m.error();
+  if (p.has("files")) {
+    fs::path dir = fs::path(list_path).parent_path();
+    std::vector<std::pair<std::string, const updates::File*>> files;
+    for (const auto& [platform, f] : m->Client) files.push_back({"client " + platform, &f});
+    if (m->Client25D) {
+      for (const auto& [platform, f] : m->Client25D->Files) files.push_back({"2.5D client " + platform, &f});
+      files.push_back({"2.5D client's pack", &m->Client25D->Pack});
+    }
+    if (m->Launcher) {
+      for (const auto& [platform, f] : m->Launcher->Files) files.push_back({"launcher " + platform, &f});
+    }
+    for (const auto& [what, f] : files) {
+      std::string path = (dir / f->File).string();
+      auto d = HashCopy(path, -1);
+      if (!d) throw kestrel::Wrap(what, d.error());
+      if (d->size != f->Size) {
+        throw Errorf("%s: %s is %lld bytes, not the %lld listed", what.c_str(), path.c_str(),
+                     static_cast<long long>(d->size), static_cast<long long>(f->Size));
+      }
+      if (d->sha256 != f->SHA256) {
+        throw Errorf("%s: %s isn't the file listed (its SHA-256 differs)", what.c_str(), path.c_str());
+      }
+    }
+  }
+  std::printf("%s: release %s, signed by a release key and valid\n", list_path.c_str(),
+              m->Version.c_str());
+  return 0;
+}
+
+struct Command {
+  const char* name;
+  std::vector<FlagSpec> flags;
+  int (*run)(const Parsed&);
+};
+
+int Main(int argc, char** argv) {
+  const std::vector<Command> commands = {
+      {"keygen", {{"out"}, {"force", true}}, Keygen},
+      {"pubkey", {{"key"}}, Pubkey},
+      {"manifest",
+       {{"version"}, {"out"}, {"released"}, {"server"}, {"file", false, true},
+        {"client25d", false, true}, {"pack"}, {"launcher-version"}, {"launcher", false, true}},
+       MakeManifest},
+      {"sign", {{"key"}, {"sig"}}, SignList},
+      {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},
+  };
+  auto usage_fail = [](const std::string& msg) {
+    std::fprintf(stderr, "release: %s\n\n%s", msg.c_str(), kUsage);
+    return 2;
+  };
+  if (argc < 2) return usage_fail("no command given");
+  std::string cmd = argv[1];
+  if (cmd == "-h" || cmd == "-help" || cmd == "--help" || cmd == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const Command* command = nullptr;
+  for (const auto& c : commands) {
+    if (cmd == c.name) command = &c;
+  }
+  if (!command) return usage_fail("unknown command " + kestrel::Quote(cmd));
+  std::string usage_error;
+  auto parsed = ParseFlags(std::vector<std::string>(argv + 2, argv + argc), command->flags,
+                           usage_error);
+  if (!parsed) return usage_fail(usage_error);
+  if (parsed->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    int status = command->run(*parsed);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "release: write standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return status;
+  } catch (const UsageError& e) {
+    return usage_fail(e.message);
+  } catch (const Error& e) {
+    std::fprintf(stderr, "release: %s\n", e.message().c_str());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Main(argc, argv); }
