@@ -29,36 +29,78 @@ def map_image(rows, size):
     return img
 
 
-def epx(img):
-    """Double a pixel-art picture, rounding off diagonal steps (EPX)."""
-    w, h = img.size
-    src = img.load()
-    out = new_rgba(w * 2, h * 2)
-    dst = out.load()
+def crisp(img, size=24, threshold=128):
+    """Bring a large smooth drawing down to clean pixel art of `size` px:
+    each pixel fully on or off."""
+    small = img.resize((size, size), Image.BOX)
+    px = small.load()
+    for y in range(size):
+        for x in range(size):
+            px[x, y] = WHITE if px[x, y][3] >= threshold else (0, 0, 0, 0)
+    return small
 
-    def at(x, y):
-        if 0 <= x < w and 0 <= y < h:
-            return src[x, y]
-        return (0, 0, 0, 0)
 
-    for y in range(h):
-        for x in range(w):
-            p = src[x, y]
-            a, b, c, d = at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
-            e1 = e2 = e3 = e4 = p
-            if c == a and c != d and a != b:
-                e1 = a
-            if a == b and a != c and b != d:
-                e2 = b
-            if d == c and d != b and c != a:
-                e3 = c
-            if b == d and b != a and d != c:
-                e4 = d
-            dst[2 * x, 2 * y] = e1
-            dst[2 * x + 1, 2 * y] = e2
-            dst[2 * x, 2 * y + 1] = e3
-            dst[2 * x + 1, 2 * y + 1] = e4
-    return out
+def doubled(img):
+    """Doubled pixel art: any whole-number reduction to the 24 px cell gives
+    back exactly the 24 px picture."""
+    return img.resize((img.width * 2, img.height * 2), Image.NEAREST)
+
+
+def big():
+    img = new_rgba(96, 96)
+    return img, ImageDraw.Draw(img)
+
+
+SMALL_EAR = """
+...W...
+..WWW..
+.W.W.W.
+WW.W.WW
+.WWWWW.
+W..W..W
+WW.W.WW
+.WWWWW.
+...W...
+...W...
+...W...
+"""
+
+
+def paint_white(img, rows, x0, y0):
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            if ch == "W":
+                img.putpixel((x0 + x, y0 + y), WHITE)
+
+
+def harvest():
+    """An ear of grain, the same drawing as the sheet's cell."""
+    return map_image(parse_map(ACTIONS["harvest"]), 24)
+
+
+def auto_harvest():
+    """A small ear of grain inside two chasing arrows: harvesting by itself."""
+    img, d = big()
+    d.arc((4, 4, 92, 92), 200, 330, fill=WHITE, width=9)
+    d.arc((4, 4, 92, 92), 20, 150, fill=WHITE, width=9)
+    d.polygon([(78, 8), (94, 30), (70, 34)], fill=WHITE)    # arrow heads
+    d.polygon([(18, 88), (2, 66), (26, 62)], fill=WHITE)
+    small = crisp(img)
+    paint_white(small, parse_map(SMALL_EAR), 9, 7)
+    return small
+
+
+def wound_heal():
+    img, d = big()
+    d.ellipse((6, 14, 52, 60), fill=WHITE)
+    d.ellipse((44, 14, 90, 60), fill=WHITE)
+    d.polygon([(8, 46), (88, 46), (48, 90)], fill=WHITE)
+    small = crisp(img)
+    dd = ImageDraw.Draw(small)
+    clear = (0, 0, 0, 0)
+    dd.rectangle((11, 6, 12, 15), fill=clear)      # the cross, on whole pixels
+    dd.rectangle((7, 10, 16, 11), fill=clear)
+    return small
 
 
 def rest36():
@@ -81,8 +123,9 @@ def rest36():
 def build(art_root):
     d = os.path.join(art_root, "icons", "action")
     os.makedirs(d, exist_ok=True)
-    for name in ("harvest", "auto_harvest", "wound_heal"):
-        save_png(epx(map_image(parse_map(ACTIONS[name]), 24)), os.path.join(d, name + ".png"))
+    save_png(doubled(harvest()), os.path.join(d, "harvest.png"))
+    save_png(doubled(auto_harvest()), os.path.join(d, "auto_harvest.png"))
+    save_png(doubled(wound_heal()), os.path.join(d, "wound_heal.png"))
     save_png(rest36(), os.path.join(d, "rest.png"))
     save_png(map_image(parse_map(ACTIONS["wound_cure"]), 24), os.path.join(d, "wound_cure.png"))
     with open(os.path.join(art_root, "LAYOUT.txt"), "w", newline="\n") as f:

@@ -590,7 +590,8 @@ def terminal(name, L):
         p.rings([L.out, L.line, L.glass_d], flat(L.glass_d))
         p.corners([(1, 1, L.out), (2, 2, L.line_l)])
     elif name == "scrollbar":
-        p.rings([L.out, L.glass_d], lambda x, y: L.line_d if x == 2 or x == 3 and False else L.glass_d)
+        # a dotted guide line down the middle of the groove
+        p.rings([L.out, L.glass_d], lambda x, y: L.line_d if p.uv(x, y)[1] % 2 == 0 else L.glass_d)
     elif name == "scroll_thumb":
         p.rings([L.out, L.line_l], flat(L.line))
     elif name in ("row_highlight", "row_hover"):
