@@ -79,6 +79,10 @@ void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
   IRect box = Intersect(DestinationBox(g, sw, sh), view_);
   if (box.Empty()) return;
 
+  // A colour-scaled draw at a whole-pixel position: the dedicated loop.
+  if (!cs.IsIdentity() && IsIntegerTranslation(g))
+    return BlitScaled(*impl_, box, src, static_cast<int>(g.TX), static_cast<int>(g.TY), cs);
+
   PixmanRef view = ViewImage(src);
   pixman_image_t* source = view.get();
   PixmanRef mask, scaled;

@@ -161,13 +161,18 @@ TEST(DrawImage, ColorScale) {
       {"zero scale", ColorScale{0, 0, 0, 0}, kWhite, kBlue, kBlue},
   };
   for (const Case& c : cases) {
-    Picture p = Picture::New(2, 2);
-    for (int i = 0; i < 4; i++) p.Set(i % 2, i / 2, c.src);
-    Image dst = NewImage(4, 4);
-    dst.Fill(c.dst);
-    dst.DrawImage(Image::FromPicture(p), DrawImageOptions{GeoM{}, c.scale});
-    ExpectNear(dst.At(1, 1), c.want, 1, c.name);
-    EXPECT_EQ(dst.At(3, 3), c.dst) << c.name;  // outside the source
+    Picture p = Picture::New(5, 2);
+    for (int i = 0; i < 10; i++) p.Set(i % 5, i / 5, c.src);
+    // Whole-pixel draws and scaled draws take different paths; both must agree.
+    for (double k : {1.0, 2.0}) {
+      Image dst = NewImage(12, 6);
+      dst.Fill(c.dst);
+      DrawImageOptions o{GeoM{}, c.scale};
+      o.Geo.Scale(k, k);
+      dst.DrawImage(Image::FromPicture(p), o);
+      for (int x = 0; x < 5 * k; x++) ExpectNear(dst.At(x, 1), c.want, 1, c.name);
+      EXPECT_EQ(dst.At(11, 5), c.dst) << c.name;  // outside the source
+    }
   }
 }
 

@@ -106,6 +106,10 @@ IRect DestinationBox(const GeoM& g, int w, int h);
 // sampling. False when g cannot be inverted (it squashes the source to a line or a point).
 bool SetInverse(pixman_image_t* img, const GeoM& g);
 
+// src moved by (tx, ty), multiplied by cs, source-over, into box of dst.
+void BlitScaled(Image::Impl& dst, IRect box, const Image& src, int tx, int ty,
+                const ColorScale& cs);
+
 // A font at a size through FreeType. missing_advance >= 0 makes code points the font lacks
 // draw nothing and advance by that much; otherwise the font's own missing glyph is drawn.
 Result<std::shared_ptr<Face>> NewFreeTypeFace(std::vector<uint8_t> font, double size,

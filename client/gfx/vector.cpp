@@ -114,7 +114,7 @@ void FillShapes(Image& dst, const Shape* shapes, int n, Color c, bool antialias)
   if (!dst.Valid() || c.A == 0 || n == 0) return;
   double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
   for (int i = 0; i < n; i++) {
-    double x0, y0, x1, y1;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     shapes[i].Box(&x0, &y0, &x1, &y1);
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
       return;
