@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "client/updater/internal.hpp"
+#include "client/updater/writer.hpp"
 
 namespace kestrel::updater {
 
@@ -24,13 +26,15 @@ struct counting {
   }
 };
 
-// Streams a body into a temporary file in dir, a SHA-256 digest and a counter, in that order,
-// stopping after limit bytes. The temporary file is removed unless it was renamed into place.
+// Streams a body into a temporary file in dir and a SHA-256 digest (on the writer's thread, in
+// that order), and counts what has been written, stopping after limit bytes. The temporary file
+// is removed unless it was renamed into place.
 class FileSink : public BodySink {
  public:
   FileSink(std::string dir, std::int64_t limit, counting& count)
       : dir_(std::move(dir)), limit_(limit), count_(count), sha_(EVP_MD_CTX_new()) {}
   ~FileSink() override {
+    writer_.reset();
     if (fd_ >= 0) ::close(fd_);
     if (!tmp_.empty()) ::unlink(tmp_.c_str());
     EVP_MD_CTX_free(sha_);
@@ -45,32 +49,31 @@ class FileSink : public BodySink {
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     if (sha_ == nullptr || EVP_DigestInit_ex(sha_, EVP_sha256(), nullptr) != 1)
       return Error::New("sha256: cannot start a digest");
+    writer_ = std::make_unique<Writer>(fd_, tmp_, sha_);
     return {};
   }
 
   bool write(const char* data, std::size_t n) override {
     std::int64_t room = limit_ - streamed;
     if (std::int64_t(n) > room) n = std::size_t(room);
-    for (std::size_t off = 0; off < n;) {
-      ssize_t w = ::write(fd_, data + off, n - off);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        err = SystemError("write", tmp_, errno);
-        return false;
-      }
-      off += std::size_t(w);
+    if (!writer_->push(data, n)) {
+      err = writer_->finish();
+      return false;
     }
-    EVP_DigestUpdate(sha_, data, n);
     streamed += std::int64_t(n);
-    count_.Write(n);
+    report();
     return streamed < limit_;
   }
 
-  // close ends the writing; the file stays until install or destruction.
+  // close waits for the writer and closes the file; the file stays until install or
+  // destruction.
   Error close() {
     if (fd_ < 0) return {};
+    Error written = writer_ ? writer_->finish() : Error();
+    if (!written) report();
     int rc = ::close(fd_);
     fd_ = -1;
+    if (written) return written;
     if (rc != 0) return SystemError("close", tmp_, errno);
     return {};
   }
@@ -96,15 +99,22 @@ class FileSink : public BodySink {
   }
 
   bool opened() const { return !tmp_.empty(); }
-  std::int64_t streamed = 0;
+  std::int64_t streamed = 0;  // bytes taken from the body
 
  private:
+  // Progress counts bytes that are on their way to disk and in the digest.
+  void report() {
+    std::int64_t written = writer_->written();
+    if (written > count_.done) count_.Write(std::size_t(written - count_.done));
+  }
+
   std::string dir_;
   std::int64_t limit_;
   counting& count_;
   EVP_MD_CTX* sha_;
   int fd_ = -1;
   std::string tmp_;
+  std::unique_ptr<Writer> writer_;
 };
 
 std::string folderOf(const std::string& path) {

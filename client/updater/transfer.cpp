@@ -143,7 +143,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // request: parsing the system's bundle costs more than a loopback request.
 X509_STORE* authorities(const std::string& ca_file) {
   static std::mutex mu;
-  static std::map<std::string, X509_STORE*> stores;
+  static auto& stores = *new std::map<std::string, X509_STORE*>;  // lives as long as the process
   std::lock_guard lock(mu);
   if (auto it = stores.find(ca_file); it != stores.end()) return it->second;
   X509_STORE* store = X509_STORE_new();
