@@ -1,0 +1,42 @@
+// Canvas: the off-screen picture at the logical size that a frame is drawn onto, then enlarged
+// onto the screen by the scale with nearest sampling, so pixel art stays sharp.
+#pragma once
+
+#include "client/gfx/gfx.hpp"
+
+namespace kestrel::ui {
+
+struct Frame;
+
+// The logical size and scale chosen by a layout.
+struct CanvasLayout {
+  int W = 0, H = 0;
+  double Scale = 1;
+  bool operator==(const CanvasLayout&) const = default;
+};
+
+// ScaleFor is the automatic scale for an outside height: +0.5 per 240 pixels, at least 1.
+double ScaleFor(int outside_h);
+// CanvasSize is the logical size for an outside size at a scale, raised to whole pixels.
+CanvasLayout CanvasSize(int outside_w, int outside_h, double scale);
+
+struct Canvas {
+  gfx::Image img;            // not Valid() until the first layout
+  double scale = 0;          // 0 before the first layout
+  double ScaleOverride = 0;  // above 0: used instead of the automatic scale
+
+  // Chooses the scale and logical size for the window's outside size; called once per tick.
+  CanvasLayout Layout(int outside_w, int outside_h);
+  double Scale() const { return scale > 0 ? scale : 1; }
+
+  // Present draws all of the frame; PresentUnder only its main list; PresentOver only its top
+  // list and cursor. frame may be null (nothing is drawn).
+  void Present(gfx::Image& screen, const Frame* frame);
+  void PresentUnder(gfx::Image& screen, const Frame* frame);
+  void PresentOver(gfx::Image& screen, const Frame* frame);
+
+ private:
+  void present(gfx::Image& screen, const Frame* frame, void (Frame::*step)(gfx::Image&) const);
+};
+
+}  // namespace kestrel::ui

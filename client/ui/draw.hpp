@@ -1,0 +1,39 @@
+// Text drawing and fitting in the theme's face: one line at whole pixels, shortening with
+// "...", greedy word wrapping, and text turned a quarter turn for vertical title strips.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/gfx/gfx.hpp"
+#include "client/ui/theme.hpp"
+#include "client/ui/types.hpp"
+
+namespace kestrel::ui {
+
+// drawText draws one line with its top-left at (x, y), rounded to whole pixels, in a tone.
+void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
+              double y);
+// DrawText is drawText in any colour (premultiplied, as theme colours are).
+void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x, double y,
+              gfx::Color c);
+
+// Fit shortens text with "..." to width; cut between characters. "..." alone when nothing fits.
+std::string Fit(const Theme& th, std::string_view text, double width);
+std::string fit(const Theme& th, std::string_view text, double width);
+
+// Wrap breaks text into lines of at most width at white space; words are never broken (a word
+// too wide ends in "..."). Always at least one line.
+std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width);
+std::vector<std::string> wrap(const Theme& th, std::string_view text, double width);
+
+// drawTextSideways draws one line turned a quarter turn clockwise, reading top to bottom, in
+// the strip x .. x + lineH across from y down. Pictures are cached per text in the theme.
+void drawTextSideways(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
+                      double y);
+
+// The colour scale that multiplies drawing by a theme colour (already premultiplied).
+gfx::ColorScale colorScale(gfx::Color c);
+
+}  // namespace kestrel::ui

@@ -1,0 +1,104 @@
+#include "client/ui/draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include "client/ui/testtheme.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+// The test theme's bitmap face is 7 pixels a character.
+class Text : public ::testing::Test {
+ protected:
+  std::unique_ptr<Theme> th = testing::testTheme();
+};
+
+TEST_F(Text, Fit) {
+  struct Case {
+    const char* text;
+    double width;
+    const char* want;
+  } cases[] = {
+      {"hello", 35, "hello"},
+      {"", 0, ""},
+      {"hello world", 56, "hello..."},
+      {"hello world", 55, "hell..."},
+      {"ab cd", 34, "a..."},
+      {"hello", 10, "..."},
+      {"a\u2026b\u2026c", 63, "a\u2026b\u2026c"},  // an ellipsis measures as "..."
+      {"a\u2026b\u2026cd", 56, "a\u2026b..."},
+  };
+  for (auto& c : cases) EXPECT_EQ(Fit(*th, c.text, c.width), c.want) << c.text << " " << c.width;
+}
+
+TEST_F(Text, Wrap) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    double width;
+    Lines want;
+  } cases[] = {
+      {"", 100, {""}},
+      {" \t\n ", 100, {""}},
+      {"one\ntwo", 100, {"one two"}},
+      {"one two three", 56, {"one two", "three"}},
+      {"  one   two  ", 100, {"one two"}},
+      {"enormous a b", 35, {"en...", "a b"}},
+      {"a enormous b", 35, {"a", "en...", "b"}},
+  };
+  for (auto& c : cases) EXPECT_EQ(Wrap(*th, c.text, c.width), c.want) << c.text;
+}
+
+TEST_F(Text, DrawsAtRoundedPixels) {
+  auto a = *gfx::Image::New(40, 20);
+  auto b = *gfx::Image::New(40, 20);
+  drawText(a, *th, "Hi", Tone::Good, 10.5, 3.4);
+  th->face->Draw(
+      b, "Hi",
+      [] {
+        gfx::GeoM g;
+        g.Translate(11, 3);
+        return g;
+      }(),
+      colorScale(th->Color(Tone::Good)));
+  int lit = 0;
+  for (int y = 0; y < 20; y++) {
+    for (int x = 0; x < 40; x++) {
+      ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+      if (a.At(x, y).A) {
+        lit++;
+        EXPECT_EQ(a.At(x, y), th->Color(Tone::Good));
+      }
+    }
+  }
+  EXPECT_GT(lit, 0);
+  // A tone outside the eleven draws in the text colour.
+  auto c = *gfx::Image::New(40, 20);
+  drawText(c, *th, "Hi", static_cast<Tone>(11), 10.5, 3.4);
+  auto d = *gfx::Image::New(40, 20);
+  drawText(d, *th, "Hi", Tone::Text, 11, 3);
+  for (int y = 0; y < 20; y++)
+    for (int x = 0; x < 40; x++) ASSERT_EQ(c.At(x, y), d.At(x, y));
+}
+
+TEST_F(Text, SidewaysIsCachedAndTurned) {
+  auto img = *gfx::Image::New(40, 40);
+  drawTextSideways(img, *th, "", Tone::Text, 0, 0);
+  EXPECT_TRUE(th->sideways.empty());
+  drawTextSideways(img, *th, "I", Tone::Text, 5, 2);
+  drawTextSideways(img, *th, "I", Tone::Bad, 20, 2);
+  ASSERT_EQ(th->sideways.size(), 1u);
+  const gfx::Image& pic = th->sideways.at("I");
+  EXPECT_EQ(pic.Width(), 7);
+  EXPECT_EQ(pic.Height(), 13);
+  // Pixel (px, py) of the picture lands at (x + lineH - 1 - py, y + px).
+  for (int py = 0; py < 13; py++) {
+    for (int px = 0; px < 7; px++) {
+      EXPECT_EQ(pic.At(px, py).A > 0, img.At(5 + 13 - 1 - py, 2 + px).A > 0) << px << "," << py;
+      if (pic.At(px, py).A) EXPECT_EQ(img.At(20 + 12 - py, 2 + px), th->Color(Tone::Bad));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::ui

@@ -1,0 +1,155 @@
+#include "client/ui/frame.hpp"
+
+#include <algorithm>
+
+#include "client/ui/iconborder.hpp"
+
+namespace kestrel::ui {
+
+namespace {
+
+int64_t tickCounter = 0;
+// The last input given to NewFrame. Kept alive so its Typing can be read a tick later.
+std::shared_ptr<Input> lastInput;
+
+}  // namespace
+
+int64_t currentTick() {
+  return tickCounter;
+}
+
+Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
+  if (!in) in = std::make_shared<Input>(NewInput());
+  in->tick = ++tickCounter;
+  if (lastInput && lastInput != in) in->WasTyping = lastInput->Typing;
+  lastInput = in;
+  Frame f;
+  f.Theme = theme;
+  f.input = std::move(in);
+  f.In = f.input.get();
+  f.W = w;
+  f.H = h;
+  return f;
+}
+
+Frame NewFrame(const Theme* theme, Input in, int w, int h) {
+  return NewFrame(theme, std::make_shared<Input>(std::move(in)), w, h);
+}
+
+// The arrangement's start of tick. Moving, resizing and rolling windows come with the
+// arrangement itself; the hand-over of last tick's rectangles is what the input guard needs.
+void beginLayout(Frame& f) {
+  if (f.Layout == nullptr) return;
+  f.Layout->last = std::move(f.Layout->cur);
+  f.Layout->cur.clear();
+}
+
+void finishLayout(Frame& f) {}
+void updateDrag(Frame& f) {}
+void finishDrag(Frame& f) {}
+
+void Frame::Begin() {
+  beginLayout(*this);
+  updateDrag(*this);
+  coverInput();
+}
+
+void Frame::Finish() {
+  finishDrag(*this);
+  finishLayout(*this);
+}
+
+void Frame::Draw(gfx::Image& dst) const {
+  drawUnder(dst);
+  drawTop(dst);
+}
+
+void Frame::drawUnder(gfx::Image& dst) const {
+  for (const DrawStep& s : ops) s(dst);
+}
+
+void Frame::drawTop(gfx::Image& dst) const {
+  for (const DrawStep& s : top) s(dst);
+  if (ShowCursor && Theme != nullptr) drawCursor(dst, *Theme, In->MouseX, In->MouseY);
+}
+
+bool Frame::covered() const {
+  if (Layout == nullptr) return false;
+  size_t n = static_cast<size_t>(building) + windows.size();
+  size_t count = 0;
+  for (const builtRect& b : Layout->last) {
+    if (b.piece) continue;
+    if (count >= n && b.rect.Contains(In->MouseX, In->MouseY)) return true;
+    count++;
+  }
+  return false;
+}
+
+void Frame::coverInput() {
+  if (covered()) {
+    if (held) return;
+    held = heldInput{In->Clicked, In->RightClicked, In->Wheel};
+    In->Clicked = false;
+    In->RightClicked = false;
+    In->Wheel = 0;
+  } else if (held) {
+    In->Clicked = held->clicked;
+    In->RightClicked = held->right;
+    In->Wheel = held->wheel;
+    held.reset();
+  }
+}
+
+std::function<void()> Frame::uncover() {
+  if (!held) return [] {};
+  In->Clicked = held->clicked;
+  In->RightClicked = held->right;
+  In->Wheel = held->wheel;
+  held.reset();
+  return [this] { coverInput(); };
+}
+
+void Frame::leaveWindow() {
+  building--;
+  coverInput();
+}
+
+bool Frame::OverUI(double x, double y) const {
+  return std::any_of(solid.begin(), solid.end(), [&](const Rect& r) { return r.Contains(x, y); });
+}
+
+void Frame::ReserveBottom(double h) {
+  bottomReserve = std::max(bottomReserve, h);
+}
+
+Spot Frame::ClearSpot(double x, double y, double w, double h) const {
+  double m = Theme ? Theme->Spacing.Margin : 0;
+  double g = Theme ? Theme->Spacing.Gap : 0;
+  auto fits = [&](double px, double py) {
+    return px >= m && py >= m && px + w <= W - m && py + h <= H - bottomReserve - m;
+  };
+  auto clear = [&](double px, double py) {
+    for (const Rect& r : windows) {
+      if (px < r.X + r.W && px + w > r.X && py < r.Y + r.H && py + h > r.Y) return false;
+    }
+    return true;
+  };
+  if (fits(x, y) && clear(x, y)) return {x, y, true};
+  for (const Rect& r : windows) {
+    const double places[6][2] = {
+        {r.X + r.W + g, y}, {r.X - g - w, y},   {r.X + r.W + g, r.Y},
+        {r.X - g - w, r.Y}, {x, r.Y + r.H + g}, {r.X, r.Y + r.H + g},
+    };
+    for (auto& p : places) {
+      if (fits(p[0], p[1]) && clear(p[0], p[1])) return {p[0], p[1], true};
+    }
+  }
+  return {x, y, false};
+}
+
+double Frame::maxWindowH() const {
+  double m = Theme ? Theme->Spacing.Margin : 0;
+  return std::max(60.0, H - 2 * m);
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,154 @@
+// Frame: one tick's user interface. Widgets read and take the tick's Input at once and record
+// drawing steps; the frame replays them when drawn. It also owns the input guard, which holds
+// clicks back from widgets lying under a window built later in the tick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/gfx/gfx.hpp"
+#include "client/ui/input.hpp"
+#include "client/ui/theme.hpp"
+#include "client/ui/types.hpp"
+
+namespace kestrel::ui {
+
+// A drawing step draws onto a target image with copies of the values it needs.
+using DrawStep = std::function<void(gfx::Image&)>;
+
+class Window;
+struct WindowSpec;
+
+// One window's or piece's stored arrangement; the all-zero value is an untouched window.
+struct Placement {
+  double DX = 0, DY = 0;
+  double W = 0, H = 0;
+  bool Rolled = false;
+  std::string RollDir;
+  double RollW = 0, RollH = 0;
+  bool operator==(const Placement&) const = default;
+};
+
+// One rectangle built in a tick, as the arrangement and the input guard see it.
+struct builtRect {
+  std::string id;  // empty for an unmanaged window
+  Rect rect;
+  Rect grip;
+  double h = 0;
+  Rect roll;
+  Rect nat;
+  bool piece = false;
+};
+
+struct layoutOp;
+struct rollMenu;
+
+// Layout: the persistent arrangement of a screen's windows, kept by the caller across ticks.
+// Only its data lives here; moving, resizing and rolling are built on it by the arrangement.
+struct Layout {
+  std::map<std::string, Placement> Places;
+  bool Arrange = false;
+  std::shared_ptr<layoutOp> op;
+  bool changed = false;
+  std::map<std::string, double> natural;
+  std::map<std::string, std::vector<int>> flexBases;
+  std::vector<builtRect> last;  // built in the previous tick, in order
+  std::vector<builtRect> cur;   // built so far this tick
+  std::string hot;
+  std::shared_ptr<rollMenu> menu;
+};
+
+// Drag: the caller's drag-and-drop state (defined by the drag-and-drop module).
+struct Drag;
+
+// The input the guard held back: Clicked, RightClicked and Wheel at that moment.
+struct heldInput {
+  bool clicked = false;
+  bool right = false;
+  double wheel = 0;
+};
+
+// A free place found by ClearSpot.
+struct Spot {
+  double X = 0, Y = 0;
+  bool Found = false;
+};
+
+struct Frame {
+  Frame() = default;
+  Frame(Frame&&) = default;
+  Frame& operator=(Frame&&) = default;
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  const ui::Theme* Theme = nullptr;
+  Input* In = nullptr;  // points into input, which the frame shares with the tick's caller
+  double W = 0, H = 0;
+  bool ShowCursor = false;
+  double bottomReserve = 0;
+  ui::Drag* Drag = nullptr;
+  ui::Layout* Layout = nullptr;
+  bool asking = false;
+  std::vector<Rect> windows;
+  std::vector<DrawStep> ops;
+  std::vector<DrawStep> top;
+  std::vector<Rect> solid;
+  Rect tooltip;
+  int building = 0;
+  std::optional<heldInput> held;
+  std::shared_ptr<Input> input;
+
+  // Begin runs the arrangement's and the drag's start of tick, then the input guard. Only for
+  // callers that attach a Layout or a Drag.
+  void Begin();
+  // Finish runs the drag's and then the arrangement's end of tick; once, before drawing.
+  void Finish();
+
+  void Draw(gfx::Image& dst) const;       // ops, then drawTop
+  void drawTop(gfx::Image& dst) const;    // top, then the cursor when ShowCursor
+  void drawUnder(gfx::Image& dst) const;  // ops only
+  void add(DrawStep step) { ops.push_back(std::move(step)); }
+  void addTop(DrawStep step) { top.push_back(std::move(step)); }
+
+  // The input guard.
+  bool covered() const;
+  void coverInput();
+  // Gives held-back input to a widget that opens above other windows; run the returned action
+  // after handling the input.
+  std::function<void()> uncover();
+  void leaveWindow();
+
+  bool OverUI(double x, double y) const;
+  std::vector<Rect> Windows() const { return windows; }
+  void ReserveBottom(double h);
+  Spot ClearSpot(double x, double y, double w, double h) const;
+  bool Asking() const { return asking; }
+  Rect TooltipRect() const { return tooltip; }
+  int Ops() const { return static_cast<int>(ops.size()); }
+  double maxWindowH() const;
+
+  // Window begins a window; see window.hpp.
+  ui::Window Window(const WindowSpec& spec);
+};
+
+// NewFrame starts a tick. in may be null (an empty input is made). Handing the same input
+// object to two ticks in a row leaves its WasTyping as it was.
+Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h);
+// The same for an input the frame is to keep (a new input object every call).
+Frame NewFrame(const Theme* theme, Input in, int w, int h);
+
+// The process-wide tick counter: the number of frames made so far.
+int64_t currentTick();
+
+// Arrangement and drag hooks run by Begin and Finish, and by windows as they begin and end.
+void beginLayout(Frame& f);
+void finishLayout(Frame& f);
+void updateDrag(Frame& f);
+void finishDrag(Frame& f);
+
+}  // namespace kestrel::ui

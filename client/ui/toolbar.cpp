@@ -1,0 +1,264 @@
+#include "client/ui/toolbar.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "client/ui/draw.hpp"
+#include "client/ui/iconborder.hpp"
+
+namespace kestrel::ui {
+
+std::string PendingPick;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && sp(s.front())) s.remove_prefix(1);
+  while (!s.empty() && sp(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Printable for the search box: graphic characters and the plain space. Controls and format
+// characters are already gone (typeable); other spaces, surrogates, private use and
+// non-characters are refused here.
+bool printable(char32_t c) {
+  if (c == ' ') return true;
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c > 0x10FFFF) return false;
+  if (c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+      (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF)
+    return false;
+  if ((c >= 0xD800 && c <= 0xF8FF) || c >= 0xF0000) return false;
+  if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string KeyLabel(Key k) {
+  if (k == Key::Delete) return "Del";
+  if (k == Key::Escape) return "Esc";
+  std::string name = app::KeyName(k);
+  if (name.starts_with("Digit")) return name.substr(5);
+  return name;
+}
+
+bool takePickButton(std::string_view label) {
+  if (PendingPick.empty()) return false;
+  std::string l = lower(trim(label)), pick = lower(PendingPick);
+  if (l.starts_with(pick)) {
+    PendingPick.clear();
+    return true;
+  }
+  return false;
+}
+
+Toolbar::Toolbar(Window& win)
+    : w(&win), x(win.x + win.pad()), h(2 * win.theme().Spacing.RowPad + win.lineH() + 2) {}
+
+Rect Toolbar::next(double width) {
+  Rect r{x, w->cy, width, h};
+  x += width + w->theme().Spacing.Gap;
+  return r;
+}
+
+double Toolbar::room() const {
+  return w->x + w->pad() + (w->w - 2 * w->pad()) - x;
+}
+
+bool Toolbar::button(std::string_view label, bool active, bool disabled, bool forced) {
+  const Theme* th = &w->theme();
+  const double p = w->pad(), rp = th->Spacing.RowPad;
+  Rect r = next(th->TextWidth(label) + 2 * p);
+  Input* in = w->f->In;
+  bool pressed = forced;
+  if (!pressed && !disabled && in->Clicked && r.Contains(in->MouseX, in->MouseY) &&
+      in->TakeClick()) {
+    pressed = true;
+  }
+  Tone tone = disabled ? Tone::Disabled : active ? Tone::Highlight : Tone::Text;
+  w->draw([th, r, s = std::string(label), active, tone, p, rp](gfx::Image& dst) {
+    if (const NineSlice* n = th->nineSlice(active ? "button_active" : "button")) n->Draw(dst, r);
+    drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
+  });
+  return pressed;
+}
+
+bool Toolbar::Button(std::string_view label, bool active, bool disabled) {
+  bool forced = !disabled && takePickButton(label);
+  return button(label, active, disabled, forced);
+}
+
+bool Toolbar::KeyButton(std::string_view label, Key key, bool active, bool disabled) {
+  bool forced = false;
+  if (!disabled) {
+    Input* in = w->f->In;
+    forced = takePickButton(label) || (!in->Typing && !in->WasTyping && in->TakeKey(key));
+  }
+  std::string shown = std::string(label) + " (" + KeyLabel(key) + ")";
+  return button(shown, active, disabled, forced);
+}
+
+bool Toolbar::Dropdown(DropdownState& st, int& sel, const std::vector<std::string>& labels) {
+  return IconDropdown(st, sel, labels, {});
+}
+
+bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::string>& labels,
+                           const std::vector<std::string>& iconNames) {
+  const Theme* th = &w->theme();
+  const double p = w->pad(), rp = th->Spacing.RowPad, lh = w->lineH(), is = th->iconSize;
+  const int n = static_cast<int>(labels.size());
+  const int start = sel;
+  auto iconOf = [&](int i) -> std::string {
+    if (i < 0 || i >= static_cast<int>(iconNames.size())) return "";
+    return th->HasIcon(iconNames[i]) ? iconNames[i] : "";
+  };
+  bool anyIcon = false;
+  double widest = 0;
+  for (int i = 0; i < n; i++) {
+    anyIcon = anyIcon || !iconOf(i).empty();
+    widest = std::max(widest, th->TextWidth(labels[i]));
+  }
+  double iw = anyIcon ? th->Spacing.Gap + is : 0;
+  double width = widest + iw + th->TextWidth(" v") + 2 * p;
+  Rect box = next(width);
+  double rh = 2 * rp + lh;
+  if (iw > 0) rh = std::max(rh, is + 2);
+  Rect list{box.X, box.Y + h, width, 4 + n * rh};
+  auto entry = [&](int i) { return Rect{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh}; };
+
+  Input* in = w->f->In;
+  if (st.Open) {
+    auto restore = w->f->uncover();
+    if (in->TakeKey(Key::ArrowUp)) {
+      st.Hover = std::max(0, std::min(n - 1, st.Hover - 1));
+    } else if (in->TakeKey(Key::ArrowDown)) {
+      st.Hover = std::max(0, std::min(n - 1, st.Hover + 1));
+    } else if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter)) {
+      sel = st.Hover;
+      st.Open = false;
+    } else if (in->TakeKey(Key::Escape)) {
+      st.Open = false;
+    }
+    if (st.Open && in->Clicked) {
+      in->TakeClick();
+      for (int i = 0; i < n; i++) {
+        if (entry(i).Contains(in->MouseX, in->MouseY)) sel = i;
+      }
+      st.Open = false;
+    }
+    restore();
+  } else if (in->Clicked && box.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
+    st.Open = true;
+    st.Hover = sel;
+  }
+
+  std::string selIcon = iconOf(sel);
+  std::string selLabel = sel >= 0 && sel < n ? labels[sel] : "";
+  w->draw([th, box, selIcon, selLabel, p, rp, iw, h = h, is](gfx::Image& dst) {
+    if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, box);
+    if (!selIcon.empty()) drawIcon(dst, *th, selIcon, box.X + p - 2, box.Y + (h - is) * 0.5);
+    drawText(dst, *th, selLabel, Tone::Text, box.X + p + iw, box.Y + rp + 1);
+    drawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
+  });
+  if (st.Open) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < n; i++) entries.emplace_back(labels[i], iconOf(i));
+    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, box, h = h, rh,
+                           width, p, iw, is, lh](gfx::Image& dst) {
+      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
+      for (size_t i = 0; i < entries.size(); i++) {
+        Rect e{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh};
+        bool lit = static_cast<int>(i) == hover;
+        if (lit) {
+          if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+        }
+        if (!entries[i].second.empty()) {
+          drawIcon(dst, *th, entries[i].second, e.X + p - 2, e.Y + (rh - is) * 0.5);
+        }
+        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + p - 2 + iw,
+                 e.Y + (rh - lh) * 0.5);
+      }
+    });
+  }
+  return sel != start;
+}
+
+bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width) {
+  const Theme* th = &w->theme();
+  const double rp = th->Spacing.RowPad;
+  if (width <= 0) width = room();
+  Rect box = next(width);
+  std::u32string before = st.Text;
+  Input* in = w->f->In;
+  if (in->Clicked && box.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
+    st.Focused = true;
+  } else if (in->Clicked && st.Focused) {
+    st.Focused = false;
+  } else if (!st.Focused && (in->Held(Key::ControlLeft) || in->Held(Key::ControlRight)) &&
+             in->TakeKey(Key::F)) {
+    st.Focused = true;
+    in->TakeChars();
+  }
+  if (st.Focused) {
+    in->Typing = true;
+    for (char32_t c : in->TakeChars()) {
+      if (printable(c) && st.Text.size() < 32) st.Text.push_back(c);
+    }
+    if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();
+    if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter) || in->TakeKey(Key::Escape)) {
+      st.Focused = false;
+    }
+  }
+  std::string shown;
+  Tone tone;
+  if (st.Focused) {
+    shown = utf8(st.Text) + "_";
+    tone = Tone::Highlight;
+  } else if (!st.Text.empty()) {
+    shown = utf8(st.Text);
+    tone = Tone::Text;
+  } else {
+    shown = std::string(placeholder);
+    tone = Tone::Disabled;
+  }
+  w->draw([th, box, s = fit(*th, shown, width - 8), tone, rp](gfx::Image& dst) {
+    if (const NineSlice* n = th->nineSlice("input")) n->Draw(dst, box);
+    drawText(dst, *th, s, tone, box.X + rp + 2, box.Y + rp + 1);
+  });
+  return st.Text != before;
+}
+
+void Toolbar::End() {
+  w->cy += h + w->theme().Spacing.Gap;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,127 @@
+#include "client/ui/widgets.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ui/draw.hpp"
+
+namespace kestrel::ui {
+
+void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
+             std::optional<gfx::Color> fill, double x, double y, double w, double h, double frac,
+             double second) {
+  const double iw = w - 2, ih = h - 2;
+  if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
+  double f = std::clamp(frac, 0.0, 1.0);
+  if (std::isnan(frac)) f = 0;
+  if (fill) {
+    double fw = std::round(f * iw);
+    if (fw > 0) {
+      gfx::FillRect(dst, x + 1, y + 1, fw, ih, *fill, false);
+    }
+  } else if (const NineSlice* s = th.nineSlice("bar_fill")) {
+    s->DrawClipped(dst, Rect{x + 1, y + 1, iw, ih}, f);
+  }
+  if (second > 0) {
+    double ww = std::round(std::min(1.0, second) * iw);
+    if (const NineSlice* s = th.nineSlice("bar_wound")) {
+      s->DrawClipped(dst, Rect{x + 1 + iw - ww, y + 1, ww, ih}, 1);
+    }
+  }
+  if (!label.empty()) {
+    drawText(dst, th, label, Tone::Text, x + (w - th.TextWidth(label)) / 2, y + (h - th.lineH) / 2);
+  }
+}
+
+void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::string_view value,
+              Tone tone, Tone markTone, double x, double y, double w, double h, double frac,
+              double mark) {
+  if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
+  double f = std::isnan(frac) ? 0 : std::clamp(frac, 0.0, 1.0);
+  double fh = std::round(f * (h - 2));
+  if (fh > 0) {
+    if (const NineSlice* s = th.nineSlice("bar_fill")) {
+      s->Draw(dst, Rect{x + 1, y + 1 + (h - 2) - fh, w - 2, fh});
+    }
+  }
+  if (mark > 0 && mark < 1) {
+    double my = std::round(y + 1 + (1 - mark) * (h - 2));
+    gfx::StrokeLine(dst, x - 2, my + 0.5, x + w + 2, my + 0.5, 1, th.Color(markTone), false);
+  }
+}
+
+void Bar(Frame& f, Rect r, const BarSpec& spec) {
+  f.solid.push_back(r);
+  const Theme* th = f.Theme;
+  f.add([th, r, spec](gfx::Image& dst) {
+    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
+  });
+}
+
+void Bar(Window& w, const BarSpec& spec) {
+  const Theme* th = &w.theme();
+  Rect r{w.x + w.pad(), w.cy, w.w - 2 * w.pad(), w.lineH() + 2};
+  w.draw([th, r, spec](gfx::Image& dst) {
+    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
+  });
+  w.cy += w.lineH() + 2 + th->Spacing.Gap;
+}
+
+MeterResult Meter(Window& w, const MeterSpec& spec) {
+  const Theme* th = &w.theme();
+  const double L = w.lineH(), c = w.x + w.pad(), e = w.w - 2 * w.pad(), y = w.cy;
+  Rect hit{c - 2, y, e + 4, 2 * L + 8};
+  Input* in = w.f->In;
+  bool over = hit.Contains(in->MouseX, in->MouseY);
+  MeterResult res;
+  if (in->Clicked && over && in->TakeClick()) res.Clicked = true;
+  if (in->RightClicked && over) {
+    in->RightClicked = false;
+    res.RightClicked = true;
+  }
+  Tone tone = spec.Tone == Tone::Text && spec.Selected ? Tone::Highlight : spec.Tone;
+  std::string label = fit(*th, spec.Label, e - th->TextWidth(spec.Value) - 8);
+  w.draw([th, spec, hit, label = std::move(label), tone, c, e, y, L](gfx::Image& dst) {
+    if (spec.Selected) {
+      if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, hit);
+    }
+    drawText(dst, *th, label, tone, c, y + 1);
+    if (!spec.Value.empty()) {
+      drawText(dst, *th, spec.Value, Tone::Dim, c + e - th->TextWidth(spec.Value), y + 1);
+    }
+    drawBar(dst, *th, spec.Bar.Label, spec.Bar.Fill, c, y + L + 3, e, L + 2, spec.Bar.Frac,
+            spec.Bar.Second);
+  });
+  w.cy += 2 * L + 10;
+  return res;
+}
+
+void VBars(Window& w, const std::vector<VBarSpec>& specs, double height) {
+  if (specs.empty()) return;
+  const Theme* th = &w.theme();
+  const double P = w.pad(), L = w.lineH(), y = w.cy;
+  const int n = static_cast<int>(specs.size());
+  double cw = 14;
+  for (const VBarSpec& s : specs) {
+    cw = std::max({cw, th->TextWidth(s.Label), th->TextWidth(s.Value)});
+  }
+  cw += 2 * P;
+  double x0 = w.x + P + std::floor((w.w - 2 * P - n * cw) / 2);
+  w.draw([th, specs, x0, cw, y, height, L](gfx::Image& dst) {
+    for (size_t i = 0; i < specs.size(); i++) {
+      const VBarSpec& s = specs[i];
+      double cx = x0 + i * cw + cw / 2;
+      drawVBar(dst, *th, s.Label, s.Value, s.Tone, s.MarkTone, std::round(cx - 7), y, 14, height,
+               s.Frac, s.Mark);
+      if (!s.Label.empty()) {
+        drawText(dst, *th, s.Label, s.Tone, cx - th->TextWidth(s.Label) / 2, y + height + 2);
+      }
+      if (!s.Value.empty()) {
+        drawText(dst, *th, s.Value, s.Tone, cx - th->TextWidth(s.Value) / 2, y + height + 2 + L);
+      }
+    }
+  });
+  w.cy += height + 2 * L + th->Spacing.Gap + 2;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,94 @@
+#include "client/ui/widgets.hpp"
+
+#include <gtest/gtest.h>
+
+#include "client/ui/testtheme.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+const gfx::Color frameC{1, 2, 3, 255}, fillC{0, 250, 0, 255}, woundC{250, 0, 0, 255};
+
+class Bars : public ::testing::Test {
+ protected:
+  std::unique_ptr<Theme> th = testing::testTheme();
+  gfx::Image img = *gfx::Image::New(200, 60);
+  // The colours along the bar's middle row y, inner x from 1 to 100.
+  int count(gfx::Color c, int y) {
+    int n = 0;
+    for (int x = 1; x <= 100; x++) n += img.At(x, y) == c;
+    return n;
+  }
+};
+
+TEST_F(Bars, FillAndWound) {
+  struct Case {
+    double frac, second;
+    int fill, wound;
+  } cases[] = {
+      {0.5, 0, 50, 0}, {1.5, 0, 100, 0}, {-1, 0, 0, 0}, {0.2, 0.25, 20, 25}, {0, 3, 0, 100},
+  };
+  for (auto& c : cases) {
+    img.Clear();
+    drawBar(img, *th, "", std::nullopt, 0, 0, 102, 10, c.frac, c.second);
+    EXPECT_EQ(count(fillC, 5), c.fill) << c.frac;
+    EXPECT_EQ(count(woundC, 5), c.wound) << c.second;
+    EXPECT_EQ(img.At(0, 5), frameC);
+    if (c.wound > 0) EXPECT_EQ(img.At(100, 5), woundC);  // the wound ends at the inner right
+  }
+  // A flat fill colour; under half a pixel draws none.
+  const gfx::Color flatC{9, 9, 200, 255};
+  img.Clear();
+  drawBar(img, *th, "", flatC, 0, 0, 102, 10, 0.004, 0);
+  EXPECT_EQ(count(flatC, 5), 0);
+  drawBar(img, *th, "", flatC, 0, 0, 102, 10, 0.3, 0);
+  EXPECT_EQ(count(flatC, 5), 30);
+}
+
+TEST_F(Bars, WindowBarMeterAndVBars) {
+  Input in;
+  in.SetMouse(20, 50, true);
+  in.SetRightClick(20, 50);
+  Frame f = NewFrame(th.get(), in, 520, 260);
+  Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
+  Bar(w, BarSpec{.Frac = 0.5, .Label = "half"});
+  EXPECT_EQ(w.ContentY(), 27 + 19);
+  MeterResult m1 = Meter(w, MeterSpec{.Label = "HP", .Value = "3/4", .Selected = true});
+  EXPECT_TRUE(m1.Clicked);
+  EXPECT_TRUE(m1.RightClicked);
+  EXPECT_EQ(w.ContentY(), 46 + 36);
+  w.cy = 46;  // a second meter in the same place sees neither click again
+  MeterResult m2 = Meter(w, MeterSpec{.Label = "HP"});
+  EXPECT_FALSE(m2.Clicked || m2.RightClicked);
+  VBars(w, {}, 50);
+  EXPECT_EQ(w.ContentY(), 82);
+  VBars(w, {VBarSpec{.Frac = 1, .Label = "a"}, {.Frac = 0}, {.Frac = 0.5, .Mark = 0.5}}, 50);
+  EXPECT_EQ(w.ContentY(), 82 + 50 + 26 + 4 + 2);
+  w.End();
+
+  f.Draw(img);                       // only the first 200 x 60 pixels are kept
+  EXPECT_EQ(img.At(6, 30), frameC);  // window bar frame at (6, 27, 288, 15)
+  EXPECT_EQ(img.At(8, 40), fillC);   // filled half
+  EXPECT_EQ(img.At(200 - 10, 40).A, 255);
+  EXPECT_EQ(img.At(7, 47), (gfx::Color{70, 70, 0, 255}));  // the selected meter's highlight
+
+  // Three 26-wide columns centred in a 300-wide window start at 6 + 105.
+  auto big = *gfx::Image::New(300, 200);
+  f.Draw(big);
+  EXPECT_EQ(big.At(111 + 13 - 7, 120), frameC);  // first bar's left edge, column centre 124
+  EXPECT_EQ(big.At(111 + 13 - 6, 120), fillC);   // full
+  EXPECT_EQ(big.At(137 + 13 - 6, 120).A > 0 && big.At(137 + 13 - 6, 120) != fillC, true);
+  EXPECT_EQ(big.At(163 + 13 - 9, 82 + 25), th->Color(Tone::Text));  // the mark line at 25.5
+}
+
+TEST_F(Bars, FrameBarCountsAsUI) {
+  Frame f = NewFrame(th.get(), nullptr, 200, 100);
+  Bar(f, Rect{10, 10, 50, 8}, BarSpec{.Frac = 1});
+  EXPECT_TRUE(f.OverUI(10, 10));
+  EXPECT_FALSE(f.OverUI(60, 10));
+  f.Draw(img);
+  EXPECT_EQ(img.At(30, 14), fillC);
+}
+
+}  // namespace
+}  // namespace kestrel::ui

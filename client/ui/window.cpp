@@ -1,0 +1,348 @@
+#include "client/ui/window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ui/draw.hpp"
+
+namespace kestrel::ui {
+
+namespace {
+
+double naturalLeftOf(const Frame& f, const WindowSpec& s, double width) {
+  return s.X >= 0 ? s.X : std::round((f.W - width) * 0.5);
+}
+
+void hline(gfx::Image& dst, const Theme& th, double x0, double x1, double y) {
+  gfx::StrokeLine(dst, x0, y, x1, y, 1, th.Color(Tone::Disabled), false);
+}
+
+}  // namespace
+
+// Placing managed windows (moving, resizing, rolling) belongs to the arrangement; until it is
+// there a managed window stands where its description puts it.
+void placeWindow(Frame& f, Window& w,
+                 double (*naturalLeft)(const Frame&, const WindowSpec&, double), double y0) {}
+
+double endWindow(Frame& f, Window& w, double h) {
+  Layout& l = *f.Layout;
+  if (w.rolled) {
+    l.cur.push_back(builtRect{
+        w.spec.ID, Rect{w.x, w.y, w.w, w.rolledH}, {}, w.rolledH, w.rollButton(), {}, false});
+    return w.rolledH;
+  }
+  l.natural[w.spec.ID] = h - w.flexUsed;
+  l.flexBases[w.spec.ID] = w.bases;
+  if (auto it = l.Places.find(w.spec.ID); it != l.Places.end() && it->second.H > 0) {
+    h = std::max(h, std::min(it->second.H, f.maxWindowH()));
+  }
+  l.cur.push_back(builtRect{w.spec.ID,
+                            Rect{w.x, w.y, w.w, h},
+                            Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
+                            h,
+                            w.rollButton(),
+                            {},
+                            false});
+  return h;
+}
+
+void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r) {
+  if (const NineSlice* k = th.nineSlice("keycap")) k->Draw(dst, r);
+  const char* s = rolled ? "+" : "-";
+  drawText(dst, th, s, Tone::Text, r.X + (r.W - th.TextWidth(s)) * 0.5,
+           r.Y + (r.H - th.lineH) * 0.5);
+}
+
+void drawGrip(gfx::Image& dst, const Theme& th, Rect r) {
+  for (int i = 0; i < 3; i++) {
+    gfx::StrokeLine(dst, r.X + 3 * i, r.Y + r.H, r.X + r.W, r.Y + 3 * i, 1, th.Color(Tone::Dim),
+                    false);
+  }
+}
+
+// Key hints in the footer come with the key hint widgets; the footer's room is kept already.
+void windowHints(Frame& f, const std::vector<Hint>& hints, double x, double y) {}
+
+Window Frame::Window(const WindowSpec& spec) {
+  const double m = Theme->Spacing.Margin;
+  double width = spec.Width > 0 ? spec.Width : 300;
+  width = std::min(width, W - 2 * m);
+  double y0 = spec.Y >= 0 ? spec.Y : m;
+
+  ui::Window w;
+  w.f = this;
+  w.spec = spec;
+  w.spec.Width = width;
+  w.x = naturalLeftOf(*this, spec, width);
+  w.y = y0;
+  w.w = width;
+  building++;
+  coverInput();
+  if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
+  w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
+  return w;
+}
+
+bool Window::managed() const {
+  return !spec.ID.empty() && f->Layout != nullptr;
+}
+
+double Window::titleHeight() const {
+  double h = lineH() + 2 * theme().Spacing.RowPad + 4;
+  if (!spec.Subtitle.empty()) h += lineH();
+  return h;
+}
+
+double Window::footerHeight() const {
+  if (spec.Hints.empty()) return 0;
+  return 2 * theme().Spacing.RowPad + lineH() + theme().Spacing.Gap;
+}
+
+Rect Window::rollButton() const {
+  double side = lineH() + 2;
+  return Rect{x + w - pad() - side, y + theme().Spacing.RowPad + 1, side, side};
+}
+
+double Window::stripWidth() const {
+  return lineH() + 2 + 2 * pad();
+}
+
+double Window::room() const {
+  return std::max(0.0,
+                  f->H - f->bottomReserve - theme().Spacing.Margin - pad() - footerHeight() - cy);
+}
+
+void Window::Text(std::string_view text, Tone tone) {
+  const Theme* th = f->Theme;
+  for (std::string& line : wrap(*th, text, InnerWidth())) {
+    double lx = x + pad(), ly = cy;
+    draw([th, line = std::move(line), tone, lx, ly](gfx::Image& dst) {
+      drawText(dst, *th, line, tone, lx, ly);
+    });
+    cy += lineH();
+  }
+}
+
+void Window::TextLines(const std::vector<std::string>& lines, Tone tone) {
+  const Theme* th = f->Theme;
+  int n = static_cast<int>(lines.size());
+  int d = lineH() > 0 ? static_cast<int>(room() / lineH()) : 0;
+  std::vector<std::string> shown;
+  if (d > 0 && d < n) {
+    shown.assign(lines.begin(), lines.begin() + (d - 1));
+    shown.push_back(Sprintf("... and %d more", n - d + 1));
+  } else {
+    shown = lines;
+  }
+  for (const std::string& line : shown) {
+    double lx = x + pad(), ly = cy;
+    draw([th, s = fit(*th, line, InnerWidth()), tone, lx, ly](gfx::Image& dst) {
+      drawText(dst, *th, s, tone, lx, ly);
+    });
+    cy += lineH();
+  }
+}
+
+Rect Window::Area(double h) {
+  Rect r{x + pad(), cy, InnerWidth(), h};
+  cy += h + theme().Spacing.Gap;
+  return r;
+}
+
+void Window::Space(double h) {
+  cy += h > 0 ? h : theme().Spacing.Gap;
+}
+
+void Window::Fill() {
+  double r = room();
+  if (r > 0) cy += r;
+}
+
+void Window::Divider() {
+  const Theme* th = f->Theme;
+  double x0 = x + pad(), x1 = x0 + InnerWidth(), ly = std::round(cy) + 0.5;
+  draw([th, x0, x1, ly](gfx::Image& dst) { hline(dst, *th, x0, x1, ly); });
+  cy += th->Spacing.Gap;
+}
+
+int Window::WrappedLines(std::string_view text) const {
+  return static_cast<int>(wrap(theme(), text, InnerWidth() - 8).size());
+}
+
+int Window::flexRows(int m, int n, double rowH) {
+  if (rowH <= 0) return std::max(1, m);
+  int fit = static_cast<int>(room() / rowH);
+  int r = (m <= 0 || m >= fit) ? fit : m;
+  int base = std::max(1, std::min(r, n));
+  Window& rw = root ? *root : *this;
+  size_t at = rw.bases.size();
+  int last = at < rw.lastBases.size() ? rw.lastBases[at] : base;
+  rw.bases.push_back(base);
+  int want = last + static_cast<int>(flex / rowH);
+  want = std::min({want, n, std::max(fit, 1)});
+  int result = std::max(want, std::min(base, 3));
+  flex -= (result - last) * rowH;
+  flexUsed += (result - base) * rowH;
+  return result;
+}
+
+void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int rows) {
+  const Theme* th = f->Theme;
+  std::vector<std::string> lines = wrap(*th, text, InnerWidth() - 8);
+  int n = static_cast<int>(lines.size());
+  if (rows <= 0) rows = 1;
+  if (flex != 0) {
+    int got = flexRows(rows, std::max(n, rows), lineH());
+    rows = got < 2 ? 1 : got;
+  }
+  double lh = lineH(), ix = x + pad(), iw = InnerWidth(), top = cy;
+  Input* in = f->In;
+  if (in->Wheel != 0 && Rect{ix, top, iw, rows * lh}.Contains(in->MouseX, in->MouseY)) {
+    st.Top += in->Wheel > 0 ? -1 : 1;
+    in->Wheel = 0;
+  }
+  st.Top = std::clamp(st.Top, 0, std::max(0, n - rows));
+  int first = st.Top, end = std::min(st.Top + rows, n);
+  std::vector<std::string> shown(lines.begin() + first, lines.begin() + end);
+  draw([th, shown = std::move(shown), tone, ix, iw, top, lh, rows, n, first](gfx::Image& dst) {
+    for (size_t i = 0; i < shown.size(); i++) drawText(dst, *th, shown[i], tone, ix, top + i * lh);
+    if (n - rows <= 0) return;
+    double bar = rows * lh;
+    if (const NineSlice* s = th->nineSlice("scrollbar"))
+      s->Draw(dst, Rect{ix + iw - 6, top, 6, bar});
+    double t = std::max(8.0, rows * bar / n);
+    if (const NineSlice* s = th->nineSlice("scroll_thumb")) {
+      s->Draw(dst, Rect{ix + iw - 6, top + first * (bar - t) / (n - rows), 6, t});
+    }
+  });
+  cy += rows * lh + th->Spacing.Gap;
+}
+
+Rect Window::Bounds() const {
+  if (rolled) return Rect{x, y, w, titleHeight()};
+  return Rect{x, y, w, footerHeight() + (cy - y) + pad()};
+}
+
+Rect Window::DropArea() const {
+  Rect b = Bounds();
+  if (!rolled && minBottom > b.Y + b.H) b.H = minBottom - y;
+  return b;
+}
+
+std::pair<Window, Window> Window::split(double lw) {
+  double p = pad();
+  Window l, r;
+  for (Window* pane : {&l, &r}) {
+    pane->f = f;
+    pane->spec = spec;
+    pane->y = y;
+    pane->cy = cy;
+    pane->root = root ? root : this;
+    if (minBottom > 0) pane->minBottom = minBottom - p - footerHeight();
+  }
+  l.x = x;
+  l.w = 2 * p + lw;
+  r.x = x + lw + 2 * p;
+  r.w = w - 2 * p - lw;
+  l.spec.Width = l.w;
+  r.spec.Width = r.w;
+  return {std::move(l), std::move(r)};
+}
+
+std::pair<Window, Window> Window::Split(double lw) {
+  auto panes = split(lw);
+  panes.second.flex = flex;
+  flex = 0;
+  return panes;
+}
+
+std::pair<Window, Window> Window::SplitRight(double rw) {
+  auto panes = split(InnerWidth() - rw - 2 * pad());
+  panes.first.flex = flex;
+  flex = 0;
+  return panes;
+}
+
+void Window::Join(Window& left, Window& right) {
+  double before = cy;
+  cy = std::max(left.cy, right.cy);
+  for (Window* pane : {&left, &right}) {
+    for (DrawStep& s : pane->ops) ops.push_back(std::move(s));
+  }
+  for (Window* pane : {&left, &right}) {
+    for (DrawStep& s : pane->overlays) overlays.push_back(std::move(s));
+  }
+  left.ops.clear();
+  right.ops.clear();
+  left.overlays.clear();
+  right.overlays.clear();
+  flexUsed += left.flexUsed + right.flexUsed;
+  flex = left.flex + right.flex;
+  if (flex > 0) {
+    cy += flex;
+    flexUsed += flex;
+    flex = 0;
+  }
+  const Theme* th = f->Theme;
+  double lx = std::round((left.x + left.w + right.x) * 0.5) + 0.5;
+  double y1 = cy - th->Spacing.Gap;
+  draw([th, lx, before, y1](gfx::Image& dst) {
+    gfx::StrokeLine(dst, lx, before, lx, y1, 1, th->Color(Tone::Disabled), false);
+  });
+}
+
+Rect Window::End() {
+  const Theme* th = f->Theme;
+  const double p = pad(), lh = lineH(), rp = th->Spacing.RowPad;
+  double h = footerHeight() + (cy - y) + p;
+  bool isManaged = managed();
+  if (isManaged) {
+    h = endWindow(*f, *this, h);
+  } else if (f->Layout != nullptr) {
+    f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false});
+  }
+  Rect r{x, y, w, h};
+  f->solid.push_back(r);
+  f->windows.push_back(r);
+
+  Rect bar = rolled ? r : Rect{x, y, w, titleHeight()};
+  double titleRoom = w - 2 * p - (isManaged ? lh + 2 + p : 0);
+  if (strip) {
+    double ty = y + rp + 1 + (lh + 2) + p;
+    std::string title = fit(*th, spec.Title, (y + h - p) - ty);
+    double tx = x + std::round((w - lh) * 0.5);
+    f->add([th, r, bar, title = std::move(title), tx, ty](gfx::Image& dst) {
+      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+      if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+      drawTextSideways(dst, *th, title, Tone::Title, tx, ty);
+    });
+  } else {
+    std::string title = fit(*th, spec.Title, titleRoom);
+    f->add([th, r, bar, title = std::move(title), sub = spec.Subtitle, p, rp, lh](gfx::Image& dst) {
+      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+      if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+      drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
+      if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
+    });
+  }
+  if (isManaged) {
+    bool isRolled = rolled;
+    Rect rb = rollButton();
+    f->add([th, isRolled, rb](gfx::Image& dst) { drawRollButton(dst, *th, isRolled, rb); });
+  }
+  if (!rolled) {
+    for (DrawStep& s : ops) f->add(std::move(s));
+    ops.clear();
+    if (!spec.Hints.empty()) windowHints(*f, spec.Hints, x + p, y + h - p - (lh + 2 * rp));
+    if (isManaged && !f->Layout->cur.empty()) {
+      Rect grip = f->Layout->cur.back().grip;
+      f->add([th, grip](gfx::Image& dst) { drawGrip(dst, *th, grip); });
+    }
+    for (DrawStep& s : overlays) f->add(std::move(s));
+    overlays.clear();
+  }
+  f->leaveWindow();
+  return r;
+}
+
+}  // namespace kestrel::ui
