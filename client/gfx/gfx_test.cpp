@@ -316,7 +316,13 @@ TEST(Picture, BasicsAndSourceOver) {
   ExpectNear(q.At(1, 1), Color{127, 0, 128, 255}, 1, "half blue over red");
   q.DrawOver(half, 0, 0);
   ExpectNear(q.At(0, 0), Color{0, 0, 255, 128}, 0, "over transparent keeps the colour");
-  q.DrawOver(half, -5, 7);  // entirely outside: ignored
+  q.DrawOver(half, -5, 7);   // entirely outside: ignored
+  Picture broken{3, 3, {}};  // size without pixels: ignored everywhere, never read
+  q.DrawOver(broken, 0, 0);
+  broken.DrawOver(half, 0, 0);
+  ScaleInto(q, IRect{0, 0, 2, 2}, broken, Filter::CatmullRom);
+  EXPECT_FALSE(Image::FromPicture(broken).Valid());
+  EXPECT_EQ(broken.At(1, 1), kClear);
   q.ClearRect(IRect{1, 0, 9, 9});
   EXPECT_EQ(q.At(1, 1), kClear);
   EXPECT_EQ(p.At(1, 1), kRed);  // the copy is independent
@@ -440,6 +446,28 @@ TEST(Face, QuarterTurnDrawsTheSameGlyphsTurned) {
     for (int i = 0; i < 14; i++)
       EXPECT_EQ(turned.At(2 + 12 - j, 3 + i), flat.At(i, j).A ? kGreen : kClear) << i << "," << j;
   EXPECT_EQ(CountLit(turned), CountLit(flat));
+}
+
+// No scalable font is installed on build machines; the system's compressed misc-fixed PCF
+// (xfonts-base) goes through the same loading path, with strike selection.
+TEST(Face, FontBytesThroughTheGeneralLoader) {
+  FILE* f = std::fopen("/usr/share/fonts/X11/misc/7x13.pcf.gz", "rb");
+  if (!f) GTEST_SKIP() << "xfonts-base is not installed";
+  std::vector<uint8_t> bytes;
+  uint8_t buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  auto face = NewTrueTypeFace(bytes, 16);  // the only strike, 13 pixels, is the nearest
+  ASSERT_TRUE(face.has_value()) << face.error().message();
+  EXPECT_EQ((*face)->Ascent(), 11);
+  EXPECT_EQ((*face)->Descent(), 2);
+  EXPECT_EQ((*face)->Advance("ab"), 14);
+  Image a = NewImage(20, 13), b = NewImage(20, 13);
+  (*face)->DrawAt(a, "Kq", 0, 0, kWhite);
+  BitmapFace()->DrawAt(b, "Kq", 0, 0, kWhite);
+  EXPECT_EQ(a.ToPicture().Pix, b.ToPicture().Pix);
+  EXPECT_GT(CountLit(a), 10);
 }
 
 TEST(Face, UnreadableFontsFail) {

@@ -53,6 +53,7 @@ Result<Image> Image::New(int w, int h) {
 }
 
 Image Image::FromPicture(const Picture& pic) {
+  if (!WellFormed(pic)) return Image{};
   auto made = New(pic.W, pic.H);
   if (!made) return Image{};
   Image im = std::move(*made);

@@ -92,6 +92,12 @@ class ClipToView {
   bool set_ = false;
 };
 
+// True when the picture's pixel buffer holds exactly its W x H pixels (callers may build
+// pictures by hand; every pixel loop checks this first).
+inline bool WellFormed(const Picture& p) {
+  return p.W > 0 && p.H > 0 && p.Pix.size() == static_cast<size_t>(p.W) * p.H * 4;
+}
+
 // Intersection of two rectangles (empty when they do not meet).
 IRect Intersect(IRect a, IRect b);
 

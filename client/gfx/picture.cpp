@@ -16,18 +16,19 @@ Picture Picture::New(int w, int h) {
 }
 
 Color Picture::At(int x, int y) const {
-  if (x < 0 || y < 0 || x >= W || y >= H) return Color{};
+  if (!WellFormed(*this) || x < 0 || y < 0 || x >= W || y >= H) return Color{};
   const uint8_t* p = Pix.data() + (static_cast<size_t>(y) * W + x) * 4;
   return Color{p[0], p[1], p[2], p[3]};
 }
 
 void Picture::Set(int x, int y, Color c) {
-  if (x < 0 || y < 0 || x >= W || y >= H) return;
+  if (!WellFormed(*this) || x < 0 || y < 0 || x >= W || y >= H) return;
   uint8_t* p = Pix.data() + (static_cast<size_t>(y) * W + x) * 4;
   p[0] = c.R, p[1] = c.G, p[2] = c.B, p[3] = c.A;
 }
 
 Picture Picture::Sub(IRect r) const {
+  if (!WellFormed(*this)) return Picture{};
   r = Intersect(r, IRect{0, 0, W, H});
   Picture out = New(r.W, r.H);
   for (int y = 0; y < r.H; y++)
@@ -38,6 +39,7 @@ Picture Picture::Sub(IRect r) const {
 }
 
 void Picture::ClearRect(IRect r) {
+  if (!WellFormed(*this)) return;
   r = Intersect(r, IRect{0, 0, W, H});
   for (int y = 0; y < r.H; y++)
     std::memset(Pix.data() + (static_cast<size_t>(r.Y + y) * W + r.X) * 4, 0,
@@ -45,6 +47,7 @@ void Picture::ClearRect(IRect r) {
 }
 
 void Picture::DrawOver(const Picture& src, int x, int y) {
+  if (!WellFormed(*this) || !WellFormed(src)) return;
   IRect r = Intersect(IRect{x, y, src.W, src.H}, IRect{0, 0, W, H});
   for (int j = 0; j < r.H; j++) {
     const uint8_t* s = src.Pix.data() + (static_cast<size_t>(r.Y - y + j) * src.W + (r.X - x)) * 4;

@@ -50,8 +50,7 @@ Result<Picture> DecodePNG(std::span<const uint8_t> data) {
 }
 
 Result<std::vector<uint8_t>> EncodePNG(const Picture& pic) {
-  if (pic.Empty() || pic.Pix.size() != static_cast<size_t>(pic.W) * pic.H * 4)
-    return Fail(Error::New("png: cannot encode an empty picture"));
+  if (!WellFormed(pic)) return Fail(Error::New("png: cannot encode an empty picture"));
   Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return Fail(Error::New("png: out of memory"));
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);

@@ -9,7 +9,7 @@ namespace kestrel::gfx {
 bool ResizeCatmullRom(const unsigned char* in, int iw, int ih, unsigned char* out, int ow, int oh);
 
 void ScaleInto(Picture& dst, IRect r, const Picture& src, Filter f) {
-  if (dst.Empty() || src.Empty() || r.Empty()) return;
+  if (!WellFormed(dst) || !WellFormed(src) || r.Empty()) return;
   IRect vis = Intersect(r, IRect{0, 0, dst.W, dst.H});
   if (vis.Empty()) return;
   if (f == Filter::Nearest) {
