@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -159,6 +160,8 @@ struct Server::State {
       if (fd < 0) continue;
       int one = 1;  // small replies go out at once, not after the peer's delayed ACK
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      timeval wait{5, 0};  // a client that never speaks must not hold the server forever
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
       serve(fd);
       ::close(fd);
     }

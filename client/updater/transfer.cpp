@@ -151,12 +151,14 @@ X509_STORE* authorities(const std::string& ca_file) {
   // libcurl's own defaults, as it would have used them.
   char* bundle = nullptr;
   char* folder = nullptr;
+#if LIBCURL_VERSION_NUM >= 0x075400
   if (Easy probe{curl_easy_init()}) {
     curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &bundle);
     curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
     if (bundle != nullptr) X509_STORE_load_file(store, bundle);
     if (folder != nullptr) X509_STORE_load_path(store, folder);
   }
+#endif
   if (bundle == nullptr && folder == nullptr) X509_STORE_set_default_paths(store);
   ERR_clear_error();  // a missing default bundle is not our failure
   if (!ca_file.empty() && X509_STORE_load_file(store, ca_file.c_str()) != 1) {

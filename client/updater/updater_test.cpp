@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +50,16 @@ std::vector<std::string> leftovers(const std::string& dir) {
   return out;
 }
 
+// Waits for the detached client to finish writing its log.
+std::string waitForLog(const std::string& path, const std::string& end) {
+  for (int i = 0; i < 500; i++) {
+    std::string text = readFile(path);
+    if (text.find(end) != std::string::npos) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return readFile(path);
+}
+
 // A temporary folder, removed at the end of the test.
 struct TempDir {
   TempDir() {
@@ -63,6 +75,7 @@ struct TempDir {
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::getenv("HOME") == nullptr) ::setenv("HOME", tmp.path.c_str(), 1);
     auto cert = testing::MakeCert(tmp.path);
     ASSERT_TRUE(cert) << cert.error().message();
     this->cert = *cert;
@@ -326,6 +339,15 @@ TEST_F(UpdaterTest, FetchFollowsFourRedirectsOnTheSameHost) {
   ASSERT_TRUE(followed) << followed.error().message();
   EXPECT_EQ(*followed, "done");
 
+  // Another host name for the same machine is still another host: refused before connecting.
+  route("/away", Reply::Redirect(302, "Found",
+                                 "https://localhost:" + std::to_string(server->port()) + "/end"));
+  auto away = u.fetch(ctx, server->url() + "away", 100);
+  ASSERT_FALSE(away);
+  EXPECT_EQ(away.error().message(),
+            "updater: Get \"" + server->url() +
+                "away\": updater: refused a redirect to another host (localhost)");
+
   // The same host on another port, and plain http there since it is local.
   auto plain = Server::Start(nullptr, [](const std::string&) { return Reply::Body("plain"); });
   ASSERT_TRUE(plain);
@@ -350,6 +372,9 @@ TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
   // Each failure keeps the message of the step that found it.
   std::string list = updates::ManifestJSON(m);
   auto other = updates::GenerateKey().value();
+  updates::Manifest bad = m;
+  bad.Server = "ws://game.example";
+  std::string insecure = updates::ManifestJSON(bad);
   struct Case {
     std::string list, sig, err;
   } cases[] = {
@@ -360,6 +385,8 @@ TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
       {list, "c2lnbmF0dXJl\n", "updates: the signature isn't one"},
       {list, std::string(1025, 'A'), "updater: " + server->url() + "manifest.json.sig is too big"},
       {"{not json", updates::SignatureText("{not json", seed).value(), "updates: read the list: "},
+      {insecure, updates::SignatureText(insecure, seed).value(),
+       "updates: server \"ws://game.example\" must be wss://"},
   };
   for (const Case& c : cases) {
     serve("/manifest.json", c.list);
@@ -418,7 +445,8 @@ TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
 }
 
 TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
-  ASSERT_TRUE(u.Update(ctx, release("1", "old client"), nullptr).value_or(false));
+  const std::string old_client = "#!/bin/sh\necho old\n";
+  ASSERT_TRUE(u.Update(ctx, release("1", old_client), nullptr).value_or(false));
   std::string body = "new client";
   struct Case {
     std::string name;
@@ -441,10 +469,13 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
     EXPECT_TRUE(got.error().message().starts_with(c.err))
         << c.name << ": " << got.error().message();
     EXPECT_EQ(u.Installed(), "1") << c.name;
-    EXPECT_EQ(readFile(u.clientPath("1")), "old client") << c.name;
+    EXPECT_EQ(readFile(u.clientPath("1")), old_client) << c.name;
     EXPECT_FALSE(fs::exists(u.clientPath("2"))) << c.name;
     EXPECT_TRUE(leftovers(u.Dir).empty()) << c.name;
   }
+
+  EXPECT_FALSE(u.Launch("")) << "the previous version still starts";
+  EXPECT_EQ(waitForLog(u.Dir + "/client.log", "old"), "old\n");
 
   // A launcher killed mid-download leaves its temporary file behind; the next update succeeds.
   writeFile(u.Dir + "/versions/2/.download-abc123", "new cl");
@@ -509,16 +540,6 @@ TEST_F(UpdaterTest, UpdateRefusesAnUncheckedList) {
   EXPECT_FALSE(fs::exists(tmp.path + "/escape"));
 }
 
-// Waits for the detached client to finish writing its log.
-std::string waitForLog(const std::string& path, const std::string& end) {
-  for (int i = 0; i < 500; i++) {
-    std::string text = readFile(path);
-    if (text.find(end) != std::string::npos) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return readFile(path);
-}
-
 TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   EXPECT_EQ(u.Launch("").message(),
             "updater: the game isn't installed yet: it needs one update first");
@@ -533,6 +554,10 @@ TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   EXPECT_EQ(waitForLog(log, "done"), "server=wss://given\ndone\n");
   EXPECT_EQ(readFile(log + ".1"), "server=wss://inherited\ndone\n");
   ::unsetenv("SERVER_ADDR");
+  // The client is no child of ours: nothing is left to reap.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 
   // A client that cannot start still rotates the logs.
   ::chmod(u.clientPath("1").c_str(), 0644);
