@@ -79,7 +79,40 @@ def theme_json(name):
     spec["images"] = images
     spec["icons"] = OrderedDict([("file", "icons.png"), ("size", 16), ("names", ICON_NAMES)])
     spec["cursor"] = OrderedDict([("file", "cursor.png"), ("hotX", 0), ("hotY", 0)])
-    return json.dumps(spec, indent=2) + "\n"
+    return format_spec(spec)
+
+
+def format_spec(spec):
+    """JSON with two-space indentation, but one line per image entry and
+    per short list, so the file reads like a table."""
+    def one_line(v):
+        return json.dumps(v, separators=(", ", ": "))
+
+    out = ["{"]
+    sections = list(spec.items())
+    for si, (key, val) in enumerate(sections):
+        comma = "," if si < len(sections) - 1 else ""
+        if key in ("images", "colors", "spacing", "font", "cursor"):
+            out.append('  "%s": {' % key)
+            items = list(val.items())
+            for i, (k, v) in enumerate(items):
+                c = "," if i < len(items) - 1 else ""
+                out.append('    "%s": %s%s' % (k, one_line(v), c))
+            out.append("  }" + comma)
+        elif key == "icons":
+            out.append('  "icons": {')
+            out.append('    "file": %s,' % one_line(val["file"]))
+            out.append('    "size": %s,' % one_line(val["size"]))
+            out.append('    "names": [')
+            names = val["names"]
+            for i, n in enumerate(names):
+                out.append("      %s%s" % (one_line(n), "," if i < len(names) - 1 else ""))
+            out.append("    ]")
+            out.append("  }" + comma)
+        else:
+            out.append('  "%s": %s%s' % (key, one_line(val), comma))
+    out.append("}")
+    return "\n".join(out) + "\n"
 
 
 # ---------------------------------------------------------------------------
