@@ -193,6 +193,10 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
 #endif
+  // Only the server's own header block reaches onHeader, never a proxy's answer to CONNECT.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // This machine is never reached through a proxy.
+  if (updates::IsLocal(address)) curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, useAuthorities) == CURLE_OK) {
