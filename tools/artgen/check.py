@@ -95,6 +95,23 @@ def check_png(path, w, h, alpha, what):
     return img
 
 
+def check_stretchable(img, ins, what):
+    """A stretched nine-slice repeats the pixels of its edges and centre, so
+    the top and bottom edges must not change along a row, the left and right
+    edges must not change down a column, and the centre must be one colour."""
+    l, t, r, b = ins
+    w, h = img.size
+    px = img.load()
+    for y in list(range(t)) + list(range(h - b, h)):
+        if len({px[x, y] for x in range(l, w - r)}) > 1:
+            fail("%s: row %d of a stretched edge is not uniform" % (what, y))
+    for x in list(range(l)) + list(range(w - r, w)):
+        if len({px[x, y] for y in range(t, h - b)}) > 1:
+            fail("%s: column %d of a stretched edge is not uniform" % (what, x))
+    if len({px[x, y] for y in range(t, h - b) for x in range(l, w - r)}) > 1:
+        fail("%s: the stretched centre is not one colour" % what)
+
+
 def check_theme(name):
     d = os.path.join(ASSETS, "themes", name)
     try:
@@ -124,7 +141,9 @@ def check_theme(name):
             fail("%s: image %s entry %r, want %r" % (name, img_name, e, want))
         if ins[0] + ins[2] >= w or ins[1] + ins[3] >= h:
             fail("%s: image %s too small for its insets" % (name, img_name))
-        check_png(os.path.join(d, img_name + ".png"), w, h, alpha, "%s/%s" % (name, img_name))
+        pic = check_png(os.path.join(d, img_name + ".png"), w, h, alpha, "%s/%s" % (name, img_name))
+        if pic is not None and not tile:
+            check_stretchable(pic.convert("RGBA"), ins, "%s/%s" % (name, img_name))
     if spec.get("icons") != {"file": "icons.png", "size": 16, "names": ICON_NAMES}:
         fail("%s: icons %r" % (name, spec.get("icons")))
     sheet = check_png(os.path.join(d, "icons.png"), 128, 96, True, name + "/icons")
