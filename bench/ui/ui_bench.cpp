@@ -1,0 +1,107 @@
+// A full toolkit tick at the size of a 1080p screen: building a frame with ten windows of
+// wrapped text, a toolbar and bars, then presenting it through the canvas at scale 2.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/ui/canvas.hpp"
+#include "client/ui/toolbar.hpp"
+#include "client/ui/widgets.hpp"
+
+namespace kestrel::ui {
+namespace {
+
+const Theme& theme() {
+  static std::shared_ptr<Theme> th = [] {
+    auto t = LoadNamedTheme("terminal");
+    if (!t) {
+      std::fprintf(stderr, "%s\n", t.error().message().c_str());
+      std::exit(1);
+    }
+    return *t;
+  }();
+  return *th;
+}
+
+void build(Frame& f) {
+  static DropdownState dd;
+  static PromptState search;
+  static int sel = 0;
+  for (int i = 0; i < 10; i++) {
+    Window w = f.Window(WindowSpec{.Title = "Window " + std::to_string(i),
+                                   .Subtitle = i % 2 ? "with a subtitle" : "",
+                                   .X = 10.0 + (i % 5) * 188,
+                                   .Y = 10.0 + (i / 5) * 260,
+                                   .Width = 180});
+    w.Text("The quick brown fox jumps over the lazy dog while the launcher checks for updates.",
+           Tone::Text);
+    w.Text("Status: downloading 1.5 of 10.0 MB", Tone::Dim);
+    Bar(w, BarSpec{.Frac = 0.1 * i, .Second = 0.05, .Label = "1.5 of 10.0 MB"});
+    if (i == 0) {
+      Toolbar tb(w);
+      tb.KeyButton("Play", Key::P, false, false);
+      tb.KeyButton("Quit", Key::Q, false, false);
+      tb.Dropdown(dd, sel, {"One", "Two"});
+      tb.End();
+      Toolbar tb2(w);
+      tb2.Search(search, "Search", 0);
+      tb2.End();
+    }
+    w.End();
+  }
+  Bar(f, Rect{10, 520, 300, 12}, BarSpec{.Frac = 0.7, .Label = "frame bar"});
+}
+
+void BM_FrameAt960x540Scale2(benchmark::State& state) {
+  const Theme& th = theme();
+  Canvas cv;
+  auto screen = *gfx::Image::New(1920, 1080);
+  for (auto _ : state) {
+    CanvasLayout l = cv.Layout(1920, 1080);
+    Input in;
+    in.SetMouse(500, 300, false);
+    Frame f = NewFrame(&th, in, l.W, l.H);
+    build(f);
+    f.Finish();
+    screen.Fill(gfx::Color{30, 30, 40, 255});
+    cv.Present(screen, &f);
+    benchmark::DoNotOptimize(screen.At(100, 100));
+  }
+}
+BENCHMARK(BM_FrameAt960x540Scale2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The parts of the tick above: building and drawing onto the canvas alone, then presenting
+// an empty frame (the screen fill and the scaled canvas copy).
+void BM_BuildAndDrawOnly(benchmark::State& state) {
+  const Theme& th = theme();
+  auto canvas = *gfx::Image::New(960, 540);
+  for (auto _ : state) {
+    Frame f = NewFrame(&th, Input{}, 960, 540);
+    build(f);
+    f.Finish();
+    canvas.Clear();
+    f.Draw(canvas);
+    benchmark::DoNotOptimize(canvas.At(100, 100));
+  }
+}
+BENCHMARK(BM_BuildAndDrawOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PresentEmptyFrame(benchmark::State& state) {
+  Canvas cv;
+  auto screen = *gfx::Image::New(1920, 1080);
+  for (auto _ : state) {
+    CanvasLayout l = cv.Layout(1920, 1080);
+    Frame f = NewFrame(nullptr, Input{}, l.W, l.H);
+    screen.Fill(gfx::Color{30, 30, 40, 255});
+    cv.Present(screen, &f);
+    benchmark::DoNotOptimize(screen.At(100, 100));
+  }
+}
+BENCHMARK(BM_PresentEmptyFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestrel::ui
