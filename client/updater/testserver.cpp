@@ -142,7 +142,7 @@ struct Server::State {
       return;
     }
     bool ok = c.send(head.data(), head.size());
-    std::vector<char> chunk(1 << 20);
+    std::vector<char> chunk(64 * 1024);  // small enough to stay in cache
     while (ok) {
       size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
       if (n == 0) break;
