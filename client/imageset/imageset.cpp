@@ -110,10 +110,11 @@ Result<gfx::Picture> load(const std::string& path) {
   std::vector<uint8_t> data;
   uint8_t buf[1 << 14];
   size_t n;
+  errno = 0;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  bool failed = std::ferror(f) != 0;
+  int readErr = std::ferror(f) ? (errno ? errno : EIO) : 0;
   std::fclose(f);
-  if (failed) return Fail(Errorf("read %s: %s", path.c_str(), std::strerror(EIO)));
+  if (readErr) return Fail(Errorf("read %s: %s", path.c_str(), std::strerror(readErr)));
   auto pic = gfx::DecodePNG(data);
   if (!pic) return Fail(Wrap("decode", pic.error()));
   return pic;

@@ -149,7 +149,7 @@ TEST(ParseSpec, RulesInTheirOrder) {
 
 TEST(ParseSpec, FillsTheRecordOrLeavesItEmpty) {
   std::string json = ThemeJSON(R"("short": {"file": "a.png", "insets": [1, 2]},
-                                  "long": {"file": "a.png", "insets": [1, 2, 3, 4, 5]},)");
+                                  "long": {"file": "a.png", "insets": [1, 2, 3, 4, "five"]},)");
   Spec spec;
   ASSERT_FALSE(ParseSpec({reinterpret_cast<const uint8_t*>(json.data()), json.size()}, &spec));
   EXPECT_EQ(spec.Font.Size, 16);

@@ -106,10 +106,9 @@ Error ReadBool(const Value& v, const std::string& path, bool& out) {
 Error ReadInts(const Value& v, const std::string& path, int* out, size_t n) {
   if (v.is_null()) return {};
   if (!v.is_array()) return TypeError(path, "an array", v);
-  for (size_t i = 0; i < v.size(); i++) {
-    int x = 0;
-    if (Error e = ReadInt(v[i], Sprintf("%s[%zu]", path.c_str(), i), x)) return e;
-    if (i < n) out[i] = x;
+  // Elements beyond the n-th are skipped unread, as a fixed-size array would.
+  for (size_t i = 0; i < v.size() && i < n; i++) {
+    if (Error e = ReadInt(v[i], Sprintf("%s[%zu]", path.c_str(), i), out[i])) return e;
   }
   return {};
 }
