@@ -102,7 +102,14 @@ TEST(Build, LayersAndAliases) {
 }
 
 TEST(Init, BuiltInSheet) {
-  ASSERT_FALSE(Init()) << Init().message();
+  imageset::setDirs({});  // whatever IMAGE_SET the caller's shell has
+  std::vector<std::string> lines;
+  log::SetCapture([&](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
+  Error err = Init();
+  log::SetCapture(nullptr);
+  ASSERT_FALSE(err) << err.message();
+  // The built-in art redraws the five action icons; no image set is configured.
+  EXPECT_EQ(lines, std::vector<std::string>{"images: item icons: 5 production pictures\n"});
   EXPECT_EQ(CellSize(), 24);
   EXPECT_TRUE(Has("item:iron"));
   EXPECT_EQ(Image("item:iron").Bounds(), (gfx::IRect{0, 0, 24, 24}));
