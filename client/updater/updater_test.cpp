@@ -1,12 +1,14 @@
 #include "client/updater/updater.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -483,6 +485,25 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
   ASSERT_TRUE(next) << next.error().message();
   EXPECT_EQ(u.Installed(), "2");
   EXPECT_EQ(readFile(u.clientPath("2")), body);
+}
+
+TEST_F(UpdaterTest, AFailedWriteLeavesNothingBehind) {
+  // A file size limit makes writes fail part way, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto got = u.Update(ctx, release("1", std::string(100000, 'c')), nullptr);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().message().starts_with("updater: download: write " + u.Dir +
+                                                "/versions/1/.download-"))
+      << got.error().message();
+  EXPECT_EQ(u.Installed(), "");
+  EXPECT_TRUE(leftovers(u.Dir).empty());
 }
 
 TEST_F(UpdaterTest, FlavourPicksTheFiles) {
