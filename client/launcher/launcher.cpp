@@ -48,11 +48,6 @@ Result<std::shared_ptr<Launcher>> Launcher::New(std::shared_ptr<Engine> engine, 
   return l;
 }
 
-Error Launcher::prepareWindow() {
-  // The window's theme, canvas and initial size are prepared here once the window exists.
-  return {};
-}
-
 void Launcher::Start() {
   {
     std::lock_guard lock(mu);

@@ -9,7 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include "client/app/app.hpp"
 #include "client/launcher/engine.hpp"
+#include "client/ui/canvas.hpp"
+#include "client/ui/frame.hpp"
+#include "client/ui/theme.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::launcher {
@@ -40,10 +46,10 @@ struct Snapshot {
 // lives until the last of them ends even if its owner lets go first. Threads are detached; the
 // process never waits for them.
 //
-// The window (layout, per-tick update, build and draw) is added on top of this class; it will
-// then be the game the frame loop drives. Its resources are prepared in New (prepareWindow) and
-// are touched only by the frame loop's thread.
-class Launcher : public std::enable_shared_from_this<Launcher> {
+// The launcher is also the game the frame loop drives: every tick it describes one window (the
+// status line, a progress bar or the problem text, and after a failure Play anyway, Retry and
+// Quit). The window's resources are prepared in New and touched only by the frame loop's thread.
+class Launcher : public app::Game, public std::enable_shared_from_this<Launcher> {
  public:
   // New builds a launcher over engine. server is the server flag's value (empty when not
   // given); folder is the installation folder, where the remembered server lives (empty: no
@@ -66,6 +72,18 @@ class Launcher : public std::enable_shared_from_this<Launcher> {
 
   // snapshot copies the phase, texts and download counters under the lock.
   Snapshot snapshot() const;
+
+  // The window (window.cpp), called by the frame loop on its thread.
+  //
+  // Layout keeps the outside size and makes the screen as large as the window.
+  void Layout(int outside_w, int outside_h, int* screen_w, int* screen_h) override;
+  // Update builds this tick's frame from the tick's input; ErrDone ends the loop.
+  Error Update() override;
+  // Build describes the window in the frame: ErrDone once the game was started (no window
+  // then), or when Quit or Escape was taken after a failure.
+  Error Build(ui::Frame& frame);
+  // Draw fills the screen with the background and paints the last frame.
+  void Draw(gfx::Image& screen) override;
 
  private:
   Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder);
@@ -94,6 +112,13 @@ class Launcher : public std::enable_shared_from_this<Launcher> {
   std::int64_t done = 0;
   std::int64_t total = 0;
   bool running = false;
+
+  // The window's, touched only by the frame loop's thread.
+  std::shared_ptr<ui::Theme> theme;
+  ui::Canvas canvas;
+  std::optional<ui::Frame> frame;
+  bool finished = false;  // Finish has run for frame
+  int w = 0, h = 0;
 };
 
 }  // namespace kestrel::launcher
