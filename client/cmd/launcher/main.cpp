@@ -2,14 +2,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/app/app.hpp"
 #include "client/cmd/launcher/flags.hpp"
 #include "client/cmd/launcher/updater_engine.hpp"
+#include "client/icons/icons.hpp"
 #include "client/launcher/folders.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/updater/updater.hpp"
@@ -29,18 +34,59 @@ struct Flags {
   bool version = false;
 };
 
-// initModules builds what the program's modules need before the command line is read (the
-// UI toolkit's tables, the item icon sheet with its production pictures and image sets). Any
-// log lines go to standard error only. Nothing needs it yet.
-void initModules() {}
+constexpr int kWindowW = 520, kWindowH = 260;
 
 // fatal logs err and ends the process at once with status 1, without closing the log file or
 // waiting for background threads.
 [[noreturn]] void fatal(const Error& err) {
   log::Print(err.message());
   std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(1);
 }
+
+// initModules builds what the program's modules need before the command line is read: the item
+// icon sheet with its production pictures and image sets (the release list's patterns and the
+// toolkit's key tables are ready as the program is loaded). The log file is not open yet, so a
+// fault in the built-in icon data is logged to standard error and stops the program.
+void initModules() {
+  if (Error err = icons::Init()) fatal(err);
+}
+
+std::int64_t monotonicNanos() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// FirstFrameExit measures start-up: with KESTREL_EXIT_AFTER_FIRST_FRAME set, the process prints
+// when its first frame was drawn (the monotonic clock, for a caller that timed the spawn, and
+// the time since main began) and ends on the next tick, after that frame was presented.
+class FirstFrameExit : public app::Game {
+ public:
+  FirstFrameExit(app::Game& game, std::int64_t started) : game_(game), started_(started) {}
+  void Layout(int ow, int oh, int* sw, int* sh) override { game_.Layout(ow, oh, sw, sh); }
+  Error Update() override {
+    if (drawn_) {
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+    return game_.Update();
+  }
+  void Draw(gfx::Image& screen) override {
+    game_.Draw(screen);
+    if (drawn_) return;
+    drawn_ = true;
+    const std::int64_t now = monotonicNanos();
+    std::printf("first frame: monotonic %lld ns, %.3f ms after main\n", static_cast<long long>(now),
+                static_cast<double>(now - started_) / 1e6);
+  }
+
+ private:
+  app::Game& game_;
+  std::int64_t started_;
+  bool drawn_ = false;
+};
 
 std::string shownVersion() {
   return std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
@@ -59,8 +105,9 @@ std::FILE* openLogFile(const std::string& dir) {
 }
 
 // runWindow opens the launcher window and runs it until the game has started or the user
-// leaves; it returns the exit status.
-int runWindow(updater::Updater u, const Flags& flags) {
+// leaves. It never returns: the process ends without waiting for the background run, which may
+// still be checking or downloading when the window is closed.
+[[noreturn]] void runWindow(updater::Updater u, const Flags& flags, std::int64_t started) {
   const std::string title = updater::Title(u.Kind);
   const std::string dir = u.Dir;
   std::FILE* logFile = openLogFile(dir);
@@ -74,15 +121,27 @@ int runWindow(updater::Updater u, const Flags& flags) {
   if (!l) fatal(l.error());
   (*l)->Title = title;
 
-  // The window (520 x 260, titled with the product label), the background run started before
-  // it shows, and the frame loop come here.
-  std::fputs("launcher: the window is not built yet\n", stderr);
+  app::RunOptions window;
+  window.Width = kWindowW;
+  window.Height = kWindowH;
+  window.Title = title;
+  (*l)->Start();  // checking starts while the window opens
+
+  app::Game* game = l->get();
+  std::optional<FirstFrameExit> timed;
+  if (std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME")) game = &timed.emplace(*game, started);
+  Error err = app::RunGame(*game, window);
+  if (err && !Is(err, launcher::ErrDone)) fatal(err);
+
   log::SetFile(nullptr);
   if (logFile) std::fclose(logFile);
-  return 1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 int run(int argc, char** argv) {
+  const std::int64_t started = monotonicNanos();
   initModules();
 
   Flags flags;
@@ -121,7 +180,7 @@ int run(int argc, char** argv) {
     std::printf("%s %s is current again.\n", title.c_str(), now->c_str());
     return 0;
   }
-  return runWindow(std::move(*u), flags);
+  runWindow(std::move(*u), flags, started);
 }
 
 }  // namespace

@@ -1,9 +1,4 @@
 // Runs the built kestrelmark-launcher with a throwaway home folder per test.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,26 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "client/cmd/launcher/testrun.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
-
-extern char** environ;
 
 namespace kestrel::cmd {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using testrun::Ran;
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testrun::ReadFile(path);
 }
 
 void writeFile(const std::string& path, const std::string& content) {
@@ -51,6 +39,19 @@ bool datePrefixed(std::string_view line) {
     if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
   }
   return true;
+}
+
+// withoutImageLines drops the log lines of the picture modules' start-up ("images: item icons:
+// 5 production pictures"), which every start writes before reading its command line.
+std::string withoutImageLines(const std::string& err) {
+  std::string kept;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (datePrefixed(line) && line.substr(20).starts_with("images: ")) continue;
+    kept += line + "\n";
+  }
+  if (!err.empty() && err.back() != '\n' && !kept.empty()) kept.pop_back();
+  return kept;
 }
 
 class LauncherCommand : public ::testing::Test {
@@ -71,44 +72,17 @@ class LauncherCommand : public ::testing::Test {
 
   // run starts the launcher with HOME and XDG_CONFIG_HOME in the temporary folder (or unset,
   // when withHome is false) and waits for it.
-  Ran run(const std::vector<std::string>& args, bool withHome = true) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v(*e);
-      if (v.starts_with("HOME=") || v.starts_with("XDG_CONFIG_HOME=")) continue;
-      env.emplace_back(v);
-    }
+  Ran run(const std::vector<std::string>& args, bool withHome = true,
+          std::vector<std::string> extraEnv = {}) {
+    std::vector<std::string> env = testrun::Environ({"HOME", "XDG_CONFIG_HOME"});
     if (withHome) {
       env.push_back("HOME=" + root + "/home");
       env.push_back("XDG_CONFIG_HOME=" + root + "/config");
     }
-    std::vector<char*> argv{program.data()}, envp;
-    std::vector<std::string> argsCopy = args;
-    for (std::string& a : argsCopy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string out = root + "/stdout", err = root + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Ran r;
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
-      return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = readFile(out);
-    r.err = readFile(err);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    Ran r = testrun::Run(program, args, env, root);
+    EXPECT_FALSE(r.timedOut) << r.err;
+    r.err = withoutImageLines(r.err);
     return r;
   }
 
@@ -212,21 +186,23 @@ TEST_F(LauncherCommand, NoConfigurationFolderIsLogged) {
   EXPECT_EQ(r.err.substr(20, 27), "updater: where to install: ") << r.err;
 }
 
-// The window run starts its log afresh in the installation folder. The updates address is a
-// closed loopback port, so nothing leaves this machine.
-TEST_F(LauncherCommand, WindowRunStartsTheLog) {
+// The window run starts its log afresh in the installation folder and opens the window. The
+// updates address is a closed loopback port, so nothing leaves this machine; the launcher is
+// told to end once its first frame is on the screen.
+TEST_F(LauncherCommand, WindowRunStartsTheLogAndOpensTheWindow) {
   writeFile(dir + "/launcher.log", "the previous run's log\n");
-  Ran r = run({"-updates", "http://127.0.0.1:9/updates/"});
+  Ran r =
+      run({"-updates", "http://127.0.0.1:9/updates/"}, true, {"KESTREL_EXIT_AFTER_FIRST_FRAME=1"});
   const std::string startLine =
       title() + " launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion)) +
       " (" + std::string(buildinfo::Platform) + "), game installed: \"\", in " + dir + "\n";
   std::string log = readFile(dir + "/launcher.log");
   EXPECT_TRUE(datePrefixed(log)) << log;
-  EXPECT_EQ(log.substr(20), startLine);  // one line: the previous run's log is gone
+  EXPECT_TRUE(log.substr(20).starts_with(startLine)) << log;
+  EXPECT_EQ(log.find("previous run"), std::string::npos) << log;
   EXPECT_NE(r.err.find(startLine), std::string::npos) << r.err;
-  // Until the window exists the run stops here.
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("launcher: the window is not built yet\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("first frame: ")) << r.out;
 }
 
 }  // namespace

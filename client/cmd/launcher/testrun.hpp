@@ -1,0 +1,93 @@
+// Runs a built program for the command-line tests: standard input from /dev/null, its output
+// collected in files, and a deadline after which it is killed, so a launcher whose window never
+// closes fails its test instead of hanging it.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrel::cmd::testrun {
+
+struct Ran {
+  int status = -1;  // exit status; 128 + signal when killed
+  bool timedOut = false;
+  std::string out, err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Environ is this process's environment without the variables named in drop (by "NAME=").
+inline std::vector<std::string> Environ(const std::vector<std::string>& drop) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    bool dropped = false;
+    for (const std::string& d : drop) dropped = dropped || v.starts_with(d + "=");
+    if (!dropped) env.emplace_back(v);
+  }
+  return env;
+}
+
+// Run starts program with args and exactly env; stdout and stderr go to files in dir.
+inline Ran Run(const std::string& program, std::vector<std::string> args,
+               std::vector<std::string> env, const std::string& dir,
+               std::chrono::seconds patience = std::chrono::seconds(60)) {
+  std::string name = program;
+  std::vector<char*> argv{name.data()}, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string out = dir + "/stdout", err = dir + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Ran r;
+  if (rc != 0) {
+    r.err = "cannot start " + program + ": " + std::strerror(rc);
+    return r;
+  }
+  int status = 0;
+  for (auto end = std::chrono::steady_clock::now() + patience;;) {
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > end) {
+      r.timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  return r;
+}
+
+}  // namespace kestrel::cmd::testrun
