@@ -1,6 +1,7 @@
-// IsLocal (Part 2.1): URL parsing as Go's net/url.Parse, host names as URL.Hostname, IP literals
-// as net/netip.ParseAddr. Only as much of each as decides the answer is kept, but every input
-// that those functions refuse is refused here too.
+// IsLocal: a small URL reader (RFC 3986 shape: scheme, "//" authority, path, query, fragment)
+// and strict IP literal parsing. Only as much of a URL is read as decides the answer, but an
+// address that is not a well-formed URL is never local.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,7 +31,7 @@ bool ValidEscapes(std::string_view s) {
   return true;
 }
 
-// validOptionalPort: "" or ":" followed by digits only.
+// ValidOptionalPort: "" or ":" followed by digits only.
 bool ValidOptionalPort(std::string_view port) {
   if (port.empty()) return true;
   if (port[0] != ':') return false;
@@ -40,20 +41,38 @@ bool ValidOptionalPort(std::string_view port) {
   return true;
 }
 
-// shouldEscape(c, encodeHost) for ASCII bytes: true means the byte may not appear in a host.
+// True for the ASCII bytes that may not appear in a host unescaped.
 bool HostByteForbidden(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
   switch (c) {
-    case '-': case '_': case '.': case '~':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',':
-    case ';': case '=': case ':': case '[': case ']': case '<': case '>': case '"':
+    case '-':
+    case '_':
+    case '.':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '"':
       return false;
     default:
       return true;
   }
 }
 
-// unescape(host, encodeHost) (or encodeZone): the decoded text, or nothing on error.
+// The host (or an IPv6 zone) with its percent escapes decoded, or nothing when malformed.
 std::optional<std::string> UnescapeHost(std::string_view s, bool zone) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -73,7 +92,7 @@ std::optional<std::string> UnescapeHost(std::string_view s, bool zone) {
   return out;
 }
 
-// parseHost: the host as Go keeps it in URL.Host, or nothing on error.
+// ParseHost: the authority's host and port with escapes decoded, or nothing when malformed.
 std::optional<std::string> ParseHost(std::string_view host) {
   if (host.starts_with("[")) {
     auto i = host.rfind(']');
@@ -93,7 +112,7 @@ std::optional<std::string> ParseHost(std::string_view host) {
   return UnescapeHost(host, false);
 }
 
-// URL.Hostname: the host without port and without the brackets of an IPv6 literal.
+// Hostname: the host without port and without the brackets of an IPv6 literal.
 std::string_view Hostname(std::string_view host) {
   auto colon = host.rfind(':');
   if (colon != std::string_view::npos && ValidOptionalPort(host.substr(colon))) {
@@ -103,7 +122,7 @@ std::string_view Hostname(std::string_view host) {
   return host;
 }
 
-// strings.EqualFold(s, "localhost"): ASCII case, and U+017F (long s) folds with "s".
+// s is "localhost" without regard to case: ASCII case, and U+017F (long s) folds with "s".
 bool IsLocalhostName(std::string_view s) {
   static constexpr std::string_view kName = "localhost";
   std::size_t i = 0;
@@ -126,7 +145,7 @@ bool IsLocalhostName(std::string_view s) {
 
 using Addr16 = std::array<std::uint8_t, 16>;
 
-// netip.parseIPv4.
+// A dotted-decimal IPv4 address: four fields of 0 to 255, no leading zeros.
 std::optional<std::array<std::uint8_t, 4>> ParseIPv4(std::string_view s) {
   std::array<std::uint8_t, 4> fields{};
   int val = 0, pos = 0, dig_len = 0;
@@ -152,7 +171,7 @@ std::optional<std::array<std::uint8_t, 4>> ParseIPv4(std::string_view s) {
   return fields;
 }
 
-// netip.parseIPv6; has_zone tells whether a "%zone" followed the address.
+// An IPv6 address (with "::" and an IPv4 tail); has_zone tells whether a "%zone" followed it.
 std::optional<Addr16> ParseIPv6(std::string_view s, bool& has_zone) {
   has_zone = false;
   if (auto pct = s.find('%'); pct != std::string_view::npos) {
@@ -215,36 +234,23 @@ std::optional<Addr16> ParseIPv6(std::string_view s, bool& has_zone) {
   return ip;
 }
 
-// An IP literal without a zone that is a loopback address once IPv4-mapped IPv6 is unmapped.
-bool IsLoopbackLiteral(std::string_view s) {
-  for (char c : s) {
-    if (c == '.') {
-      auto v4 = ParseIPv4(s);
-      return v4 && (*v4)[0] == 127;
-    }
-    if (c == ':') {
-      bool zone = false;
-      auto v6 = ParseIPv6(s, zone);
-      if (!v6 || zone) return false;
-      const Addr16& a = *v6;
-      bool mapped = true;
-      for (int k = 0; k < 10; ++k) mapped = mapped && a[k] == 0;
-      mapped = mapped && a[10] == 0xFF && a[11] == 0xFF;
-      if (mapped) return a[12] == 127;
-      for (int k = 0; k < 15; ++k) {
-        if (a[k] != 0) return false;
-      }
-      return a[15] == 1;
-    }
-    if (c == '%') return false;
-  }
-  return false;
+// A bracketed IPv6 literal without a zone that is a loopback address, ::1 or an IPv4-mapped
+// 127.x.y.z.
+bool IsLoopbackIPv6(std::string_view s) {
+  bool zone = false;
+  auto v6 = ParseIPv6(s, zone);
+  if (!v6 || zone) return false;
+  const Addr16& a = *v6;
+  static constexpr Addr16 kMappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::equal(a.begin(), a.begin() + 12, kMappedPrefix.begin())) return a[12] == 127;
+  static constexpr Addr16 kLoopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  return a == kLoopback;
 }
 
 }  // namespace
 
 bool IsLocal(std::string_view address) {
-  // url.Parse: the fragment is split off first and must unescape.
+  // The fragment is split off first; its escapes must be well formed.
   std::string_view rest = address;
   if (auto hash = rest.find('#'); hash != std::string_view::npos) {
     if (!ValidEscapes(rest.substr(hash + 1))) return false;
@@ -253,7 +259,7 @@ bool IsLocal(std::string_view address) {
   for (char c : rest) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;  // control byte
   }
-  // getScheme.
+  // The scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
   std::string_view scheme;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
@@ -276,7 +282,7 @@ bool IsLocal(std::string_view address) {
   } else if (auto q = rest.find('?'); q != std::string_view::npos) {
     rest = rest.substr(0, q);
   }
-  if (!rest.starts_with("/")) return false;  // opaque form ("localhost:8080", "ws:host")
+  if (!rest.starts_with("/")) return false;   // opaque form ("localhost:8080", "ws:host")
   if (!rest.starts_with("//")) return false;  // no authority, so no host
   rest.remove_prefix(2);
   std::string_view authority = rest, path;
@@ -289,8 +295,11 @@ bool IsLocal(std::string_view address) {
   if (!host) return false;
   if (!ValidEscapes(path)) return false;
   std::string_view name = Hostname(*host);
+  // Brackets hold an IPv6 literal and nothing else: "[localhost]" and "[127.0.0.1]" are malformed.
+  if (host->starts_with("[")) return IsLoopbackIPv6(name);
   if (IsLocalhostName(name)) return true;
-  return IsLoopbackLiteral(name);
+  auto v4 = ParseIPv4(name);
+  return v4 && (*v4)[0] == 127;
 }
 
 }  // namespace kestrel::updates

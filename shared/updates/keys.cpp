@@ -1,4 +1,4 @@
-// Part 2.2: release keys and signed lists; Ed25519 and SHA-256 through OpenSSL 3.
+// Release keys, signatures and signed lists; Ed25519 and SHA-256 through OpenSSL 3.
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -55,11 +55,10 @@ Pkey PrivateKeyFromSeed(const Bytes& seed) {
 bool VerifyWith(const Key& key, const Bytes& sig, std::string_view message) {
   Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   MdCtx ctx(EVP_MD_CTX_new());
-  bool ok = pkey && ctx &&
-            EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
-            EVP_DigestVerify(ctx.get(), sig.data(), sig.size(),
-                             reinterpret_cast<const unsigned char*>(message.data()),
-                             message.size()) == 1;
+  bool ok =
+      pkey && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
+      EVP_DigestVerify(ctx.get(), sig.data(), sig.size(),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   ERR_clear_error();
   return ok;
 }
@@ -70,7 +69,9 @@ std::string Base64Encode(std::string_view data) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   std::size_t i = 0;
-  auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(data[k])); };
+  auto byte = [&](std::size_t k) {
+    return static_cast<unsigned>(static_cast<unsigned char>(data[k]));
+  };
   for (; i + 3 <= data.size(); i += 3) {
     unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
     out += kAlphabet[v >> 18 & 63];
@@ -93,17 +94,10 @@ std::string Base64Encode(std::string_view data) {
   return out;
 }
 
-Result<Bytes> Base64Decode(std::string_view text) {
+Result<Bytes> Base64Decode(std::string_view s) {
   const Error bad = Error::New("illegal base64 data");
-  std::string s;
-  s.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\n') s += c;
-  }
   if (s.size() % 4 != 0) return Fail(bad);
-  std::size_t pad = 0;
-  if (s.ends_with("==")) pad = 2;
-  else if (s.ends_with("=")) pad = 1;
+  std::size_t pad = s.ends_with("==") ? 2 : s.ends_with("=") ? 1 : 0;
   Bytes out;
   out.reserve(s.size() / 4 * 3);
   for (std::size_t i = 0; i < s.size(); i += 4) {
@@ -115,6 +109,8 @@ Result<Bytes> Base64Decode(std::string_view text) {
       if (d < 0) return Fail(bad);  // includes "=" anywhere but the end
       v = v << 6 | static_cast<unsigned>(d);
     }
+    // The bits past the last whole byte must be zero: one text per byte string.
+    if ((n == 2 && (v & 0xFFFF) != 0) || (n == 3 && (v & 0xFF) != 0)) return Fail(bad);
     out.push_back(static_cast<std::uint8_t>(v >> 16));
     if (n >= 3) out.push_back(static_cast<std::uint8_t>(v >> 8));
     if (n >= 4) out.push_back(static_cast<std::uint8_t>(v));
@@ -133,12 +129,11 @@ Result<Key> DecodeKey(std::string_view text) {
 std::vector<Key> KeysFromText(std::string_view text) {
   std::vector<Key> keys;
   while (true) {
-    auto nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    line = line.substr(0, line.find('#'));
-    if (auto key = DecodeKey(line)) keys.push_back(std::move(*key));
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
+    auto end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (auto key = DecodeKey(line.substr(0, line.find('#')))) keys.push_back(std::move(*key));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
   return keys;
 }

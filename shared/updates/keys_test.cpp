@@ -1,4 +1,4 @@
-// Part 2.2: release keys, signatures and Verify.
+// Release keys, signatures and Verify.
 #include <gtest/gtest.h>
 
 #include "shared/updates/updates.hpp"
@@ -6,7 +6,9 @@
 namespace kestrel::updates {
 namespace {
 
-std::string ToText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string ToText(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 // A valid list, as the publisher would serve it.
 const std::string kList = R"({
@@ -44,11 +46,26 @@ TEST(Base64, EncodeAndStrictDecode) {
     const char* text;
     const char* bytes;  // nullptr: refused
   } cases[] = {
-      {"", ""},           {"Zg==", "f"},       {"Zm8=", "fo"},      {"Zm9v", "foo"},
-      {"+/8=", "\xfb\xff"}, {"Zm9v\nZg==\r\n", "foof"},  // Go ignores \r and \n
-      {"Zg", nullptr},    {"Zg=", nullptr},    {"Zm8", nullptr},    {"-_8=", nullptr},  // URL alphabet
-      {"Zg==Zg==", nullptr}, {"Z===", nullptr}, {"====", nullptr},  {"Zm 9v", nullptr},
-      {" Zm9v", nullptr}, {"Zm9v=", nullptr},  {"Z=g=", nullptr},
+      {"", ""},
+      {"Zg==", "f"},
+      {"Zm8=", "fo"},
+      {"Zm9v", "foo"},
+      {"+/8=", "\xfb\xff"},
+      {"Zm9v\nZg==", nullptr},
+      {"Zm9v\r\n", nullptr},  // no line breaks inside
+      {"Zh==", nullptr},
+      {"Zm9=", nullptr},  // unused bits set: not the one text of "f", "fo"
+      {"Zg", nullptr},
+      {"Zg=", nullptr},
+      {"Zm8", nullptr},
+      {"-_8=", nullptr},  // URL alphabet
+      {"Zg==Zg==", nullptr},
+      {"Z===", nullptr},
+      {"====", nullptr},
+      {"Zm 9v", nullptr},
+      {" Zm9v", nullptr},
+      {"Zm9v=", nullptr},
+      {"Z=g=", nullptr},
   };
   for (const auto& c : cases) {
     auto b = Base64Decode(c.text);
@@ -73,10 +90,12 @@ TEST_F(Keys, EncodeAndDecodeKey) {
   const std::string bad_texts[] = {
       "",
       "not a key",
-      text.substr(0, 43),                                   // no padding
-      Base64Encode(std::string(31, 'k')),                   // 31 bytes
-      Base64Encode(std::string(33, 'k')),                   // 33 bytes
-      Base64Encode(std::string(64, 'k')),                   // a signature's size
+      text.substr(0, 43),                           // no padding
+      Base64Encode(std::string(31, 'k')),           // 31 bytes
+      Base64Encode(std::string(33, 'k')),           // 33 bytes
+      Base64Encode(std::string(64, 'k')),           // a signature's size
+      text.substr(0, 20) + "\n" + text.substr(20),  // a line break inside
+      text.substr(0, 20) + " " + text.substr(20),   // a space inside
   };
   for (const auto& t : bad_texts) {
     auto k = DecodeKey(t);
@@ -100,6 +119,9 @@ TEST_F(Keys, KeysFromText) {
   EXPECT_TRUE(KeysFromText("# only comments\n# here\n").empty());
   EXPECT_TRUE(KeysFromText("").empty());
   EXPECT_EQ(KeysFromText(a).size(), 1u);  // no final line break
+  // A lone carriage return ends a line too.
+  EXPECT_EQ(KeysFromText("# keys\r" + a + "\r" + b + "\r"),
+            (std::vector<Key>{first.Public, second.Public}));
 }
 
 TEST_F(Keys, VerifyAcceptsSignedList) {
@@ -132,22 +154,53 @@ TEST_F(Keys, VerifyFailures) {
     std::string want;
   } cases[] = {
       {"no keys", kList, sig, {}, "updates: no release key to check against"},
-      {"no keys, even with bad signature", kList, "x", {}, "updates: no release key to check against"},
+      {"no keys, even with bad signature",
+       kList,
+       "x",
+       {},
+       "updates: no release key to check against"},
       {"empty signature", kList, "", {first.Public}, "updates: the signature isn't one"},
       {"no padding", kList, unpadded, {first.Public}, "updates: the signature isn't one"},
-      {"63 bytes", kList, Base64Encode(raw_text.substr(0, 63)), {first.Public},
+      {"63 bytes",
+       kList,
+       Base64Encode(raw_text.substr(0, 63)),
+       {first.Public},
        "updates: the signature isn't one"},
-      {"65 bytes", kList, Base64Encode(raw_text + "x"), {first.Public},
+      {"65 bytes",
+       kList,
+       Base64Encode(raw_text + "x"),
+       {first.Public},
        "updates: the signature isn't one"},
       {"raw bytes", kList, raw_text, {first.Public}, "updates: the signature isn't one"},
-      {"wrong key", kList, sig, {second.Public}, "updates: the list isn't signed by the release key"},
-      {"only keys of wrong length", kList, sig, {wrong_length_first, Key(33, 0)},
+      {"line break inside",
+       kList,
+       sig.substr(0, 44) + "\n" + sig.substr(44),
+       {first.Public},
+       "updates: the signature isn't one"},
+      {"wrong key",
+       kList,
+       sig,
+       {second.Public},
        "updates: the list isn't signed by the release key"},
-      {"trailing line break added", kList + "\n", sig, {first.Public},
+      {"only keys of wrong length",
+       kList,
+       sig,
+       {wrong_length_first, Key(33, 0)},
        "updates: the list isn't signed by the release key"},
-      {"one byte changed", std::string(kList).replace(kList.find("1.2.0"), 1, "9"), sig, {first.Public},
+      {"trailing line break added",
+       kList + "\n",
+       sig,
+       {first.Public},
        "updates: the list isn't signed by the release key"},
-      {"other signature of same size", kList, SignText("other", first), {first.Public},
+      {"one byte changed",
+       std::string(kList).replace(kList.find("1.2.0"), 1, "9"),
+       sig,
+       {first.Public},
+       "updates: the list isn't signed by the release key"},
+      {"other signature of same size",
+       kList,
+       SignText("other", first),
+       {first.Public},
        "updates: the list isn't signed by the release key"},
   };
   for (const auto& c : cases) {
@@ -157,12 +210,14 @@ TEST_F(Keys, VerifyFailures) {
   }
   // The URL-safe alphabet: RFC 8032's first signature has a "+" in it.
   Key rfc_key = *DecodeKey("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
-  std::string rfc_sig = "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==";
+  std::string rfc_sig =
+      "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==";
   EXPECT_EQ(Verify("", rfc_sig, {rfc_key}).error().message(),
             "updates: read the list: " + ReadManifest("").error().message());
   std::string rfc_url_safe = rfc_sig;
   rfc_url_safe.replace(rfc_url_safe.find('+'), 1, "-");
-  EXPECT_EQ(Verify("", rfc_url_safe, {rfc_key}).error().message(), "updates: the signature isn't one");
+  EXPECT_EQ(Verify("", rfc_url_safe, {rfc_key}).error().message(),
+            "updates: the signature isn't one");
 }
 
 TEST_F(Keys, VerifyReadsAndChecksOnlyAfterSignature) {
@@ -170,7 +225,8 @@ TEST_F(Keys, VerifyReadsAndChecksOnlyAfterSignature) {
   std::string not_json = "{\"version\": ";
   auto m = Verify(not_json, SignText(not_json, first), {first.Public});
   ASSERT_FALSE(m);
-  EXPECT_TRUE(m.error().message().starts_with("updates: read the list: json: ")) << m.error().message();
+  EXPECT_TRUE(m.error().message().starts_with("updates: read the list: json: "))
+      << m.error().message();
   EXPECT_TRUE(m.error().cause());
   EXPECT_EQ(m.error().message(), "updates: read the list: " + m.error().cause().message());
   // Not JSON and unsigned: the signature is checked first.
@@ -180,7 +236,7 @@ TEST_F(Keys, VerifyReadsAndChecksOnlyAfterSignature) {
   std::string typed = R"({"version": 12})";
   EXPECT_EQ(Verify(typed, SignText(typed, first), {first.Public}).error().message(),
             "updates: read the list: json: version: want a string, got number");
-  // Valid JSON that breaks a rule of Part 2.1: that rule's message, unchanged.
+  // Valid JSON that breaks a rule of the release list: that rule's message, unchanged.
   std::string no_time = R"({"version": "1.0", "client": {}})";
   EXPECT_EQ(Verify(no_time, SignText(no_time, first), {first.Public}).error().message(),
             "updates: no release time");
@@ -190,7 +246,7 @@ TEST_F(Keys, VerifyReadsAndChecksOnlyAfterSignature) {
 }
 
 TEST_F(Keys, SizeLimitsOfTheServedFiles) {
-  // The signature file as written is far below the 1024-byte limit of Part 2.4, and a list of
+  // The signature file as written is far below the updater's 1024-byte limit, and a list of
   // exactly the 65536-byte limit verifies like any other.
   EXPECT_LE(SignText(kList, first).size(), MaxSignatureSize);
   std::string big = kList;
@@ -211,8 +267,9 @@ TEST_F(Keys, SignatureMatchesRfc8032) {
   EXPECT_EQ(EncodeKey(*pub), "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
   auto sig = Sign("", *seed);
   ASSERT_TRUE(sig);
-  EXPECT_EQ(Base64Encode(ToText(*sig)),
-            "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==");
+  EXPECT_EQ(
+      Base64Encode(ToText(*sig)),
+      "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==");
 }
 
 TEST_F(Keys, PrivateKeyFile) {

@@ -21,15 +21,22 @@ Result<Value> Parse(std::string_view text) {
 
 std::string_view Kind(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::object: return "object";
-    case Value::value_t::array: return "array";
-    case Value::value_t::string: return "string";
-    case Value::value_t::boolean: return "bool";
-    case Value::value_t::null: return "null";
+    case Value::value_t::object:
+      return "object";
+    case Value::value_t::array:
+      return "array";
+    case Value::value_t::string:
+      return "string";
+    case Value::value_t::boolean:
+      return "bool";
+    case Value::value_t::null:
+      return "null";
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned:
-    case Value::value_t::number_float: return "number";
-    default: return "value";
+    case Value::value_t::number_float:
+      return "number";
+    default:
+      return "value";
   }
 }
 
@@ -73,21 +80,29 @@ std::string FoldName(std::string_view key) {
     // The non-ASCII runes whose ToUpper(ToLower(r)) is ASCII; every other rune cannot match an
     // ASCII field name, so it is kept as written.
     switch (r) {
-      case 0x017F: out += 'S'; break;  // long s
-      case 0x0130:                     // capital I with dot above
-      case 0x0131: out += 'I'; break;  // dotless i
-      case 0x212A: out += 'K'; break;  // Kelvin sign
-      default: out.append(key.substr(start, i - start));
+      case 0x017F:
+        out += 'S';
+        break;      // long s
+      case 0x0130:  // capital I with dot above
+      case 0x0131:
+        out += 'I';
+        break;  // dotless i
+      case 0x212A:
+        out += 'K';
+        break;  // Kelvin sign
+      default:
+        out.append(key.substr(start, i - start));
     }
   }
   return out;
 }
 
 Error TypeError(std::string_view path, std::string_view want, const Value& v) {
-  if (path.empty()) return Errorf("json: want %.*s, got %.*s", int(want.size()), want.data(),
-                                  int(Kind(v).size()), Kind(v).data());
-  return Errorf("json: %.*s: want %.*s, got %.*s", int(path.size()), path.data(),
-                int(want.size()), want.data(), int(Kind(v).size()), Kind(v).data());
+  if (path.empty())
+    return Errorf("json: want %.*s, got %.*s", int(want.size()), want.data(), int(Kind(v).size()),
+                  Kind(v).data());
+  return Errorf("json: %.*s: want %.*s, got %.*s", int(path.size()), path.data(), int(want.size()),
+                want.data(), int(Kind(v).size()), Kind(v).data());
 }
 
 std::string Join(std::string_view path, std::string_view member) {

@@ -1,5 +1,5 @@
-// Lenient JSON reading over nlohmann/json, with the rules of Go's encoding/json that the spec
-// calls "the JSON reader's standard lenient rules" (Part 2.1; also usable for Parts 3.1 and 7.1):
+// Lenient JSON reading over nlohmann/json: the reading rules of the release list, also fit for the
+// other JSON documents the launcher reads (theme descriptions, the item icon sheet):
 //
 // - member names match a record's field names exactly or else without regard to case (ASCII case,
 //   plus the four non-ASCII letters that fold onto ASCII: U+017F, U+0130, U+0131, U+212A);
@@ -35,7 +35,8 @@ Result<Value> Parse(std::string_view text);
 // The JSON type of a value as a word: "object", "array", "string", "number", "bool", "null".
 std::string_view Kind(const Value& v);
 
-// FoldName: the key folded for case-insensitive matching (as Go's json foldName).
+// FoldName: the key folded for case-insensitive matching (ASCII upper case, and the four
+// non-ASCII letters above folded onto theirs).
 std::string FoldName(std::string_view key);
 
 // The error "json: <path>: want <want>, got <kind of v>".

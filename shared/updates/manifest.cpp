@@ -1,4 +1,4 @@
-// Part 2.1: the release list, its validation, version comparison, JSON reading and writing.
+// The release list: its validation, version comparison, JSON reading and writing.
 #include <charconv>
 #include <limits>
 
@@ -9,12 +9,16 @@ namespace kestrel::updates {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool IsAlnum(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string S(std::string_view s) { return std::string(s); }
+std::string S(std::string_view s) {
+  return std::string(s);
+}
 
 }  // namespace
 
@@ -54,8 +58,8 @@ bool ValidDigest(std::string_view digest) {
 
 namespace {
 
-// part: one position of a version read as a decimal integer (as Go's strconv.Atoi: an optional
-// sign, then digits, in the 64-bit range); anything else counts as 0.
+// Part: one position of a version read as a decimal integer (an optional sign, then digits, in
+// the 64-bit range); anything else counts as 0.
 std::int64_t Part(std::string_view p) {
   std::size_t i = 0;
   bool negative = false;
@@ -73,7 +77,8 @@ std::int64_t Part(std::string_view p) {
     if (n > (limit - d) / 10) return 0;  // out of range
     n = n * 10 + d;
   }
-  if (negative) return n == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
+  if (negative)
+    return n == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
   return static_cast<std::int64_t>(n);
 }
 
@@ -172,12 +177,14 @@ bool Digits(std::string_view s, std::size_t i, std::size_t n, int& out) {
 
 }  // namespace
 
+// RFC 3339 (section 5.6) allows "T" and "Z" in lower case too. A leap second (:60) has no place in
+// Time and is refused.
 Result<Time> ParseTime(std::string_view s) {
   using namespace std::chrono;
   auto bad = [&] { return Fail(Errorf("%s isn't an RFC 3339 date-time", Quote(s).c_str())); };
   int y, mo, d, h, mi, se;
-  if (!Digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !Digits(s, 5, 2, mo) ||
-      s[7] != '-' || !Digits(s, 8, 2, d) || s[10] != 'T' || !Digits(s, 11, 2, h) ||
+  if (!Digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !Digits(s, 5, 2, mo) || s[7] != '-' ||
+      !Digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') || !Digits(s, 11, 2, h) ||
       s[13] != ':' || !Digits(s, 14, 2, mi) || s[16] != ':' || !Digits(s, 17, 2, se)) {
     return bad();
   }
@@ -197,7 +204,7 @@ Result<Time> ParseTime(std::string_view s) {
     if (i == start) return bad();
   }
   int offset_minutes = 0;
-  if (i < s.size() && s[i] == 'Z') {
+  if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
     ++i;
   } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     int oh, om;
@@ -223,8 +230,8 @@ std::string FormatTime(Time t) {
   auto day = floor<days>(t);
   year_month_day ymd{day};
   hh_mm_ss<microseconds> tod{t - day};
-  std::string out = Sprintf("%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()),
-                            unsigned(ymd.day()));
+  std::string out =
+      Sprintf("%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
   out += Sprintf("T%02d:%02d:%02d", int(tod.hours().count()), int(tod.minutes().count()),
                  int(tod.seconds().count()));
   auto frac = tod.subseconds().count();
@@ -246,9 +253,13 @@ using lenient::Value;
 Error ReadFile(const Value& v, const std::string& path, File& f) {
   return lenient::ReadObject(
       v, path,
-      {{"file", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.File); }},
-       {"size", [&](const Value& m, const std::string& p) { return lenient::ReadInt64(m, p, f.Size); }},
-       {"sha256", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.SHA256); }}});
+      {{"file",
+        [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.File); }},
+       {"size",
+        [&](const Value& m, const std::string& p) { return lenient::ReadInt64(m, p, f.Size); }},
+       {"sha256", [&](const Value& m, const std::string& p) {
+          return lenient::ReadString(m, p, f.SHA256);
+        }}});
 }
 
 Error ReadFiles(const Value& v, const std::string& path, FileTable& t) {
@@ -258,7 +269,8 @@ Error ReadFiles(const Value& v, const std::string& path, FileTable& t) {
 Error ReadLauncher(const Value& v, const std::string& path, Launcher& l) {
   return lenient::ReadObject(
       v, path,
-      {{"version", [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, l.Version); }},
+      {{"version",
+        [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, l.Version); }},
        {"files", [&](const Value& m, const std::string& p) { return ReadFiles(m, p, l.Files); }}});
 }
 
@@ -292,12 +304,20 @@ Result<Manifest> ReadManifest(std::string_view json) {
   const Value& v = *parsed;
   Error e = lenient::ReadObject(
       v, "",
-      {{"version", [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Version); }},
-       {"released", [&](const Value& x, const std::string& p) { return lenient::ReadTime(x, p, m.Released); }},
-       {"server", [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Server); }},
+      {{"version",
+        [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Version); }},
+       {"released",
+        [&](const Value& x, const std::string& p) { return lenient::ReadTime(x, p, m.Released); }},
+       {"server",
+        [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Server); }},
        {"client", [&](const Value& x, const std::string& p) { return ReadFiles(x, p, m.Client); }},
-       {"launcher", [&](const Value& x, const std::string& p) { return lenient::ReadOptional(x, p, m.Launcher, ReadLauncher); }},
-       {"client25d", [&](const Value& x, const std::string& p) { return lenient::ReadOptional(x, p, m.Client25D, ReadClient25D); }}});
+       {"launcher",
+        [&](const Value& x, const std::string& p) {
+          return lenient::ReadOptional(x, p, m.Launcher, ReadLauncher);
+        }},
+       {"client25d", [&](const Value& x, const std::string& p) {
+          return lenient::ReadOptional(x, p, m.Client25D, ReadClient25D);
+        }}});
   if (e) return Fail(e);
   return m;
 }
@@ -339,12 +359,12 @@ std::size_t SpaceAt(std::string_view s, bool at_end) {
   } else if (ascii(static_cast<unsigned char>(s.front()))) {
     return 1;
   }
-  // Unicode white space (Go's unicode.IsSpace): U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
+  // The Unicode space characters: U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
   // U+2029, U+202F, U+205F, U+3000.
-  static const std::string_view kSpaces[] = {
-      "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
-      "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029",
-      "\u202f", "\u205f", "\u3000"};
+  static const std::string_view kSpaces[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
+                                             "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+                                             "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
+                                             "\u2029", "\u202f", "\u205f", "\u3000"};
   for (std::string_view sp : kSpaces) {
     if (at_end ? s.ends_with(sp) : s.starts_with(sp)) return sp.size();
   }

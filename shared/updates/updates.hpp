@@ -1,8 +1,9 @@
-// The release list ("manifest.json") and release keys and signed lists: spec Parts 2.1 and 2.2.
-// Shared by the launcher's updater (client/updater) and the publisher's tool (tools/release).
+// The release list ("manifest.json"), release keys and signed lists. Shared by the launcher's
+// updater (client/updater) and the publisher's tool (tools/release), so both apply one set of
+// rules.
 //
-// Nothing here throws: failures are kestrel::Error values (shared/errors). Messages are the
-// spec's, byte for byte.
+// Nothing here throws: failures are kestrel::Error values (shared/errors). The messages are part
+// of the launcher's interface (it shows them), so they must not change.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,7 @@
 namespace kestrel::updates {
 
 // ---------------------------------------------------------------------------------------------
-// Part 2.1: Release list
+// Release list
 // ---------------------------------------------------------------------------------------------
 
 // A point in time, UTC, to the microsecond. The zero point is the first instant of year 1, UTC
@@ -33,11 +34,11 @@ inline constexpr std::int64_t MaxFileSize = 268435456;
 
 // File, one downloadable file. JSON: {"file": ..., "size": ..., "sha256": ...}.
 struct File {
-  std::string File;        // "<release version>/<file name>", relative to the update address
-  std::int64_t Size = 0;   // exact size in bytes
-  std::string SHA256;      // 64 lower-case hexadecimal digits
+  std::string File;       // "<release version>/<file name>", relative to the update address
+  std::int64_t Size = 0;  // exact size in bytes
+  std::string SHA256;     // 64 lower-case hexadecimal digits
 
-  // check validates this entry against release version `release` (spec: `check` of File).
+  // check validates this entry against release version `release`.
   // Messages carry no module prefix: "file %q isn't a file of release %s",
   // "file %q is %d bytes", "file %q has no SHA-256".
   Error check(std::string_view release) const;
@@ -47,7 +48,7 @@ bool operator==(const File& a, const File& b);
 // A table from platform string (e.g. "darwin-amd64") to File. Sorted by platform.
 using FileTable = std::map<std::string, File>;
 
-// The list's "launcher" section (not the launcher window's record of Part 1.2).
+// The list's "launcher" section (not the launcher window's own record of the same name).
 struct Launcher {
   std::string Version;  // "version": the launcher version shipped with this release
   FileTable Files;      // "files": the launcher's files per platform
@@ -72,8 +73,9 @@ struct Manifest {
   std::optional<updates::Launcher> Launcher;
   std::optional<updates::Client25D> Client25D;
 
-  // Check validates the whole list (Part 2.1 rules 1-9); the first failure is returned, none
-  // when valid. Changes nothing.
+  // Check validates the whole list: version, release time, server, client files, the 2.5D
+  // client, the launcher section, in that order. The first failure is returned, none when
+  // valid. Changes nothing.
   Error Check() const;
 
   friend bool operator==(const Manifest&, const Manifest&) = default;
@@ -90,28 +92,30 @@ bool ValidDigest(std::string_view digest);
 // "1.2" == "1.2.0"; b empty: true exactly when a is not empty).
 bool Newer(std::string_view a, std::string_view b);
 
-// IsLocal: the URL names this machine ("localhost" in any case, or a loopback IP literal),
-// parsed the way Go's net/url does (see Part 2.1).
+// IsLocal: the address is a URL with a scheme and an authority, without user information,
+// whose host is "localhost" in any case or a loopback IP literal (127.0.0.0/8, ::1, or
+// ::ffff:127.x.y.z; an IPv6 literal in brackets and without a zone). Anything that does not parse
+// as such a URL is not local.
 bool IsLocal(std::string_view address);
 
-// ReadManifest reads a release list from JSON bytes with the lenient rules of Part 2.1: member
-// names matched without regard to case, unknown members ignored, null leaves a member unset,
+// ReadManifest reads a release list from JSON bytes with the lenient rules: member names
+// matched without regard to case, unknown members ignored, null leaves a member unset,
 // wrong types are errors, "released" is an RFC 3339 date-time text. Does NOT apply Check and
 // does not check a signature (Verify does both). Errors start with "json: ".
 Result<Manifest> ReadManifest(std::string_view json);
 
-// ManifestJSON writes the list as indented JSON (members in the spec's order, "released" in
-// RFC 3339 UTC with "Z"), ending in a line break. ReadManifest(ManifestJSON(m)) == m.
+// ManifestJSON writes the list as indented JSON (members in the order of the record's fields,
+// "released" in RFC 3339 UTC with "Z"), ending in a line break. ReadManifest(ManifestJSON(m)) == m.
 std::string ManifestJSON(const Manifest& m);
 
 // RFC 3339 date-time text <-> Time. ParseTime accepts "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+hh:mm|
-// -hh:mm)" (fraction truncated to microseconds); FormatTime writes UTC with "Z" and the fraction
-// only when not zero, e.g. "2026-12-01T10:00:00Z".
+// -hh:mm)", "T" and "Z" also in lower case (fraction truncated to microseconds; no leap second);
+// FormatTime writes UTC with "Z" and the fraction only when not zero, e.g. "2026-12-01T10:00:00Z".
 Result<Time> ParseTime(std::string_view text);
 std::string FormatTime(Time t);
 
 // ---------------------------------------------------------------------------------------------
-// Part 2.2: Release keys and signed lists
+// Release keys and signed lists
 // ---------------------------------------------------------------------------------------------
 
 using Bytes = std::vector<std::uint8_t>;
@@ -123,7 +127,7 @@ inline constexpr std::size_t KeySize = 32;
 inline constexpr std::size_t SignatureSize = 64;
 inline constexpr std::size_t SeedSize = 32;  // an Ed25519 private key (RFC 8032 seed)
 
-// Download limits of the two files (Part 2.4); Verify itself does not enforce them.
+// Download limits of the two files (the updater's fetch); Verify itself does not enforce them.
 inline constexpr std::size_t MaxListSize = 65536;
 inline constexpr std::size_t MaxSignatureSize = 1024;
 
@@ -131,9 +135,10 @@ inline constexpr std::size_t MaxSignatureSize = 1024;
 // "updates: not a release public key".
 Result<Key> DecodeKey(std::string_view text);
 
-// KeysFromText: the keys of a trusted keys text (ReleaseKeys of Part 2.2 over any text): split
-// at line breaks, drop what follows the first "#", DecodeKey the rest, keep what decodes, skip
-// everything else silently. The updater's ReleaseKeys() is KeysFromText(TrustedKeysText).
+// KeysFromText: the keys of a trusted keys text: split at line breaks ("\n", "\r\n" or "\r"),
+// drop what follows the first "#", DecodeKey the rest, keep what decodes, skip everything else
+// (comments, blank lines, malformed keys) silently. The updater's ReleaseKeys() is
+// KeysFromText(TrustedKeysText).
 std::vector<Key> KeysFromText(std::string_view text);
 
 // Verify: check the detached signature over the exact list bytes with the keys in order, then
@@ -167,14 +172,15 @@ std::string EncodeKey(const Key& key);
 std::string EncodePrivateKey(const Bytes& seed);
 Result<Bytes> DecodePrivateKey(std::string_view pem);
 
-// Standard base64 (RFC 4648 alphabet, "=" padding). Base64Decode follows Go's
-// base64.StdEncoding: padding required, no other alphabet, "\r" and "\n" anywhere are ignored,
-// nothing else (no spaces) is allowed; error "illegal base64 data".
+// Standard base64 (RFC 4648 alphabet, "=" padding). Base64Decode is strict: padding required,
+// no other alphabet, no white space or line breaks anywhere, and the unused bits of the last
+// character must be zero, so every byte string has exactly one accepted text. Error "illegal
+// base64 data".
 std::string Base64Encode(std::string_view data);
 Result<Bytes> Base64Decode(std::string_view text);
 
-// TrimSpace: the text without white space at both ends (ASCII and Unicode white space, as Go's
-// strings.TrimSpace).
+// TrimSpace: the text without white space at both ends (ASCII white space and the Unicode
+// space characters).
 std::string_view TrimSpace(std::string_view s);
 
 // SHA-256. Sha256Hex gives 64 lower-case hexadecimal digits. Sha256 is the streaming form for

@@ -1,4 +1,4 @@
-// Part 2.1: the release list's rules, versions, IsLocal, times and the lenient JSON reading.
+// The release list's rules, versions, IsLocal, times and the lenient JSON reading.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -24,18 +24,20 @@ Manifest Valid() {
   return m;
 }
 
-std::string CheckMessage(const Manifest& m) { return m.Check().message(); }
+std::string CheckMessage(const Manifest& m) {
+  return m.Check().message();
+}
 
 TEST(ValidVersion, Table) {
   struct {
     const char* v;
     bool ok;
   } cases[] = {
-      {"1", true},       {"1.2.3.4", true},   {"007.1", true},     {"123456.0", true},
-      {"0", true},       {"1.2.3.4.5", false}, {"1234567", false}, {"1.1234567", false},
-      {"", false},       {"v1.2", false},      {"1..2", false},    {"1.", false},
-      {".1", false},     {"1.2\n", false},     {" 1.2", false},    {"1.2 ", false},
-      {"1.-2", false},   {"+1", false},        {"1a", false},      {"١", false},
+      {"1", true},     {"1.2.3.4", true},    {"007.1", true},    {"123456.0", true},
+      {"0", true},     {"1.2.3.4.5", false}, {"1234567", false}, {"1.1234567", false},
+      {"", false},     {"v1.2", false},      {"1..2", false},    {"1.", false},
+      {".1", false},   {"1.2\n", false},     {" 1.2", false},    {"1.2 ", false},
+      {"1.-2", false}, {"+1", false},        {"1a", false},      {"١", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidVersion(c.v), c.ok) << Quote(c.v);
 }
@@ -63,11 +65,25 @@ TEST(Newer, Table) {
     const char *a, *b;
     bool newer;
   } cases[] = {
-      {"1.10", "1.9", true},  {"1.9", "1.10", false}, {"2", "", true},       {"", "", false},
-      {"", "1", false},       {"1.2", "1.2.0", false}, {"1.2.0", "1.2", false}, {"1.2.1", "1.2", true},
-      {"1.2", "1.2.1", false}, {"007", "7", false},    {"8", "007", true},     {"1.0.0.1", "1", true},
-      {"x", "0", false},      {"1", "x", true},        {"1.x", "1.0", false},  {"+2", "1", true},
-      {"-1", "0", false},     {"0", "-1", true},       {"99999999999999999999", "1", false},
+      {"1.10", "1.9", true},
+      {"1.9", "1.10", false},
+      {"2", "", true},
+      {"", "", false},
+      {"", "1", false},
+      {"1.2", "1.2.0", false},
+      {"1.2.0", "1.2", false},
+      {"1.2.1", "1.2", true},
+      {"1.2", "1.2.1", false},
+      {"007", "7", false},
+      {"8", "007", true},
+      {"1.0.0.1", "1", true},
+      {"x", "0", false},
+      {"1", "x", true},
+      {"1.x", "1.0", false},
+      {"+2", "1", true},
+      {"-1", "0", false},
+      {"0", "-1", true},
+      {"99999999999999999999", "1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
@@ -89,7 +105,7 @@ TEST(IsLocal, Table) {
       {"http://[::ffff:7f00:1]/", true},
       {"http://[0:0:0:0:0:0:0:1]/", true},
       {"http://localhost:/", true},
-      {"ws://localho\u017ft/", true},  // Go's EqualFold folds U+017F with "s"
+      {"ws://localho\u017ft/", true},  // U+017F (long s) folds with "s"
       {"ws://example.com/", false},
       {"WSS://play.example/", false},
       {"ws://user@localhost/", false},
@@ -107,7 +123,7 @@ TEST(IsLocal, Table) {
       {"ws://0177.0.0.1/", false},
       {"ws://128.0.0.1/", false},
       {"ws://[::2]/", false},
-      {"ws://[::1%25lo0]/", false},  // zone
+      {"ws://[::1%25lo0]/", false},    // zone
       {"ws://[::127.0.0.1]/", false},  // IPv4-compatible, not mapped
       {"ws://::1/", false},
       {"ws://[::1/", false},
@@ -121,6 +137,11 @@ TEST(IsLocal, Table) {
       {"ws://localhost./", false},
       {"ws://0.0.0.0/", false},
       {"ws://[fe80::1]/", false},
+      // Brackets hold an IPv6 literal only.
+      {"ws://[localhost]/", false},
+      {"ws://[127.0.0.1]:80/", false},
+      {"ws://[]/", false},
+      {"ws://[::1]:80x/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsLocal(c.address), c.local) << Quote(c.address);
 }
@@ -139,7 +160,8 @@ TEST(FileCheck, Table) {
       {F("1.0/"), R"(file "1.0/" isn't a file of release 1.0)"},
       {F("client"), R"(file "client" isn't a file of release 1.0)"},
       {F(""), R"(file "" isn't a file of release 1.0)"},
-      {F("1.0/" + std::string(65, 'a')), "file \"1.0/" + std::string(65, 'a') + "\" isn't a file of release 1.0"},
+      {F("1.0/" + std::string(65, 'a')),
+       "file \"1.0/" + std::string(65, 'a') + "\" isn't a file of release 1.0"},
       {F("1.0/client", 0), R"(file "1.0/client" is 0 bytes)"},
       {F("1.0/client", -5), R"(file "1.0/client" is -5 bytes)"},
       {F("1.0/client", 268435457), R"(file "1.0/client" is 268435457 bytes)"},
@@ -188,34 +210,63 @@ TEST(ManifestCheck, Rules) {
        },
        ""},
       {"2.5D client without engines",
-       [](Manifest& m) { m.Client25D = Client25D{{}, F("1.0/client.pck")}; },
+       [](Manifest& m) {
+         m.Client25D = Client25D{{}, F("1.0/client.pck")};
+       },
        "updates: a 2.5D client with no engine files"},
       {"2.5D engine faulty",
-       [](Manifest& m) { m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine", 10, "x")}}, F("1.0/client.pck")}; },
+       [](Manifest& m) {
+         m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine", 10, "x")}}, F("1.0/client.pck")};
+       },
        R"(updates: 2.5D client darwin-amd64: file "1.0/engine" has no SHA-256)"},
       {"2.5D pack faulty",
-       [](Manifest& m) { m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine")}}, F("0.9/client.pck")}; },
+       [](Manifest& m) {
+         m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine")}}, F("0.9/client.pck")};
+       },
        R"(updates: 2.5D client's pack: file "0.9/client.pck" isn't a file of release 1.0)"},
       {"2.5D pack missing",
-       [](Manifest& m) { m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine")}}, File{}}; },
+       [](Manifest& m) {
+         m.Client25D = Client25D{{{"darwin-amd64", F("1.0/engine")}}, File{}};
+       },
        R"(updates: 2.5D client's pack: file "" isn't a file of release 1.0)"},
       {"launcher valid",
-       [](Manifest& m) { m.Launcher = Launcher{"0.3", {{"darwin-amd64", F("1.0/launcher")}}}; }, ""},
-      {"launcher without files", [](Manifest& m) { m.Launcher = Launcher{"0.3", {}}; }, ""},
+       [](Manifest& m) {
+         m.Launcher = Launcher{"0.3", {{"darwin-amd64", F("1.0/launcher")}}};
+       },
+       ""},
+      {"launcher without files",
+       [](Manifest& m) {
+         m.Launcher = Launcher{"0.3", {}};
+       },
+       ""},
       {"launcher bad version",
-       [](Manifest& m) { m.Launcher = Launcher{"0.3-beta", {{"darwin-amd64", F("1.0/launcher")}}}; },
+       [](Manifest& m) {
+         m.Launcher = Launcher{"0.3-beta", {{"darwin-amd64", F("1.0/launcher")}}};
+       },
        R"(updates: launcher version "0.3-beta")"},
       {"launcher files under launcher's version",
-       [](Manifest& m) { m.Launcher = Launcher{"0.3", {{"darwin-amd64", F("0.3/launcher")}}}; },
+       [](Manifest& m) {
+         m.Launcher = Launcher{"0.3", {{"darwin-amd64", F("0.3/launcher")}}};
+       },
        R"(updates: launcher darwin-amd64: file "0.3/launcher" isn't a file of release 1.0)"},
       // Order of the rules.
       {"version before time",
-       [](Manifest& m) { m.Version = "x"; m.Released = ZeroTime; },
+       [](Manifest& m) {
+         m.Version = "x";
+         m.Released = ZeroTime;
+       },
        R"(updates: version "x" isn't a release version)"},
       {"time before server",
-       [](Manifest& m) { m.Released = ZeroTime; m.Server = "ws://a/"; }, "updates: no release time"},
+       [](Manifest& m) {
+         m.Released = ZeroTime;
+         m.Server = "ws://a/";
+       },
+       "updates: no release time"},
       {"server before client files",
-       [](Manifest& m) { m.Server = "ws://a/"; m.Client.clear(); },
+       [](Manifest& m) {
+         m.Server = "ws://a/";
+         m.Client.clear();
+       },
        R"(updates: server "ws://a/" must be wss://)"},
       {"client before 2.5D",
        [](Manifest& m) {
@@ -265,9 +316,14 @@ TEST(Time, ParseAndFormat) {
       {"2026-12-01T24:00:00Z", false, ""},
       {"2026-12-01T10:60:00Z", false, ""},
       {"2026-12-01T10:00:60Z", false, ""},
-      {"2026-12-01t10:00:00Z", false, ""},
+      {"2026-12-01t10:00:00Z", true, "2026-12-01T10:00:00Z"},  // RFC 3339 5.6
       {"2026-12-01 10:00:00Z", false, ""},
-      {"2026-12-01T10:00:00z", false, ""},
+      {"2026-12-01T10:00:00z", true, "2026-12-01T10:00:00Z"},
+      {"2026-12-01T10:00:00.25-00:30", true, "2026-12-01T10:30:00.25Z"},
+      {"2026-12-31T23:59:60Z", false, ""},  // leap second
+      {"2026-12-01x10:00:00Z", false, ""},
+      {"2026-12-01T10:00:00+02:60", false, ""},
+      {"2026-12-01T10:00:00+02", false, ""},
       {"2026-12-01T10:00:00", false, ""},
       {"2026-12-01T10:00Z", false, ""},
       {"2026-12-01", false, ""},
@@ -330,7 +386,7 @@ TEST(ReadManifest, RoundTrip) {
   auto again = ReadManifest(json);
   ASSERT_TRUE(again) << again.error().message();
   EXPECT_EQ(*again, *m);
-  // Members in the spec's order; absent ones left out.
+  // Members in the record's order; absent ones left out.
   EXPECT_LT(json.find("\"version\""), json.find("\"released\""));
   EXPECT_LT(json.find("\"released\""), json.find("\"server\""));
   EXPECT_LT(json.find("\"server\""), json.find("\"client\""));
@@ -345,8 +401,10 @@ TEST(ReadManifest, RoundTrip) {
 }
 
 TEST(ReadManifest, CaseInsensitiveNamesAndUnknownMembers) {
-  auto m = ReadManifest(R"({"VERSION": "1.0", "Released": "2026-12-01T10:00:00Z", "extra": [1, {"x": 2}],
-    "ClIeNt": {"darwin-amd64": {"FILE": "1.0/client", "Size": 10, "SHA256": ")" + kDigest + R"(", "mode": 7}},
+  auto m =
+      ReadManifest(R"({"VERSION": "1.0", "Released": "2026-12-01T10:00:00Z", "extra": [1, {"x": 2}],
+    "ClIeNt": {"darwin-amd64": {"FILE": "1.0/client", "Size": 10, "SHA256": ")" +
+                   kDigest + R"(", "mode": 7}},
     "Client25d": {"Files": {}, "PACK": {"file": "1.0/p"}}})");
   ASSERT_TRUE(m) << m.error().message();
   Manifest want = Valid();
@@ -356,7 +414,7 @@ TEST(ReadManifest, CaseInsensitiveNamesAndUnknownMembers) {
   auto p = ReadManifest(R"({"client": {"Darwin-AMD64": {}}})");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->Client.count("Darwin-AMD64"), 1u);
-  // Unicode letters that fold onto ASCII match too (Go's rule): Kelvin sign for "k".
+  // Unicode letters that fold onto ASCII match too: the Kelvin sign for "k".
   auto k = ReadManifest("{\"client25d\": {\"pac\u212a\": {\"file\": \"1.0/p\"}}}");
   ASSERT_TRUE(k);
   EXPECT_EQ(k->Client25D->Pack.File, "1.0/p");
@@ -374,7 +432,8 @@ TEST(ReadManifest, LaterMembersWinAndNullLeavesUnset) {
   EXPECT_FALSE(m->Launcher);  // null empties an optional section
   EXPECT_EQ(*ReadManifest("null"), Manifest{});
   EXPECT_EQ(*ReadManifest("{}"), Manifest{});
-  EXPECT_EQ(ReadManifest("{}")->Check().message(), R"(updates: version "" isn't a release version)");
+  EXPECT_EQ(ReadManifest("{}")->Check().message(),
+            R"(updates: version "" isn't a release version)");
   EXPECT_EQ(ReadManifest(R"({"version": "1.0"})")->Check().message(), "updates: no release time");
 }
 
@@ -384,13 +443,17 @@ TEST(ReadManifest, Errors) {
     const char* want;
   } cases[] = {
       {R"({"version": 1})", "json: version: want a string, got number"},
-      {R"({"version": "1", "released": 5})", "json: released: want an RFC 3339 date-time text, got number"},
-      {R"({"released": "2026-12-01"})", R"(json: released: "2026-12-01" isn't an RFC 3339 date-time)"},
+      {R"({"version": "1", "released": 5})",
+       "json: released: want an RFC 3339 date-time text, got number"},
+      {R"({"released": "2026-12-01"})",
+       R"(json: released: "2026-12-01" isn't an RFC 3339 date-time)"},
       {R"({"client": []})", "json: client: want an object, got array"},
       {R"({"client": {"a": "x"}})", "json: client.a: want an object, got string"},
       {R"({"client": {"a": {"size": "10"}}})", "json: client.a.size: want an integer, got string"},
-      {R"({"client": {"a": {"size": 1.5}}})", "json: client.a.size: number 1.5 isn't a 64-bit integer"},
-      {R"({"client": {"a": {"size": 1e3}}})", "json: client.a.size: number 1000.0 isn't a 64-bit integer"},
+      {R"({"client": {"a": {"size": 1.5}}})",
+       "json: client.a.size: number 1.5 isn't a 64-bit integer"},
+      {R"({"client": {"a": {"size": 1e3}}})",
+       "json: client.a.size: number 1000.0 isn't a 64-bit integer"},
       {R"({"client": {"a": {"size": 9223372036854775808}}})",
        "json: client.a.size: number 9223372036854775808 isn't a 64-bit integer"},
       {R"({"launcher": true})", "json: launcher: want an object, got bool"},
@@ -411,8 +474,9 @@ TEST(ReadManifest, Errors) {
     EXPECT_EQ(m.error().message().find("[json.exception"), std::string::npos);
   }
   EXPECT_TRUE(ReadManifest(R"({"client": {"a": {"size": -0}}})"));
-  EXPECT_EQ(ReadManifest(R"({"client": {"a": {"size": 9223372036854775807}}})")->Client.at("a").Size,
-            INT64_MAX);
+  EXPECT_EQ(
+      ReadManifest(R"({"client": {"a": {"size": 9223372036854775807}}})")->Client.at("a").Size,
+      INT64_MAX);
 }
 
 TEST(TrimSpace, AsciiAndUnicode) {
