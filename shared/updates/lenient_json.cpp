@@ -6,6 +6,10 @@
 namespace kestrel::updates::lenient {
 
 Result<Value> Parse(std::string_view text) {
+  // nlohmann stops reading at a NUL byte as if the text ended there; a JSON text never holds one.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return Fail(Errorf("json: a NUL byte at offset %zu", nul));
+  }
   try {
     return Value::parse(text.begin(), text.end());
   } catch (const std::exception& e) {

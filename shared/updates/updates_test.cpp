@@ -467,6 +467,10 @@ TEST(ReadManifest, Errors) {
     EXPECT_EQ(m.error().message(), c.want) << c.json;
   }
   // Syntax errors carry the parser's words after "json: ".
+  using namespace std::string_literals;
+  EXPECT_EQ(ReadManifest("{\"version\": \"1\"}\0{\"version\": \"2\"}"s).error().message(),
+            "json: a NUL byte at offset 16");
+  EXPECT_FALSE(ReadManifest("{\"version\": \"1\0\"}"s));
   for (const char* bad : {"", "{", "{\"version\": \"1\"} x", "{'a': 1}", "{\"a\": 1,}"}) {
     auto m = ReadManifest(bad);
     ASSERT_FALSE(m) << bad;
