@@ -48,8 +48,8 @@ std::string utf8(const std::u32string& s) {
 }
 
 // Printable for the search box: graphic characters and the plain space. Controls and format
-// characters are already gone (typeable); other spaces, surrogates, private use and
-// non-characters are refused here.
+// characters go through typeable first (scripted input is not filtered when it is set); other
+// spaces, surrogates, private use and non-characters are refused here.
 bool printable(char32_t c) {
   if (c == ' ') return true;
   if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c > 0x10FFFF) return false;
@@ -158,17 +158,22 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   Input* in = w->f->In;
   if (st.Open) {
     auto restore = w->f->uncover();
+    // In wide arithmetic, so that whatever the caller's state holds cannot overflow.
+    auto moveHover = [&](long long by) {
+      st.Hover = static_cast<int>(std::clamp(st.Hover + by, 0LL, std::max(0LL, n - 1LL)));
+    };
     if (in->TakeKey(Key::ArrowUp)) {
-      st.Hover = std::max(0, std::min(n - 1, st.Hover - 1));
+      moveHover(-1);
     } else if (in->TakeKey(Key::ArrowDown)) {
-      st.Hover = std::max(0, std::min(n - 1, st.Hover + 1));
+      moveHover(1);
     } else if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter)) {
       sel = st.Hover;
       st.Open = false;
     } else if (in->TakeKey(Key::Escape)) {
       st.Open = false;
     }
-    if (st.Open && in->Clicked) {
+    // A click while the list was open is taken and closes it, even after a key closed it.
+    if (in->Clicked) {
       in->TakeClick();
       for (int i = 0; i < n; i++) {
         if (entry(i).Contains(in->MouseX, in->MouseY)) sel = i;
@@ -230,7 +235,7 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
   }
   if (st.Focused) {
     in->Typing = true;
-    for (char32_t c : in->TakeChars()) {
+    for (char32_t c : typeable(in->TakeChars())) {
       if (printable(c) && st.Text.size() < 32) st.Text.push_back(c);
     }
     if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();

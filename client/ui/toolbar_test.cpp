@@ -154,6 +154,36 @@ TEST_F(ToolbarTest, OpenDropdownOverALaterWindowTakesItsClick) {
   other.End();
 }
 
+TEST_F(ToolbarTest, OpenListLiesAboveLaterWindowsAndAnyClickClosesIt) {
+  std::vector<std::string> labels = {"Alpha", "Beta", "Gamma"};
+  DropdownState st{.Open = true, .Hover = 2};
+  int sel = 0;
+  Frame f = frame();
+  Window w = window(f);
+  Toolbar tb(w);
+  EXPECT_FALSE(tb.Dropdown(st, sel, labels));
+  tb.End();
+  w.End();
+  f.Window(WindowSpec{.X = 0, .Y = 60, .Width = 400}).End();
+  auto img = *gfx::Image::New(400, 120);
+  f.Draw(img);
+  // Entry 2 (lit) spans x 8 to 65 and y 82 to 99, inside the window ended later.
+  EXPECT_EQ(img.At(60, 90), (gfx::Color{70, 70, 0, 255}));
+
+  // Enter closes the list first; a click in the same tick is still taken by the list.
+  Input in = NewInput({Key::Enter});
+  in.SetMouse(300, 200, true);
+  Frame g = frame(in);
+  Window gw = window(g);
+  Toolbar gt(gw);
+  EXPECT_TRUE(gt.Dropdown(st, sel, labels));
+  EXPECT_EQ(sel, 2);
+  EXPECT_FALSE(st.Open);
+  EXPECT_FALSE(g.In->TakeClick());
+  gt.End();
+  gw.End();
+}
+
 TEST_F(ToolbarTest, SearchBox) {
   PromptState st;
   auto tick = [&](Input in, double* boxW = nullptr) {
@@ -176,7 +206,7 @@ TEST_F(ToolbarTest, SearchBox) {
   EXPECT_TRUE(st.Text.empty());
 
   Input typed;
-  typed.SetChars(U"ab\u00A0c");
+  typed.SetChars(U"ab\u00A0\u00AD\u200Bc");
   EXPECT_TRUE(tick(typed));
   EXPECT_EQ(st.Text, U"abc");
   EXPECT_TRUE(tick(NewInput({Key::Backspace})));

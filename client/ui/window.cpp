@@ -197,11 +197,12 @@ void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int r
   }
   double lh = lineH(), ix = x + pad(), iw = InnerWidth(), top = cy;
   Input* in = f->In;
+  long long topLine = st.Top;  // wide, so that no stored value can overflow with the step
   if (in->Wheel != 0 && Rect{ix, top, iw, rows * lh}.Contains(in->MouseX, in->MouseY)) {
-    st.Top += in->Wheel > 0 ? -1 : 1;
+    topLine += in->Wheel > 0 ? -1 : 1;
     in->Wheel = 0;
   }
-  st.Top = std::clamp(st.Top, 0, std::max(0, n - rows));
+  st.Top = static_cast<int>(std::clamp(topLine, 0LL, std::max(0LL, 0LL + n - rows)));
   int first = st.Top, end = std::min(st.Top + rows, n);
   std::vector<std::string> shown(lines.begin() + first, lines.begin() + end);
   draw([th, shown = std::move(shown), tone, ix, iw, top, lh, rows, n, first](gfx::Image& dst) {
@@ -338,7 +339,9 @@ Rect Window::End() {
       Rect grip = f->Layout->cur.back().grip;
       f->add([th, grip](gfx::Image& dst) { drawGrip(dst, *th, grip); });
     }
-    for (DrawStep& s : overlays) f->add(std::move(s));
+    // Overlays (an open dropdown list) go on the frame's top list: the input guard lets such a
+    // list take clicks over windows ended later, so it must be seen above them too.
+    for (DrawStep& s : overlays) f->addTop(std::move(s));
     overlays.clear();
   }
   f->leaveWindow();

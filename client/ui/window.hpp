@@ -73,7 +73,7 @@ class Window {
   double x = 0, y = 0, w = 0;
   double cy = 0;
   std::vector<DrawStep> ops;
-  std::vector<DrawStep> overlays;
+  std::vector<DrawStep> overlays;  // drawn above all windows (an open dropdown list)
   double flex = 0;
   double flexUsed = 0;
   std::vector<int> bases;
