@@ -1,5 +1,6 @@
 #include "client/ui/canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/ui/frame.hpp"
@@ -11,9 +12,20 @@ double ScaleFor(int outside_h) {
   return s > 1 ? s : 1;
 }
 
+namespace {
+
+// One logical side, raised to whole pixels. A side that is not positive (or a scale that is
+// not) gives 0, and a tiny scale cannot overflow: sides past any picture's size are capped.
+int logicalSide(int outside, double scale) {
+  double v = std::ceil(outside / scale);
+  if (!(v > 0)) return 0;
+  return static_cast<int>(std::min(v, 1e6));
+}
+
+}  // namespace
+
 CanvasLayout CanvasSize(int outside_w, int outside_h, double scale) {
-  return CanvasLayout{static_cast<int>(std::ceil(outside_w / scale)),
-                      static_cast<int>(std::ceil(outside_h / scale)), scale};
+  return CanvasLayout{logicalSide(outside_w, scale), logicalSide(outside_h, scale), scale};
 }
 
 CanvasLayout Canvas::Layout(int outside_w, int outside_h) {

@@ -25,6 +25,15 @@ TEST(Canvas, SizesAndScales) {
     EXPECT_EQ(cv.img.Height(), c.want.H);
   }
   EXPECT_EQ(ScaleFor(720), 1.5);
+
+  // No window, or a scale so small that the canvas could be no picture: nothing to draw on.
+  Canvas none;
+  EXPECT_EQ(none.Layout(0, 0), (CanvasLayout{0, 0, 1}));
+  EXPECT_FALSE(none.img.Valid());
+  Canvas tiny;
+  tiny.ScaleOverride = 1e-300;
+  EXPECT_GT(tiny.Layout(520, 260).W, 32768);
+  EXPECT_FALSE(tiny.img.Valid());
   EXPECT_EQ(CanvasSize(1280, 720, 1.5), (CanvasLayout{854, 480, 1.5}));
 }
 

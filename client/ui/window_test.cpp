@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "client/ui/draw.hpp"
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -63,6 +66,25 @@ TEST_F(WindowTest, ContentStacksAndDrawsInOrder) {
   EXPECT_EQ(img.At(300, 50).A, 0);
 }
 
+TEST_F(WindowTest, TitleAndSubtitle) {
+  Frame f = frame();
+  Window w = f.Window(WindowSpec{
+      .Title = "Kestrelmark launcher", .Subtitle = "version 1.2", .X = 0, .Y = 0, .Width = 100});
+  EXPECT_EQ(w.ContentY(), 21 + 13 + 6);
+  EXPECT_EQ(w.End(), (Rect{0, 0, 100, 46}));
+  auto got = *gfx::Image::New(120, 60);
+  f.Draw(got);
+
+  // The title is cut to the inner width (88: twelve characters); the subtitle is not cut.
+  auto want = *gfx::Image::New(120, 60);
+  th->nineSlice("panel")->Draw(want, Rect{0, 0, 100, 46});
+  th->nineSlice("titlebar")->Draw(want, Rect{0, 0, 100, 34});
+  drawText(want, *th, "Kestrelma...", Tone::Title, 6, 4);
+  drawText(want, *th, "version 1.2", Tone::Dim, 6, 17);
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 120; x++) ASSERT_EQ(got.At(x, y), want.At(x, y)) << x << "," << y;
+}
+
 TEST_F(WindowTest, TextLinesCutToTheRoom) {
   std::vector<std::string> lines(10, "line");
   struct Case {
@@ -101,6 +123,13 @@ TEST_F(WindowTest, ScrollText) {
   w.ScrollText(second, text, Tone::Text, 0);  // the wheel is used up; rows 0 shows one row
   EXPECT_EQ(second.Top, 0);
   EXPECT_EQ(w.ContentY(), 70 + 13 + 4);
+  Input wheel = in;  // a stored first line far past the end cannot overflow with the step
+  Frame g = frame(520, 260, wheel);
+  Window gw = g.Window(WindowSpec{.X = 0, .Y = 0, .Width = 29});
+  ScrollState far{.Top = INT_MAX};
+  gw.ScrollText(far, text, Tone::Text, 3);
+  EXPECT_EQ(far.Top, 7);
+  gw.End();
   ScrollState few{.Top = 3};
   w.ScrollText(few, "x", Tone::Text, 4);
   EXPECT_EQ(few.Top, 0);
