@@ -1,6 +1,6 @@
 // kestrel-release: the publisher's tool. Makes release keys, release lists ("manifest.json") with
 // the release's files laid out beside them, signatures ("manifest.json.sig"), and checks a signed
-// list the way the launcher does (spec Parts 2.1 and 2.2).
+// list the way the launcher does, with the launcher's own rules (shared/updates).
 //
 // Exit status: 0 done, 1 failure ("release: ..." on standard error), 2 malformed command line.
 #include <fcntl.h>
@@ -115,8 +115,9 @@ struct Parsed {
   }
 };
 
-Result<Parsed> ParseFlags(const std::vector<std::string>& argv, const std::vector<FlagSpec>& specs,
-                          std::string& usage_error) {
+// Parses the flags of one command; an error is a malformed command line.
+Result<Parsed> ParseFlags(const std::vector<std::string>& argv,
+                          const std::vector<FlagSpec>& specs) {
   Parsed p;
   bool flags_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -143,30 +144,22 @@ Result<Parsed> ParseFlags(const std::vector<std::string>& argv, const std::vecto
     for (const auto& s : specs) {
       if (s.name == body) spec = &s;
     }
-    if (!spec) {
-      usage_error = "flag provided but not defined: -" + body;
-      return Fail(Error::New(usage_error));
-    }
+    if (!spec) return Fail(Error::New("flag provided but not defined: -" + body));
     if (spec->boolean) {
       if (value && *value != "true" && *value != "false") {
-        usage_error = "invalid value " + kestrel::Quote(*value) + " for flag -" + body;
-        return Fail(Error::New(usage_error));
+        return Fail(Error::New("invalid value " + kestrel::Quote(*value) + " for flag -" + body));
       }
-      if (!value || *value == "true") p.values[body].push_back("true");
-      else p.values.erase(body);
+      if (!value || *value == "true")
+        p.values[body].push_back("true");
+      else
+        p.values.erase(body);
       continue;
     }
     if (!value) {
-      if (i + 1 >= argv.size()) {
-        usage_error = "flag needs an argument: -" + body;
-        return Fail(Error::New(usage_error));
-      }
+      if (i + 1 >= argv.size()) return Fail(Error::New("flag needs an argument: -" + body));
       value = argv[++i];
     }
-    if (!spec->repeated && p.has(body)) {
-      usage_error = "flag -" + body + " given twice";
-      return Fail(Error::New(usage_error));
-    }
+    if (!spec->repeated && p.has(body)) return Fail(Error::New("flag -" + body + " given twice"));
     p.values[body].push_back(*value);
   }
   return p;
@@ -219,8 +212,8 @@ Result<std::pair<int, std::string>> TempBeside(const std::string& path, mode_t m
   fs::path p(path);
   std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + "/." + p.filename().string() + ".tmp" +
-                       std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    std::string name = dir + "/." + p.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                       "-" + std::to_string(attempt);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return std::pair{fd, name};
     if (errno != EEXIST) return Fail(Error::New(SysError("create", name, errno)));
@@ -233,7 +226,7 @@ Error WriteReplacing(const std::string& path, std::string_view data, mode_t mode
   auto tmp = TempBeside(path, mode);
   if (!tmp) return tmp.error();
   auto [fd, name] = *tmp;
-  bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0;
+  bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -279,7 +272,8 @@ Result<Digest> HashCopy(const std::string& src, int out_fd) {
     if (n == 0) break;
     h.Write(buf.data(), static_cast<std::size_t>(n));
     d.size += n;
-    if (out_fd >= 0 && !WriteAll(out_fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
+    if (out_fd >= 0 &&
+        !WriteAll(out_fd, std::string_view(buf.data(), static_cast<std::size_t>(n)))) {
       int err = errno;
       ::close(fd);
       return Fail(Error::New(SysError("write a copy of", src, err)));
@@ -309,38 +303,38 @@ void Cleanse(updates::Bytes& b) {
 
 // --- Subcommands ---
 
+// Writes a new private key file with mode 0600. Without replace an existing file is refused;
+// with it, the old key is replaced by a rename only once the new one is fully written.
+Error WritePrivateKey(const std::string& path, std::string_view pem, bool replace) {
+  if (replace) return WriteReplacing(path, pem, 0600);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return Errorf("%s exists; not replacing a key (use -force)", path.c_str());
+    return Error::New(SysError("create", path, errno));
+  }
+  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return {};
+  ::unlink(path.c_str());
+  return Error::New(SysError("write", path, err));
+}
+
 int Keygen(const Parsed& p) {
   if (!p.args.empty()) throw UsageError{"keygen takes no arguments"};
   std::string out = p.get("out");
   if (out.empty()) throw UsageError{"keygen needs -out FILE"};
-  if (p.has("force")) {
-    if (::unlink(out.c_str()) != 0 && errno != ENOENT) {
-      throw Error::New(SysError("remove", out, errno));
-    }
-  }
   auto kp = updates::GenerateKey();
   if (!kp) throw kp.error();
   std::string pem = updates::EncodePrivateKey(kp->Private);
   Cleanse(kp->Private);
   if (pem.empty()) throw Error::New("could not encode the private key");
-  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    int err = errno;
-    OPENSSL_cleanse(pem.data(), pem.size());
-    if (err == EEXIST) throw Errorf("%s exists; not replacing a key (use -force)", out.c_str());
-    throw Error::New(SysError("create", out, err));
-  }
-  bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
-  int err = errno;
+  Error err = WritePrivateKey(out, pem, p.has("force"));
   OPENSSL_cleanse(pem.data(), pem.size());
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(out.c_str());
-    throw Error::New(SysError("write", out, err));
-  }
+  if (err) throw err;
   std::fputs(KeysText(kp->Public).c_str(), stdout);
   return 0;
 }
@@ -368,8 +362,8 @@ std::pair<std::string, std::string> PlatformPath(const std::string& flag, const 
 }
 
 struct Entry {
-  std::string source;  // path on disk
-  updates::File* file;   // the list's entry, filled in with size and digest
+  std::string source;   // path on disk
+  updates::File* file;  // the list's entry, filled in with size and digest
 };
 
 int MakeManifest(const Parsed& p) {
@@ -406,12 +400,10 @@ int MakeManifest(const Parsed& p) {
   auto add_table = [&](const std::string& flag, const std::string& stem, updates::FileTable& t) {
     for (const auto& v : p.all(flag)) {
       auto [platform, path] = PlatformPath(flag, v);
-      if (t.count(platform)) throw UsageError{"-" + flag + " " + platform + " given twice"};
-      t[platform].File = m.Version + "/" + name_for(stem, platform);
-    }
-    for (const auto& v : p.all(flag)) {
-      auto [platform, path] = PlatformPath(flag, v);
-      entries.push_back({path, &t.at(platform)});
+      auto [it, added] = t.try_emplace(platform);
+      if (!added) throw UsageError{"-" + flag + " " + platform + " given twice"};
+      it->second.File = m.Version + "/" + name_for(stem, platform);
+      entries.push_back({path, &it->second});  // map entries stay where they are
     }
   };
   add_table("file", "client", m.Client);
@@ -435,6 +427,11 @@ int MakeManifest(const Parsed& p) {
     e.file->SHA256 = d->sha256;
   }
   if (Error err = m.Check()) throw err;
+  std::string json = updates::ManifestJSON(m);
+  if (json.size() > updates::MaxListSize) {
+    throw Errorf("the list would be %zu bytes; the launcher reads at most %zu", json.size(),
+                 updates::MaxListSize);
+  }
 
   // Lay the files out under DIR/V/, checking each copy against the first pass.
   std::error_code ec;
@@ -449,8 +446,10 @@ int MakeManifest(const Parsed& p) {
     auto d = HashCopy(e.source, fd);
     bool closed = ::close(fd) == 0;
     Error failure;
-    if (!d) failure = d.error();
-    else if (!closed) failure = Error::New(SysError("write", name, errno));
+    if (!d)
+      failure = d.error();
+    else if (!closed)
+      failure = Error::New(SysError("write", name, errno));
     else if (d->size != e.file->Size || d->sha256 != e.file->SHA256) {
       failure = Errorf("%s changed while it was being copied", e.source.c_str());
     } else if (::chmod(name.c_str(), 0644) != 0 || ::rename(name.c_str(), dest.c_str()) != 0) {
@@ -462,11 +461,12 @@ int MakeManifest(const Parsed& p) {
     }
   }
   std::string list = (fs::path(out) / "manifest.json").string();
-  if (Error err = WriteReplacing(list, updates::ManifestJSON(m), 0644)) throw err;
+  if (Error err = WriteReplacing(list, json, 0644)) throw err;
   std::string sig = list + ".sig";
-  if (::unlink(sig.c_str()) != 0 && errno != ENOENT) throw Error::New(SysError("remove", sig, errno));
-  std::printf("release %s: wrote %s with %zu files\n", m.Version.c_str(), list.c_str(),
-              entries.size());
+  if (::unlink(sig.c_str()) != 0 && errno != ENOENT)
+    throw Error::New(SysError("remove", sig, errno));
+  std::printf("release %s: wrote %s listing %zu file%s\n", m.Version.c_str(), list.c_str(),
+              entries.size(), entries.size() == 1 ? "" : "s");
   return 0;
 }
 
@@ -521,11 +521,13 @@ int VerifyList(const Parsed& p) {
     std::vector<std::pair<std::string, const updates::File*>> files;
     for (const auto& [platform, f] : m->Client) files.push_back({"client " + platform, &f});
     if (m->Client25D) {
-      for (const auto& [platform, f] : m->Client25D->Files) files.push_back({"2.5D client " + platform, &f});
+      for (const auto& [platform, f] : m->Client25D->Files)
+        files.push_back({"2.5D client " + platform, &f});
       files.push_back({"2.5D client's pack", &m->Client25D->Pack});
     }
     if (m->Launcher) {
-      for (const auto& [platform, f] : m->Launcher->Files) files.push_back({"launcher " + platform, &f});
+      for (const auto& [platform, f] : m->Launcher->Files)
+        files.push_back({"launcher " + platform, &f});
     }
     for (const auto& [what, f] : files) {
       std::string path = (dir / f->File).string();
@@ -536,7 +538,8 @@ int VerifyList(const Parsed& p) {
                      static_cast<long long>(d->size), static_cast<long long>(f->Size));
       }
       if (d->sha256 != f->SHA256) {
-        throw Errorf("%s: %s isn't the file listed (its SHA-256 differs)", what.c_str(), path.c_str());
+        throw Errorf("%s: %s isn't the file listed (its SHA-256 differs)", what.c_str(),
+                     path.c_str());
       }
     }
   }
@@ -556,8 +559,15 @@ int Main(int argc, char** argv) {
       {"keygen", {{"out"}, {"force", true}}, Keygen},
       {"pubkey", {{"key"}}, Pubkey},
       {"manifest",
-       {{"version"}, {"out"}, {"released"}, {"server"}, {"file", false, true},
-        {"client25d", false, true}, {"pack"}, {"launcher-version"}, {"launcher", false, true}},
+       {{"version"},
+        {"out"},
+        {"released"},
+        {"server"},
+        {"file", false, true},
+        {"client25d", false, true},
+        {"pack"},
+        {"launcher-version"},
+        {"launcher", false, true}},
        MakeManifest},
       {"sign", {{"key"}, {"sig"}}, SignList},
       {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},
@@ -577,10 +587,8 @@ int Main(int argc, char** argv) {
     if (cmd == c.name) command = &c;
   }
   if (!command) return usage_fail("unknown command " + kestrel::Quote(cmd));
-  std::string usage_error;
-  auto parsed = ParseFlags(std::vector<std::string>(argv + 2, argv + argc), command->flags,
-                           usage_error);
-  if (!parsed) return usage_fail(usage_error);
+  auto parsed = ParseFlags(std::vector<std::string>(argv + 2, argv + argc), command->flags);
+  if (!parsed) return usage_fail(parsed.error().message());
   if (parsed->help) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -602,4 +610,6 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Main(argc, argv); }
+int main(int argc, char** argv) {
+  return Main(argc, argv);
+}

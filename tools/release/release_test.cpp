@@ -105,14 +105,30 @@ TEST_F(Release, ThreeCommandsMakeAReleaseThatVerifies) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0], *PublicKey(*seed));
   EXPECT_EQ(keygen.out.find("PRIVATE"), std::string::npos);
-  EXPECT_EQ(keygen.out.find(Base64Encode(std::string(seed->begin(), seed->end()))), std::string::npos);
+  EXPECT_EQ(keygen.out.find(Base64Encode(std::string(seed->begin(), seed->end()))),
+            std::string::npos);
   Put(dir_ / "keys.txt", keygen.out);
 
-  Ran manifest = Run({"manifest", "-version", "1.2.0", "-released", "2026-12-01T10:00:00Z",
-                      "-server", "wss://play.example/", "-file", "linux-amd64=client",
-                      "-file=darwin-amd64=client", "--client25d", "darwin-amd64=engine", "-pack",
-                      "pack", "-launcher-version", "0.3", "-launcher", "windows-amd64=launcher",
-                      "-out", "release/updates"});
+  Ran manifest = Run({"manifest",
+                      "-version",
+                      "1.2.0",
+                      "-released",
+                      "2026-12-01T10:00:00Z",
+                      "-server",
+                      "wss://play.example/",
+                      "-file",
+                      "linux-amd64=client",
+                      "-file=darwin-amd64=client",
+                      "--client25d",
+                      "darwin-amd64=engine",
+                      "-pack",
+                      "pack",
+                      "-launcher-version",
+                      "0.3",
+                      "-launcher",
+                      "windows-amd64=launcher",
+                      "-out",
+                      "release/updates"});
   ASSERT_EQ(manifest.status, 0) << manifest.err;
   fs::path updates = dir_ / "release/updates";
   std::string list = Slurp(updates / "manifest.json");
@@ -128,7 +144,8 @@ TEST_F(Release, ThreeCommandsMakeAReleaseThatVerifies) {
   EXPECT_EQ(m->Client.at("darwin-amd64").File, "1.2.0/client-darwin-amd64");
   ASSERT_TRUE(m->Client25D);
   EXPECT_EQ(m->Client25D->Files.at("darwin-amd64").File, "1.2.0/client25d-darwin-amd64");
-  EXPECT_EQ(m->Client25D->Pack, (File{"1.2.0/client.pck", 300000, Sha256Hex(std::string(300000, 'p'))}));
+  EXPECT_EQ(m->Client25D->Pack,
+            (File{"1.2.0/client.pck", 300000, Sha256Hex(std::string(300000, 'p'))}));
   ASSERT_TRUE(m->Launcher);
   EXPECT_EQ(m->Launcher->Version, "0.3");
   EXPECT_EQ(m->Launcher->Files.at("windows-amd64").File, "1.2.0/launcher-windows-amd64.exe");
@@ -159,7 +176,8 @@ TEST_F(Release, ThreeCommandsMakeAReleaseThatVerifies) {
   Ran files = Run({"verify", "-keys", "keys.txt", "-files", "release/updates/manifest.json"});
   EXPECT_EQ(files.status, 1);
   EXPECT_EQ(files.err,
-            "release: 2.5D client's pack: release/updates/1.2.0/client.pck is 5 bytes, not the 300000 listed\n");
+            "release: 2.5D client's pack: release/updates/1.2.0/client.pck is 5 bytes, not the "
+            "300000 listed\n");
 
   // Another key: not signed by a release key.
   Ran other = Run({"keygen", "-out", "other.priv"});
@@ -176,8 +194,8 @@ TEST_F(Release, ThreeCommandsMakeAReleaseThatVerifies) {
   EXPECT_EQ(tampered.err, "release: updates: the list isn't signed by the release key\n");
 
   // A new manifest removes the stale signature.
-  Ran again = Run({"manifest", "-version", "1.3", "-file", "linux-amd64=client", "-out",
-                   "release/updates"});
+  Ran again = Run(
+      {"manifest", "-version", "1.3", "-file", "linux-amd64=client", "-out", "release/updates"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_FALSE(fs::exists(updates / "manifest.json.sig"));
   EXPECT_TRUE(fs::exists(updates / "1.2.0/client-linux-amd64"));  // older releases stay
@@ -185,8 +203,12 @@ TEST_F(Release, ThreeCommandsMakeAReleaseThatVerifies) {
   EXPECT_EQ(unsigned_list.status, 1);
   EXPECT_NE(unsigned_list.err.find("manifest.json.sig"), std::string::npos);
   // Signing with -sig writes elsewhere, verify reads it from there.
-  ASSERT_EQ(Run({"sign", "-key", "key.priv", "-sig", "s.sig", "release/updates/manifest.json"}).status, 0);
-  EXPECT_EQ(Run({"verify", "-keys", "keys.txt", "-sig", "s.sig", "release/updates/manifest.json"}).status, 0);
+  ASSERT_EQ(
+      Run({"sign", "-key", "key.priv", "-sig", "s.sig", "release/updates/manifest.json"}).status,
+      0);
+  EXPECT_EQ(
+      Run({"verify", "-keys", "keys.txt", "-sig", "s.sig", "release/updates/manifest.json"}).status,
+      0);
 }
 
 TEST_F(Release, MalformedCommandLinesExitWithStatus2) {
@@ -200,7 +222,7 @@ TEST_F(Release, MalformedCommandLinesExitWithStatus2) {
       {"keygen", "-nope", "-out", "k"},
       {"manifest", "-version", "1.0", "-file", "linux-amd64=client"},  // no -out
       {"manifest", "-out", "o", "-file", "linux-amd64=client"},        // no -version
-      {"manifest", "-version", "1.0", "-out", "o"},                     // no files
+      {"manifest", "-version", "1.0", "-out", "o"},                    // no files
       {"manifest", "-version", "1.0", "-out", "o", "-file", "client"},
       {"manifest", "-version", "1.0", "-out", "o", "-file", "=client"},
       {"manifest", "-version", "1.0", "-out", "o", "-file", "a=client", "-file", "a=client"},
@@ -225,7 +247,8 @@ TEST_F(Release, MalformedCommandLinesExitWithStatus2) {
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << line;
   }
   EXPECT_FALSE(fs::exists(dir_ / "o"));
-  for (const std::vector<std::string>& help : {std::vector<std::string>{"-h"}, {"help"}, {"manifest", "-h"}}) {
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"-h"}, {"help"}, {"manifest", "-h"}}) {
     Ran r = Run(help);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("kestrel-release manifest -version V -out DIR"), std::string::npos);
@@ -245,30 +268,54 @@ TEST_F(Release, FailuresExitWithStatus1) {
   Ran forced = Run({"keygen", "-force", "-out", "key.priv"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_NE(Slurp(dir_ / "key.priv"), pem);
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "key.priv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto forced_keys = KeysFromText(forced.out);
+  ASSERT_EQ(forced_keys.size(), 1u);
+  EXPECT_EQ(forced_keys[0], *PublicKey(*DecodePrivateKey(Slurp(dir_ / "key.priv"))));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".key.priv")) << entry.path();
+  }
 
   struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"manifest", "-version", "1.0", "-server", "ws://play.example/", "-file", "a=client", "-out", "o"},
+      {{"manifest", "-version", "1.0", "-server", "ws://play.example/", "-file", "a=client", "-out",
+        "o"},
        "release: updates: server \"ws://play.example/\" must be wss://\n"},
       {{"manifest", "-version", "1.0.x", "-file", "a=client", "-out", "o"},
        "release: updates: version \"1.0.x\" isn't a release version\n"},
       {{"manifest", "-version", "1.0", "-file", "a/b=client", "-out", "o"},
        "release: updates: client a/b: file \"1.0/client-a/b\" isn't a file of release 1.0\n"},
-      {{"manifest", "-version", "1.0", "-released", "0001-01-01T00:00:00Z", "-file", "a=client", "-out", "o"},
+      {{"manifest", "-version", "1.0", "-released", "0001-01-01T00:00:00Z", "-file", "a=client",
+        "-out", "o"},
        "release: updates: no release time\n"},
       {{"manifest", "-version", "1.0", "-file", "a=missing", "-out", "o"},
        "release: open missing: No such file or directory\n"},
-      {{"manifest", "-version", "1.0", "-file", "a=.", "-out", "o"}, "release: . isn't a regular file\n"},
-      {{"sign", "-key", "junk.priv", "m.json"}, "release: open m.json: No such file or directory\n"},
-      {{"verify", "-keys", "none.txt", "m.json"}, "release: open none.txt: No such file or directory\n"},
+      {{"manifest", "-version", "1.0", "-file", "a=.", "-out", "o"},
+       "release: . isn't a regular file\n"},
+      {{"sign", "-key", "junk.priv", "m.json"},
+       "release: open m.json: No such file or directory\n"},
+      {{"verify", "-keys", "none.txt", "m.json"},
+       "release: open none.txt: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     Ran r = Run(c.args);
     EXPECT_EQ(r.status, 1) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.err, c.err);
   }
+  // A list the launcher would refuse to download (over 65536 bytes) is not written.
+  std::vector<std::string> many = {"manifest", "-version", "1.0", "-out", "o"};
+  for (int i = 0; i < 600; ++i) {
+    many.push_back("-file");
+    many.push_back("platform-" + std::to_string(i) + "=client");
+  }
+  Ran too_big = Run(many);
+  EXPECT_EQ(too_big.status, 1);
+  EXPECT_TRUE(too_big.err.starts_with("release: the list would be ")) << too_big.err;
+  EXPECT_TRUE(too_big.err.ends_with(" bytes; the launcher reads at most 65536\n")) << too_big.err;
   EXPECT_FALSE(fs::exists(dir_ / "o"));  // nothing written when the list is refused
 
   ASSERT_EQ(Run({"manifest", "-version", "1.0", "-file", "a=client", "-out", "o"}).status, 0);
