@@ -95,7 +95,9 @@ TEST_F(Text, SidewaysIsCachedAndTurned) {
   for (int py = 0; py < 13; py++) {
     for (int px = 0; px < 7; px++) {
       EXPECT_EQ(pic.At(px, py).A > 0, img.At(5 + 13 - 1 - py, 2 + px).A > 0) << px << "," << py;
-      if (pic.At(px, py).A) EXPECT_EQ(img.At(20 + 12 - py, 2 + px), th->Color(Tone::Bad));
+      if (pic.At(px, py).A) {
+        EXPECT_EQ(img.At(20 + 12 - py, 2 + px), th->Color(Tone::Bad));
+      }
     }
   }
 }

@@ -7,13 +7,27 @@
 
 namespace kestrel::ui {
 
+namespace {
+
+// A filled fraction as drawn: clamped to 0..1, and nothing for NaN.
+double drawnFrac(double frac) {
+  return std::isnan(frac) ? 0 : std::clamp(frac, 0.0, 1.0);
+}
+
+DrawStep barStep(const Theme* th, Rect r, const BarSpec& spec) {
+  return [th, r, spec](gfx::Image& dst) {
+    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
+  };
+}
+
+}  // namespace
+
 void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
              std::optional<gfx::Color> fill, double x, double y, double w, double h, double frac,
              double second) {
   const double iw = w - 2, ih = h - 2;
   if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
-  double f = std::clamp(frac, 0.0, 1.0);
-  if (std::isnan(frac)) f = 0;
+  double f = drawnFrac(frac);
   if (fill) {
     double fw = std::round(f * iw);
     if (fw > 0) {
@@ -37,8 +51,7 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
               Tone tone, Tone markTone, double x, double y, double w, double h, double frac,
               double mark) {
   if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
-  double f = std::isnan(frac) ? 0 : std::clamp(frac, 0.0, 1.0);
-  double fh = std::round(f * (h - 2));
+  double fh = std::round(drawnFrac(frac) * (h - 2));
   if (fh > 0) {
     if (const NineSlice* s = th.nineSlice("bar_fill")) {
       s->Draw(dst, Rect{x + 1, y + 1 + (h - 2) - fh, w - 2, fh});
@@ -52,18 +65,13 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
 
 void Bar(Frame& f, Rect r, const BarSpec& spec) {
   f.solid.push_back(r);
-  const Theme* th = f.Theme;
-  f.add([th, r, spec](gfx::Image& dst) {
-    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
-  });
+  f.add(barStep(f.Theme, r, spec));
 }
 
 void Bar(Window& w, const BarSpec& spec) {
   const Theme* th = &w.theme();
   Rect r{w.x + w.pad(), w.cy, w.w - 2 * w.pad(), w.lineH() + 2};
-  w.draw([th, r, spec](gfx::Image& dst) {
-    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
-  });
+  w.draw(barStep(th, r, spec));
   w.cy += w.lineH() + 2 + th->Spacing.Gap;
 }
 

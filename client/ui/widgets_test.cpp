@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -26,7 +28,8 @@ TEST_F(Bars, FillAndWound) {
     double frac, second;
     int fill, wound;
   } cases[] = {
-      {0.5, 0, 50, 0}, {1.5, 0, 100, 0}, {-1, 0, 0, 0}, {0.2, 0.25, 20, 25}, {0, 3, 0, 100},
+      {0.5, 0, 50, 0},     {1.5, 0, 100, 0}, {-1, 0, 0, 0},
+      {0.2, 0.25, 20, 25}, {0, 3, 0, 100},   {NAN, NAN, 0, 0},
   };
   for (auto& c : cases) {
     img.Clear();
@@ -34,7 +37,9 @@ TEST_F(Bars, FillAndWound) {
     EXPECT_EQ(count(fillC, 5), c.fill) << c.frac;
     EXPECT_EQ(count(woundC, 5), c.wound) << c.second;
     EXPECT_EQ(img.At(0, 5), frameC);
-    if (c.wound > 0) EXPECT_EQ(img.At(100, 5), woundC);  // the wound ends at the inner right
+    if (c.wound > 0) {
+      EXPECT_EQ(img.At(100, 5), woundC);  // the wound ends at the inner right
+    }
   }
   // A flat fill colour; under half a pixel draws none.
   const gfx::Color flatC{9, 9, 200, 255};

@@ -13,8 +13,9 @@ double naturalLeftOf(const Frame& f, const WindowSpec& s, double width) {
   return s.X >= 0 ? s.X : std::round((f.W - width) * 0.5);
 }
 
-void hline(gfx::Image& dst, const Theme& th, double x0, double x1, double y) {
-  gfx::StrokeLine(dst, x0, y, x1, y, 1, th.Color(Tone::Disabled), false);
+// A one-pixel rule in the disabled tone, as dividers and the line between joined panes.
+void rule(gfx::Image& dst, const Theme& th, double x0, double y0, double x1, double y1) {
+  gfx::StrokeLine(dst, x0, y0, x1, y1, 1, th.Color(Tone::Disabled), false);
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ void Window::Fill() {
 void Window::Divider() {
   const Theme* th = f->Theme;
   double x0 = x + pad(), x1 = x0 + InnerWidth(), ly = std::round(cy) + 0.5;
-  draw([th, x0, x1, ly](gfx::Image& dst) { hline(dst, *th, x0, x1, ly); });
+  draw([th, x0, x1, ly](gfx::Image& dst) { rule(dst, *th, x0, ly, x1, ly); });
   cy += th->Spacing.Gap;
 }
 
@@ -287,9 +288,7 @@ void Window::Join(Window& left, Window& right) {
   const Theme* th = f->Theme;
   double lx = std::round((left.x + left.w + right.x) * 0.5) + 0.5;
   double y1 = cy - th->Spacing.Gap;
-  draw([th, lx, before, y1](gfx::Image& dst) {
-    gfx::StrokeLine(dst, lx, before, lx, y1, 1, th->Color(Tone::Disabled), false);
-  });
+  draw([th, lx, before, y1](gfx::Image& dst) { rule(dst, *th, lx, before, lx, y1); });
 }
 
 Rect Window::End() {
