@@ -92,7 +92,9 @@ struct UsageError {
 
 // --- Command-line flags ---
 
-struct FlagSpec {
+// A flag that a command takes: a text by default, or a switch; repeated ones may be given more
+// than once.
+struct Flag {
   std::string name;
   bool boolean = false;
   bool repeated = false;
@@ -116,8 +118,7 @@ struct Parsed {
 };
 
 // Parses the flags of one command; an error is a malformed command line.
-Result<Parsed> ParseFlags(const std::vector<std::string>& argv,
-                          const std::vector<FlagSpec>& specs) {
+Result<Parsed> ParseFlags(const std::vector<std::string>& argv, const std::vector<Flag>& known) {
   Parsed p;
   bool flags_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -140,12 +141,12 @@ Result<Parsed> ParseFlags(const std::vector<std::string>& argv,
       p.help = true;
       continue;
     }
-    const FlagSpec* spec = nullptr;
-    for (const auto& s : specs) {
-      if (s.name == body) spec = &s;
+    const Flag* flag = nullptr;
+    for (const auto& f : known) {
+      if (f.name == body) flag = &f;
     }
-    if (!spec) return Fail(Error::New("flag provided but not defined: -" + body));
-    if (spec->boolean) {
+    if (!flag) return Fail(Error::New("unknown flag -" + body));
+    if (flag->boolean) {
       if (value && *value != "true" && *value != "false") {
         return Fail(Error::New("invalid value " + kestrel::Quote(*value) + " for flag -" + body));
       }
@@ -159,7 +160,7 @@ Result<Parsed> ParseFlags(const std::vector<std::string>& argv,
       if (i + 1 >= argv.size()) return Fail(Error::New("flag needs an argument: -" + body));
       value = argv[++i];
     }
-    if (!spec->repeated && p.has(body)) return Fail(Error::New("flag -" + body + " given twice"));
+    if (!flag->repeated && p.has(body)) return Fail(Error::New("flag -" + body + " given twice"));
     p.values[body].push_back(*value);
   }
   return p;
@@ -550,7 +551,7 @@ int VerifyList(const Parsed& p) {
 
 struct Command {
   const char* name;
-  std::vector<FlagSpec> flags;
+  std::vector<Flag> flags;
   int (*run)(const Parsed&);
 };
 
