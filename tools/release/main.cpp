@@ -377,6 +377,11 @@ int MakeManifest(const Parsed& p) {
   if (p.has("released")) {
     auto t = updates::ParseTime(p.get("released"));
     if (!t) throw UsageError{"-released: " + t.error().message()};
+    // The list states the time in UTC, which has to be a four-digit year as well.
+    if (!updates::ParseTime(updates::FormatTime(*t))) {
+      throw UsageError{"-released: " + kestrel::Quote(p.get("released")) +
+                       " lies outside the years 0000 to 9999 in UTC"};
+    }
     m.Released = *t;
   } else {
     m.Released = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

@@ -227,6 +227,8 @@ TEST_F(Release, MalformedCommandLinesExitWithStatus2) {
       {"manifest", "-version", "1.0", "-out", "o", "-file", "=client"},
       {"manifest", "-version", "1.0", "-out", "o", "-file", "a=client", "-file", "a=client"},
       {"manifest", "-version", "1.0", "-out", "o", "-released", "yesterday", "-file", "a=client"},
+      {"manifest", "-version", "1.0", "-out", "o", "-released", "9999-12-31T23:59:59-01:00",
+       "-file", "a=client"},                                                   // year 10000 in UTC
       {"manifest", "-version", "1.0", "-out", "o", "-client25d", "a=client"},  // no -pack
       {"manifest", "-version", "1.0", "-out", "o", "-file", "a=client", "-pack", "client"},
       {"manifest", "-version", "1.0", "-out", "o", "-file", "a=client", "-launcher", "a=client"},
