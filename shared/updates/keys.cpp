@@ -94,8 +94,15 @@ std::string Base64Encode(std::string_view data) {
   return out;
 }
 
-Result<Bytes> Base64Decode(std::string_view s) {
+Result<Bytes> Base64Decode(std::string_view text) {
   const Error bad = Error::New("illegal base64 data");
+  // Line breaks are skipped wherever they stand, as standard decoders do: a signature wrapped
+  // by a base64 tool (64 characters a line) is still the same signature.
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != '\n') s += c;
+  }
   if (s.size() % 4 != 0) return Fail(bad);
   std::size_t pad = s.ends_with("==") ? 2 : s.ends_with("=") ? 1 : 0;
   Bytes out;

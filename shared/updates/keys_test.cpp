@@ -51,8 +51,8 @@ TEST(Base64, EncodeAndStrictDecode) {
       {"Zm8=", "fo"},
       {"Zm9v", "foo"},
       {"+/8=", "\xfb\xff"},
-      {"Zm9v\nZg==", nullptr},
-      {"Zm9v\r\n", nullptr},  // no line breaks inside
+      {"Zm9v\nZg==", "foof"},  // line breaks are skipped, as a wrapping tool writes them
+      {"Zm9v\r\n", "foo"},
       {"Zh==", nullptr},
       {"Zm9=", nullptr},  // unused bits set: not the one text of "f", "fo"
       {"Zg", nullptr},
@@ -90,12 +90,11 @@ TEST_F(Keys, EncodeAndDecodeKey) {
   const std::string bad_texts[] = {
       "",
       "not a key",
-      text.substr(0, 43),                           // no padding
-      Base64Encode(std::string(31, 'k')),           // 31 bytes
-      Base64Encode(std::string(33, 'k')),           // 33 bytes
-      Base64Encode(std::string(64, 'k')),           // a signature's size
-      text.substr(0, 20) + "\n" + text.substr(20),  // a line break inside
-      text.substr(0, 20) + " " + text.substr(20),   // a space inside
+      text.substr(0, 43),                          // no padding
+      Base64Encode(std::string(31, 'k')),          // 31 bytes
+      Base64Encode(std::string(33, 'k')),          // 33 bytes
+      Base64Encode(std::string(64, 'k')),          // a signature's size
+      text.substr(0, 20) + " " + text.substr(20),  // a space inside
   };
   for (const auto& t : bad_texts) {
     auto k = DecodeKey(t);
@@ -127,7 +126,9 @@ TEST_F(Keys, KeysFromText) {
 TEST_F(Keys, VerifyAcceptsSignedList) {
   std::string sig = SignText(kList, first);
   EXPECT_EQ(sig.size(), 89u);  // 88 characters and a line break
-  for (const std::string& s : {sig, "  " + sig.substr(0, 88) + "  ", sig + "\n\n", "\t" + sig}) {
+  const std::string wrapped = sig.substr(0, 64) + "\n" + sig.substr(64);  // as a base64 tool wraps
+  for (const std::string& s :
+       {sig, "  " + sig.substr(0, 88) + "  ", sig + "\n\n", "\t" + sig, wrapped}) {
     auto m = Verify(kList, s, {first.Public});
     ASSERT_TRUE(m) << m.error().message();
     EXPECT_EQ(m->Version, "1.2.0");
@@ -172,11 +173,6 @@ TEST_F(Keys, VerifyFailures) {
        {first.Public},
        "updates: the signature isn't one"},
       {"raw bytes", kList, raw_text, {first.Public}, "updates: the signature isn't one"},
-      {"line break inside",
-       kList,
-       sig.substr(0, 44) + "\n" + sig.substr(44),
-       {first.Public},
-       "updates: the signature isn't one"},
       {"wrong key",
        kList,
        sig,

@@ -173,9 +173,9 @@ std::string EncodePrivateKey(const Bytes& seed);
 Result<Bytes> DecodePrivateKey(std::string_view pem);
 
 // Standard base64 (RFC 4648 alphabet, "=" padding). Base64Decode is strict: padding required,
-// no other alphabet, no white space or line breaks anywhere, and the unused bits of the last
-// character must be zero, so every byte string has exactly one accepted text. Error "illegal
-// base64 data".
+// no other alphabet, no spaces, and the unused bits of the last character must be zero. Line
+// breaks are skipped wherever they stand, as standard decoders do, so a wrapped signature
+// file still reads. Error "illegal base64 data".
 std::string Base64Encode(std::string_view data);
 Result<Bytes> Base64Decode(std::string_view text);
 
