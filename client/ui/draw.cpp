@@ -6,18 +6,25 @@ namespace kestrel::ui {
 
 namespace {
 
-// Decodes one UTF-8 code point at s[i], advancing i; malformed bytes count as one character.
+// Decodes one UTF-8 code point at s[i], advancing i. A malformed or cut-off sequence gives
+// U+FFFD for its first byte alone, so stray bytes are never taken for white space.
 char32_t nextRune(std::string_view s, size_t& i) {
   unsigned char c = s[i];
-  int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (i + n > s.size()) n = 1;
-  char32_t r = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 1) {
+    i++;
+    return c;
+  }
+  if (n == 0 || i + n > s.size()) {
+    i++;
+    return 0xFFFD;
+  }
+  char32_t r = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
   for (int k = 1; k < n; k++) {
     unsigned char cc = s[i + k];
     if ((cc & 0xC0) != 0x80) {
-      n = 1;
-      r = c;
-      break;
+      i++;
+      return 0xFFFD;
     }
     r = (r << 6) | (cc & 0x3F);
   }

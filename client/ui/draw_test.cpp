@@ -45,6 +45,11 @@ TEST_F(Text, Wrap) {
       {"  one   two  ", 100, {"one two"}},
       {"enormous a b", 35, {"en...", "a b"}},
       {"a enormous b", 35, {"a", "en...", "b"}},
+      {"a\x85\xA0"
+       "b c",
+       100,
+       {"a\x85\xA0"
+        "b c"}},  // stray bytes are not white space
   };
   for (auto& c : cases) EXPECT_EQ(Wrap(*th, c.text, c.width), c.want) << c.text;
 }
