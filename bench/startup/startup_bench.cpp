@@ -19,10 +19,8 @@ void quietLog() {
 void BM_ItemSheet(benchmark::State& state) {
   quietLog();
   embedfs::FS items = catalogfiles::Items();
-  auto json = *items.ReadFile("items.json");
-  auto png = *items.ReadFile("items.png");
   for (auto _ : state) {
-    auto t = icons::build(json, png);
+    auto t = icons::build(items);
     if (!t) state.SkipWithError(t.error().message().c_str());
     benchmark::DoNotOptimize(t);
   }
@@ -42,10 +40,8 @@ BENCHMARK(BM_TerminalTheme)->Unit(benchmark::kMillisecond);
 void BM_StartUp(benchmark::State& state) {
   quietLog();
   embedfs::FS items = catalogfiles::Items();
-  auto json = *items.ReadFile("items.json");
-  auto png = *items.ReadFile("items.png");
   for (auto _ : state) {
-    auto sheet = icons::build(json, png);
+    auto sheet = icons::build(items);
     auto theme = ui::LoadNamedTheme("terminal");
     if (!sheet || !theme) state.SkipWithError("start-up failed");
     benchmark::DoNotOptimize(sheet);

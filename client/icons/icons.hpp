@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/embedfs/embedfs.hpp"
 #include "client/gfx/gfx.hpp"
 #include "client/production/production.hpp"
 #include "shared/errors/errors.hpp"
@@ -38,12 +39,13 @@ struct spec {
 Result<spec> parse(std::span<const uint8_t> data);
 std::vector<production::Cell> cells(const spec& s);
 
-// A finished table. build is Init's work on given files, for tests and the contact sheet.
+// A finished table. build is Init's work on a tree holding items.json and items.png, for tests
+// and the contact sheet; its errors are the messages Init stops the program with.
 struct Table {
   int CellSize = 0;
   gfx::Image Sheet;
   std::map<std::string, gfx::Image, std::less<>> Icons;
 };
-Result<Table> build(std::span<const uint8_t> json, std::span<const uint8_t> png);
+Result<Table> build(const embedfs::FS& files);
 
 }  // namespace kestrel::icons

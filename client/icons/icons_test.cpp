@@ -13,11 +13,17 @@ namespace {
 
 const gfx::Color kSheet{90, 60, 30, 255}, kSet{0, 255, 0, 255};
 
-std::vector<uint8_t> SheetPNG(int w, int h) {
+std::string SheetPNG(int w, int h) {
   gfx::Picture p = gfx::Picture::New(w, h);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) p.Set(x, y, kSheet);
-  return *gfx::EncodePNG(p);
+  auto bytes = *gfx::EncodePNG(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A tree holding an item sheet description and picture.
+embedfs::FS Sheet(const std::string& json, const std::string& png) {
+  return embedfs::FS::Map({{"items.json", json}, {"items.png", png}});
 }
 
 std::span<const uint8_t> Bytes(const std::string& s) {
@@ -46,16 +52,22 @@ TEST(Parse, LenientReadingAndItsChecks) {
 TEST(Build, StopsOnFaultyData) {
   const std::string three = R"({"size": 4, "columns": 2, "names": ["a:1", "a:2", "a:3"]})";
   EXPECT_TRUE(
-      build(Bytes("{"), SheetPNG(8, 8)).error().message().starts_with("icons: items.json: "));
-  EXPECT_TRUE(build(Bytes(three), std::vector<uint8_t>{1, 2, 3})
+      build(Sheet("{", SheetPNG(8, 8))).error().message().starts_with("icons: items.json: "));
+  EXPECT_TRUE(build(Sheet(three, "\x01\x02\x03"))
                   .error()
                   .message()
                   .starts_with("icons: decode items.png: "));
+  // The description is tested before the picture is read.
+  EXPECT_EQ(build(embedfs::FS::Map({{"items.json", "{}"}})).error().message(),
+            "icons: items.json needs a size, columns and names");
+  EXPECT_EQ(build(embedfs::FS::Map({{"items.json", three}})).error().message(),
+            "icons: decode items.png: open items.png: file does not exist");
+  EXPECT_EQ(build(embedfs::FS()).error().message(), "icons: open items.json: file does not exist");
   // Three names in two columns need two rows, though the last is not full.
-  EXPECT_EQ(build(Bytes(three), SheetPNG(8, 4)).error().message(),
+  EXPECT_EQ(build(Sheet(three, SheetPNG(8, 4))).error().message(),
             "icons: items.png is (8,4), not 2 columns by 2 rows of 4px");
-  EXPECT_EQ(build(Bytes(R"({"size": 4, "columns": 2, "names": ["a:1"], "aliases": {"z": "a:9"}})"),
-                  SheetPNG(8, 4))
+  EXPECT_EQ(build(Sheet(R"({"size": 4, "columns": 2, "names": ["a:1"], "aliases": {"z": "a:9"}})",
+                        SheetPNG(8, 4)))
                 .error()
                 .message(),
             "icons: alias z names no icon a:9");
@@ -74,10 +86,10 @@ TEST(Build, LayersAndAliases) {
   imageset::setDirs({set.string()});
   std::vector<std::string> lines;
   log::SetCapture([&](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
-  auto t = build(Bytes(R"({"size": 4, "columns": 2,
-                            "names": ["action:harvest", "action:rest", "item:x", "item:x"],
-                            "aliases": {"sub:h": "action:harvest", "sub:r": "action:rest"}})"),
-                 SheetPNG(8, 8));
+  auto t = build(Sheet(R"({"size": 4, "columns": 2,
+                           "names": ["action:harvest", "action:rest", "item:x", "item:x"],
+                           "aliases": {"sub:h": "action:harvest", "sub:r": "action:rest"}})",
+                       SheetPNG(8, 8)));
   log::SetCapture(nullptr);
   imageset::setDirs({});
   fs::remove_all(set);

@@ -34,12 +34,11 @@ std::string_view trimSpace(std::string_view s) {
   return s;
 }
 
+// dir and rel joined with "/" and cleaned; an empty side is left out.
 std::string joinPath(std::string_view dir, std::string_view rel) {
-  std::string out(dir);
-  while (out.size() > 1 && out.ends_with('/')) out.pop_back();
-  if (!out.empty() && !out.ends_with('/')) out += '/';
-  out += rel;
-  return out;
+  if (dir.empty()) return rel.empty() ? "" : production::cleanPath(rel);
+  if (rel.empty()) return production::cleanPath(dir);
+  return production::cleanPath(std::string(dir) + "/" + std::string(rel));
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ std::string dirFor(std::string_view name) {
 }
 
 std::string SetsDir() {
-  return joinPath(joinPath(catalogfiles::Root(), "client"), "images");
+  return joinPath(catalogfiles::Root(), "client/images");
 }
 
 Result<gfx::Picture> load(const std::string& path) {
@@ -114,7 +113,10 @@ Result<gfx::Picture> load(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
   int readErr = std::ferror(f) ? (errno ? errno : EIO) : 0;
   std::fclose(f);
-  if (readErr) return Fail(Errorf("read %s: %s", path.c_str(), std::strerror(readErr)));
+  // The file opened: whatever goes wrong from here on (a folder, a broken disk, broken bytes)
+  // is a picture that cannot be decoded.
+  if (readErr)
+    return Fail(Wrap("decode", Errorf("read %s: %s", path.c_str(), std::strerror(readErr))));
   auto pic = gfx::DecodePNG(data);
   if (!pic) return Fail(Wrap("decode", pic.error()));
   return pic;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/embedfs/embedfs.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::imageset {
@@ -66,6 +67,9 @@ TEST_F(ImageSets, DirForLooksPlainNamesUpInTheSetsFolder) {
   EXPECT_EQ(dirFor(""), "");
   EXPECT_EQ(dirFor("a/b"), "a/b");
   EXPECT_EQ(dirFor("draft"), SetsDir() + "/draft");
+  // Plain names are joined as paths are, cleaned.
+  EXPECT_EQ(dirFor(".."), SetsDir().substr(0, SetsDir().rfind('/')));
+  EXPECT_EQ(dirFor("."), SetsDir());
   EXPECT_TRUE(SetsDir().ends_with("/client/images"));
 }
 
@@ -108,6 +112,12 @@ TEST_F(ImageSets, LoadReportsOpenAndDecodeFailures) {
   auto bad = load((root / "bad.png").string());
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().message().starts_with("decode: "));
+  // A folder opens but cannot be read: a picture that cannot be decoded, not a missing file.
+  auto folder = load((root / "one").string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(),
+            "decode: read " + (root / "one").string() + ": Is a directory");
+  EXPECT_FALSE(Is(folder.error(), embedfs::ErrNotExist));
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 
 namespace kestrel::production {
 
-namespace {
-
-// Lexical clean-up of a slash path: no "." elements, ".." resolved, single slashes.
 std::string cleanPath(std::string_view p) {
   bool rooted = p.starts_with('/');
   std::vector<std::string_view> parts;
@@ -36,8 +33,6 @@ std::string cleanPath(std::string_view p) {
   }
   return out.empty() ? "." : out;
 }
-
-}  // namespace
 
 Patched patchCells(gfx::Picture pic, std::span<const Cell> cells, const Loader& loader) {
   Patched out{std::move(pic), 0, 0};

@@ -48,6 +48,9 @@ gfx::Picture Fit(const gfx::Picture& pic, int w, int h);
 // Whether sw x sh and dw x dh differ by one whole factor, either way.
 bool wholeMultiple(int sw, int sh, int dw, int dh);
 
+// The lexical clean-up of a slash path: no "." elements, ".." resolved, single slashes, no
+// trailing slash; "" becomes ".".
+std::string cleanPath(std::string_view path);
 // The path form of an icon name: "item:iron" -> "item/iron", "mob:" -> "mob/_silhouette".
 std::string NamePath(std::string_view name);
 

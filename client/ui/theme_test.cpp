@@ -130,7 +130,12 @@ TEST(ParseSpec, RulesInTheirOrder) {
       {replace(ok, R"("tab_x": {"file": "tab.png", "insets": [5,5,5,5])",
                R"("tab_x": {"file": "tab.png", "insets": [-5])"),
        ""},
-      // Member names in any case, unknown members ignored.
+      // Nothing may follow the object, not even after a NUL byte.
+      {ok + std::string(1, '\0') + "junk", "ui: theme.json: json: a NUL byte at offset *"},
+      {replace(ok, R"("names": ["heart", "item:iron", "heart"])", R"("names": "heart")"),
+       "ui: theme.json: json: icons.names: want an array, got string"},
+      // Member names in any case (long s folds onto s), unknown members ignored.
+      {replace(ok, "\"icons\": {", "\"ICON\u017f\": {"), ""},
       {replace(replace(ok, "\"font\"", "\"FONT\""), "\"spacing\"", "\"extra\": 1, \"Spacing\""),
        ""},
   };
@@ -223,6 +228,8 @@ TEST(ThemeFS, LayeredLookup) {
   EXPECT_EQ(ThemeFS(tree, "gone").error().message(), R"(ui: no theme "gone")");
   EXPECT_EQ(ThemeFS(tree, "../mine").error().message(), "sub ../mine: invalid argument");
   EXPECT_EQ(ThemeFS(tree, "").error().message(), "sub : invalid argument");
+  EXPECT_EQ(ThemeFS(embedfs::FS(), "/abs").error().message(), "sub /abs: invalid argument");
+  EXPECT_EQ(ThemeFS(embedfs::FS(), "mine").error().message(), R"(ui: no theme "mine")");
 }
 
 TEST(NewTheme, BuildsFromTheDescription) {

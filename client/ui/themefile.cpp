@@ -1,7 +1,7 @@
 #include "client/ui/themefile.hpp"
 
 #include "client/catalogfiles/catalogfiles.hpp"
-#include "client/ui/themejson.hpp"
+#include "shared/jsonread/jsonread.hpp"
 
 namespace kestrel::ui {
 
@@ -40,12 +40,13 @@ Result<layeredFS> ThemeFS(std::string_view name) {
 }
 
 Result<layeredFS> ThemeFS(const embedfs::FS& assets, std::string_view name) {
+  // An invalid name gets the tree's own error, whatever the tree holds; a valid one that names
+  // no folder with a theme.json is no theme.
+  if (!embedfs::ValidPath(name)) return Fail(assets.Sub(name).error());
   auto noTheme = [&] { return Fail(Errorf("ui: no theme %s", Quote(name).c_str())); };
   auto themes = assets.Sub("themes");
   if (!themes) return noTheme();
-  // An invalid name gets the tree's own error; a valid one that names no folder is no theme.
   auto dir = themes->Sub(name);
-  if (!dir && !embedfs::ValidPath(name)) return Fail(dir.error());
   if (!dir) return noTheme();
   auto info = dir->Stat("theme.json");
   if (!info || info->IsDir) return noTheme();
@@ -54,117 +55,92 @@ Result<layeredFS> ThemeFS(const embedfs::FS& assets, std::string_view name) {
 
 namespace {
 
-Error decodeSpec(const json::Value& v, Spec& s) {
-  using json::Field;
-  using json::Value;
-  return json::ReadObject(
+namespace jr = jsonread;
+
+// Field readers bound to their destination, so each record reads as a list of its keys.
+jr::Field str(std::string_view name, std::string& out) {
+  return {name,
+          [&out](const jr::Value& v, const std::string& p) { return jr::ReadString(v, p, out); }};
+}
+jr::Field num(std::string_view name, int& out) {
+  return {name,
+          [&out](const jr::Value& v, const std::string& p) { return jr::ReadInt(v, p, out); }};
+}
+template <typename Read>
+jr::Field field(std::string_view name, Read read) {
+  return {name, std::move(read)};
+}
+
+Error readImage(const jr::Value& v, const std::string& path, Spec::ImageSpec& im) {
+  return jr::ReadObject(
+      v, path,
+      {
+          str("file", im.File),
+          field("insets", [&](const jr::Value& x,
+                              const std::string& p) { return jr::ReadInts(x, p, im.Insets); }),
+          field("tile", [&](const jr::Value& x,
+                            const std::string& p) { return jr::ReadBool(x, p, im.Tile); }),
+      });
+}
+
+Error decodeSpec(const jr::Value& v, Spec& s) {
+  return jr::ReadObject(
       v, "",
       {
-          Field{"font",
-                [&](const Value& f, const std::string& p) {
-                  return json::ReadObject(f, p,
-                                          {
-                                              Field{"file",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadString(x, q, s.Font.File);
-                                                    }},
-                                              Field{"size",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadFloat(x, q, s.Font.Size);
-                                                    }},
-                                              Field{"lineheight",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadInt(x, q, s.Font.LineHeight);
-                                                    }},
-                                          });
-                }},
-          Field{"colors",
-                [&](const Value& c, const std::string& p) {
-                  return json::ReadTable(
-                      c, p, [&](const std::string& key, const Value& x, const std::string& q) {
-                        std::string text;
-                        if (Error e = json::ReadString(x, q, text)) return e;
-                        s.Colors[key] = std::move(text);
-                        return Error{};
+          field("font",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadObject(x, p,
+                                        {
+                                            str("file", s.Font.File),
+                                            field("size",
+                                                  [&](const jr::Value& y, const std::string& q) {
+                                                    return jr::ReadFloat(y, q, s.Font.Size);
+                                                  }),
+                                            num("lineHeight", s.Font.LineHeight),
+                                        });
+                }),
+          field("colors",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadTable(
+                      x, p, s.Colors, [](const jr::Value& y, const std::string& q, std::string& c) {
+                        return jr::ReadString(y, q, c);
                       });
-                }},
-          Field{"spacing",
-                [&](const Value& sp, const std::string& p) {
-                  auto num = [](int& out) {
-                    return [&out](const Value& x, const std::string& q) {
-                      return json::ReadInt(x, q, out);
-                    };
-                  };
-                  return json::ReadObject(sp, p,
-                                          {
-                                              Field{"padding", num(s.Spacing.Padding)},
-                                              Field{"rowpad", num(s.Spacing.RowPad)},
-                                              Field{"gap", num(s.Spacing.Gap)},
-                                              Field{"margin", num(s.Spacing.Margin)},
-                                          });
-                }},
-          Field{"images",
-                [&](const Value& im, const std::string& p) {
-                  return json::ReadTable(
-                      im, p, [&](const std::string& key, const Value& x, const std::string& q) {
-                        Spec::ImageSpec entry;
-                        Error e = json::ReadObject(
-                            x, q,
-                            {
-                                Field{"file",
-                                      [&](const Value& y, const std::string& r) {
-                                        return json::ReadString(y, r, entry.File);
-                                      }},
-                                Field{"insets",
-                                      [&](const Value& y, const std::string& r) {
-                                        return json::ReadInts(y, r, entry.Insets.data(), 4);
-                                      }},
-                                Field{"tile",
-                                      [&](const Value& y, const std::string& r) {
-                                        return json::ReadBool(y, r, entry.Tile);
-                                      }},
-                            });
-                        if (e) return e;
-                        s.Images[key] = std::move(entry);
-                        return Error{};
-                      });
-                }},
-          Field{"icons",
-                [&](const Value& ic, const std::string& p) {
-                  return json::ReadObject(ic, p,
-                                          {
-                                              Field{"file",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadString(x, q, s.Icons.File);
-                                                    }},
-                                              Field{"size",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadInt(x, q, s.Icons.Size);
-                                                    }},
-                                              Field{"names",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadStrings(x, q, s.Icons.Names);
-                                                    }},
-                                          });
-                }},
-          Field{"cursor",
-                [&](const Value& cu, const std::string& p) {
-                  return json::ReadObject(cu, p,
-                                          {
-                                              Field{"file",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadString(x, q, s.Cursor.File);
-                                                    }},
-                                              Field{"hotx",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadInt(x, q, s.Cursor.HotX);
-                                                    }},
-                                              Field{"hoty",
-                                                    [&](const Value& x, const std::string& q) {
-                                                      return json::ReadInt(x, q, s.Cursor.HotY);
-                                                    }},
-                                          });
-                }},
+                }),
+          field("spacing",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadObject(x, p,
+                                        {
+                                            num("padding", s.Spacing.Padding),
+                                            num("rowPad", s.Spacing.RowPad),
+                                            num("gap", s.Spacing.Gap),
+                                            num("margin", s.Spacing.Margin),
+                                        });
+                }),
+          field("images",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadTable(x, p, s.Images, readImage);
+                }),
+          field("icons",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadObject(x, p,
+                                        {
+                                            str("file", s.Icons.File),
+                                            num("size", s.Icons.Size),
+                                            field("names",
+                                                  [&](const jr::Value& y, const std::string& q) {
+                                                    return jr::ReadStrings(y, q, s.Icons.Names);
+                                                  }),
+                                        });
+                }),
+          field("cursor",
+                [&](const jr::Value& x, const std::string& p) {
+                  return jr::ReadObject(x, p,
+                                        {
+                                            str("file", s.Cursor.File),
+                                            num("hotX", s.Cursor.HotX),
+                                            num("hotY", s.Cursor.HotY),
+                                        });
+                }),
       });
 }
 
@@ -194,7 +170,7 @@ Error testSpec(const Spec& s) {
 
 Error ParseSpec(std::span<const uint8_t> data, Spec* spec) {
   *spec = Spec{};
-  auto v = json::Parse({reinterpret_cast<const char*>(data.data()), data.size()});
+  auto v = jsonread::Parse(data);
   if (!v) return Wrap("ui: theme.json", v.error());
   Spec s;
   if (Error e = decodeSpec(*v, s)) return Wrap("ui: theme.json", e);

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The finished item sheet, rebuilt so its whole picture is at hand.
-  embedfs::FS items = catalogfiles::Items();
-  auto table = icons::build(*items.ReadFile("items.json"), *items.ReadFile("items.png"));
+  auto table = icons::build(catalogfiles::Items());
   if (!table) {
     std::fprintf(stderr, "%s\n", table.error().message().c_str());
     return 1;
