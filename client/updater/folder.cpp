@@ -1,15 +1,10 @@
 // The installation folder: which versions are installed, current and seen, and switching them.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "client/updater/internal.hpp"
 #include "client/updater/updater.hpp"
@@ -61,48 +56,6 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
   u.Launcher = options.Launcher;
   u.Kind = options.Kind;
   return u;
-}
-
-Error SystemError(std::string_view op, const std::string& path, int err) {
-  return Errorf("%.*s %s: %s", int(op.size()), op.data(), path.c_str(), std::strerror(err));
-}
-
-Error MakeDirs(const std::string& path) {
-  // Each missing folder is made with mode 0755 (before the process's creation mask).
-  std::string part;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    part = path.substr(0, pos);
-    if (part.empty()) continue;
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return SystemError("mkdir", part, errno);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return SystemError("stat", path, errno);
-  if (!S_ISDIR(st.st_mode)) return SystemError("mkdir", path, ENOTDIR);
-  return {};
-}
-
-Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text) {
-  // Readers see the old or the new content, never a half-written file.
-  std::string tmp = dir + "/." + name, dest = dir + "/" + name;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return SystemError("open", tmp, errno);
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return SystemError("write", tmp, err);
-    }
-    off += std::size_t(n);
-  }
-  if (::close(fd) != 0) return SystemError("close", tmp, errno);
-  if (::rename(tmp.c_str(), dest.c_str()) != 0) return SystemError("rename", tmp, errno);
-  return {};
 }
 
 // readVersion: the file's content without surrounding white space, when it is a release version.
@@ -172,8 +125,9 @@ std::vector<std::string> Updater::Versions() const {
   fs::directory_iterator it(Dir + "/versions", ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
+    // A link to a folder is not a version folder of ours.
     std::error_code dir_ec;
-    if (!it->is_directory(dir_ec) || dir_ec) continue;
+    if (!it->is_directory(dir_ec) || dir_ec || it->is_symlink(dir_ec)) continue;
     if (updates::ValidVersion(name) && ready(name)) out.push_back(name);
   }
   std::stable_sort(out.begin(), out.end(),

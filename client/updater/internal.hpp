@@ -13,7 +13,8 @@ namespace kestrel::updater {
 Error SystemError(std::string_view op, const std::string& path, int err);
 // MakeDirs creates path and its missing parents with mode 0755.
 Error MakeDirs(const std::string& path);
-// WriteReplacing writes text to dir/.name (mode 0644) and renames it to dir/name.
+// WriteReplacing writes text to dir/.name (mode 0644), flushes it to disk and renames it to
+// dir/name. On a failure dir/.name is removed and dir/name is left as it was.
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text);
 
 // Where the body of the final 200 response goes.

@@ -59,12 +59,20 @@ std::string reasonFor(long status) {
       return "Forbidden";
     case 404:
       return "Not Found";
+    case 407:
+      return "Proxy Authentication Required";
+    case 410:
+      return "Gone";
+    case 429:
+      return "Too Many Requests";
     case 500:
       return "Internal Server Error";
     case 502:
       return "Bad Gateway";
     case 503:
       return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
     default:
       return "";
   }
@@ -91,6 +99,8 @@ struct Hop {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   Hop& hop = *static_cast<Hop*>(user);
   size_t n = size * count;
+  // Once the body has begun, header lines are trailers: the response is already decided.
+  if (hop.opened) return n;
   std::string_view line(data, n);
   if (line.starts_with("HTTP/")) {
     // "HTTP/1.1 404 Not Found": a new response (after a 1xx one, or the first).

@@ -206,13 +206,14 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   fs::create_directories(u.Dir + "/versions/1.2.x");
   fs::create_directories(u.Dir + "/versions/6");  // not ready
   writeFile(u.Dir + "/versions/7", "a plain file");
+  fs::create_directory_symlink(u.Dir + "/versions/5", u.Dir + "/versions/8");
   EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4", "3", "2"}));
 
   u.prune("3");
   EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4", "3"}));
   u.prune("5");
   EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4"}));
-  for (const char* other : {"tmp", "1.2.x", "6", "7"})
+  for (const char* other : {"tmp", "1.2.x", "6", "7", "8"})
     EXPECT_TRUE(fs::exists(u.Dir + "/versions/" + std::string(other))) << other;
 
   ASSERT_FALSE(u.setCurrent("5"));
@@ -224,6 +225,14 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   auto none = u.Rollback();
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), "updater: there's no earlier version installed to go back to");
+  EXPECT_FALSE(fs::exists(u.Dir + "/.current"));
+
+  // A "current" that cannot be replaced: the error comes back and no ".current" is left.
+  fs::remove(u.Dir + "/current");
+  writeFile(u.Dir + "/current/blocker", "");
+  Error blocked = u.setCurrent("5");
+  EXPECT_TRUE(blocked.message().starts_with("rename " + u.Dir + "/.current: "))
+      << blocked.message();
   EXPECT_FALSE(fs::exists(u.Dir + "/.current"));
 }
 
@@ -479,12 +488,34 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
   EXPECT_FALSE(u.Launch("")) << "the previous version still starts";
   EXPECT_EQ(waitForLog(u.Dir + "/client.log", "old"), "old\n");
 
-  // A launcher killed mid-download leaves its temporary file behind; the next update succeeds.
-  writeFile(u.Dir + "/versions/2/.download-abc123", "new cl");
+  // A launcher killed mid-download leaves its temporary file behind; the next update succeeds
+  // and removes it once no download can still be writing it (another launcher's may be).
+  std::string stale = u.Dir + "/versions/2/.download-abc123";
+  std::string fresh = u.Dir + "/versions/2/.download-def456";
+  writeFile(stale, "new cl");
+  writeFile(fresh, "new");
+  fs::last_write_time(stale,
+                      fs::file_time_type::clock::now() - DownloadTimeout - std::chrono::seconds(1));
   auto next = u.Update(ctx, release("2", body), nullptr);
   ASSERT_TRUE(next) << next.error().message();
   EXPECT_EQ(u.Installed(), "2");
   EXPECT_EQ(readFile(u.clientPath("2")), body);
+  EXPECT_EQ(leftovers(u.Dir), std::vector<std::string>{fresh});
+}
+
+TEST_F(UpdaterTest, TrailersAfterTheBodyChangeNothing) {
+  // libcurl hands trailer fields to the header callback (some versions the blank line after them
+  // as well): they must not be taken for a new response nor open a second temporary file.
+  std::string body = "client with trailers";
+  updates::Manifest m = release("1", body);
+  Reply chunked =
+      Reply::Body(Sprintf("%zx\r\n", body.size()) + body + "\r\n0\r\nX-Checksum: 1\r\n\r\n");
+  chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+  route("/1/client", chunked);
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_TRUE(leftovers(u.Dir).empty());
 }
 
 TEST_F(UpdaterTest, AFailedWriteLeavesNothingBehind) {

@@ -1,6 +1,6 @@
 // A file writer that writes and digests on a second thread, so that receiving and decrypting the
-// next bytes overlaps with writing and hashing the last ones. Memory stays bounded: a few
-// buffers of 256 KiB, reused.
+// next bytes overlaps with writing and hashing the last ones. Memory stays bounded: 64 buffers
+// of 16 KiB, reused.
 #pragma once
 
 #include <openssl/evp.h>
