@@ -300,16 +300,24 @@ TEST(NewTheme, ImageSetsPatchPicturesAndIcons) {
   ASSERT_FALSE(gfx::WritePNG((set / "ui/fixture/panel.png").string(), big));
   ASSERT_FALSE(
       gfx::WritePNG((set / "ui/fixture/icons/item:iron.png").string(), big.Sub({0, 0, 16, 16})));
-  imageset::setDirs({set.string()});
+  fs::create_directories(set / "empty");
+  const layeredFS files(embedfs::FS::Map(ThemeFiles()));
   Captured log;
-  auto t = newTheme(layeredFS(embedfs::FS::Map(ThemeFiles())), "ui/fixture/");
+  imageset::setDirs({set.string()});
+  auto t = newTheme(files, "ui/fixture/");
+  ASSERT_TRUE(newTheme(files, ""));  // no prefix: no patching, no line
+  imageset::setDirs({(set / "empty").string()});
+  ASSERT_TRUE(newTheme(files, "ui/fixture/"));  // nothing found: the line all the same
   imageset::setDirs({});
+  ASSERT_TRUE(newTheme(files, "ui/fixture/"));  // no sets: no line
   fs::remove_all(set);
   ASSERT_TRUE(t) << t.error().message();
   // 19 images, the cursor and 3 icon cells; panel scaled, the icon not.
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0],
-            "images: ui/fixture theme: 2 of 23 from " + set.string() + " (1 scaled to fit)\n");
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{
+                "images: ui/fixture theme: 2 of 23 from " + set.string() + " (1 scaled to fit)\n",
+                "images: ui/fixture theme: 0 of 23 from " + (set / "empty").string() +
+                    " (0 scaled to fit)\n"}));
   EXPECT_EQ((*t)->nineSlice("panel")->img.At(5, 5), green);
   EXPECT_EQ((*t)->nineSlice("panel")->w, 16);
   EXPECT_EQ((*t)->icons.At(20, 3), green);  // cell 1 is item:iron
