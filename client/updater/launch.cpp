@@ -41,6 +41,19 @@ struct ChildFailure {
   ::_exit(127);
 }
 
+// closeOnExecPipe makes a pipe whose ends no other process started meanwhile inherits: the
+// launcher would otherwise wait for that process to end before learning that exec succeeded.
+bool closeOnExecPipe(int fds[2]) {
+#if defined(__linux__)
+  return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (::pipe(fds) != 0) return false;
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+#endif
+}
+
 }  // namespace
 
 Error Updater::Launch(const std::string& server) {
@@ -70,11 +83,9 @@ Error Updater::Launch(const std::string& server) {
 
   Error result;
   int fds[2];
-  if (::pipe(fds) != 0) {
+  if (!closeOnExecPipe(fds)) {
     result = Wrap("updater: start the game", SystemError("pipe", path, errno));
   } else {
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     pid_t child = ::fork();
     if (child == 0) {
       ::setsid();

@@ -202,6 +202,8 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
   // Only the server's own header block reaches onHeader, never a proxy's answer to CONNECT.
   curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -267,31 +269,20 @@ Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string&
     auto failed = [&](const Error& cause) {
       return Wrap(Sprintf("Get %s", Quote(current).c_str()), cause);
     };
-    if (hop.opened) {
-      // The final response's body was read, whole or in part.
+    auto answered = [&](const Error& stream) {
       ex.status = hop.status;
       ex.statusLine = hop.statusLine;
-      if (hop.sinkErr)
-        ex.stream = hop.sinkErr;
-      else if (sent)
-        ex.stream = sent;
+      ex.stream = stream;
       return ex;
-    }
-    if (hop.sinkErr) {  // the sink could not get ready for the body
-      ex.status = hop.status;
-      ex.statusLine = hop.statusLine;
-      ex.stream = hop.sinkErr;
-      return ex;
-    }
+    };
+    // The final 200 response: its body was read, whole or in part, or the sink could not get
+    // ready for it.
+    if (hop.opened || hop.sinkErr) return answered(hop.sinkErr ? hop.sinkErr : sent);
     if (sent) {
       ex.send = failed(sent);
       return ex;
     }
-    if (!isRedirect(hop.status) || hop.location.empty()) {
-      ex.status = hop.status;
-      ex.statusLine = hop.statusLine;
-      return ex;
-    }
+    if (!isRedirect(hop.status) || hop.location.empty()) return answered({});
     // Resolve the Location against the address that answered with it.
     char* next = nullptr;
     CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
