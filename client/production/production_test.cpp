@@ -40,6 +40,27 @@ TEST(NamePath, SplitsKindsVariantsAndSilhouettes) {
   EXPECT_EQ(NamePath(":x::"), "_silhouette/x/_silhouette/_silhouette");
 }
 
+TEST(Load, CleansThePathFirst) {
+  struct Case {
+    const char* path;
+    const char* clean;
+  } cases[] = {
+      {"icons/a.png", "icons/a.png"},
+      {"./icons//a.png", "icons/a.png"},
+      {"icons/x/../a.png", "icons/a.png"},
+      {"../a.png", "../a.png"},
+      {"/x/../../a.png", "/a.png"},
+      {"icons/", "icons"},
+      {"", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleanPath(c.path), c.clean) << c.path;
+  auto src = embedfs::FS::Map({{"icons/a.png", PNG(Solid(2, 2, {1, 2, 3, 255}))}});
+  Captured log;
+  EXPECT_TRUE(load(src, "icons/x/.././/a.png"));
+  EXPECT_FALSE(load(src, "../icons/a.png"));  // outside the set: nothing, and no message
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(Fit, ChoosesScalerAndPlacement) {
   const gfx::Color red{255, 0, 0, 255};
   struct Case {
