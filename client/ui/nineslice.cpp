@@ -22,6 +22,13 @@ Rect snap(double x, double y, double w, double h) {
 
 std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, int bottom,
                                   Rect dst) {
+  // Extra images may carry negative borders (only the required ones are refused them): such a
+  // border counts as 0, and none reaches past the picture, so no edge below can overflow.
+  auto border = [](int b, int size) { return std::clamp(b, 0, std::max(size, 0)); };
+  left = border(left, w);
+  right = border(right, w);
+  top = border(top, h);
+  bottom = border(bottom, h);
   const int sx[4] = {0, left, w - right, w};
   const int sy[4] = {0, top, h - bottom, h};
   // Corners keep their size even when dst is smaller than the borders: the drawing then

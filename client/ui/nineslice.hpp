@@ -34,7 +34,7 @@ struct NineSlice {
 };
 
 // The pieces of a picture w x h with the given borders drawn into dst (already snapped), row by
-// row, left to right; empty pieces are left out.
+// row, left to right; empty pieces are left out. A negative border counts as 0.
 std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, int bottom, Rect dst);
 
 // Each value brought to the nearest whole number, halves away from zero.

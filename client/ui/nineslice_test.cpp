@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace kestrel::ui {
 namespace {
 
@@ -49,6 +51,9 @@ TEST(SliceParts, Geometry) {
   parts = sliceParts(12, 12, 0, 4, 0, 4, {0, 0, 30, 20});
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[1], (slicePart{{0, 4, 12, 4}, {0, 4, 30, 12}}));
+
+  // Negative borders (an extra image may have them) count as 0, however large.
+  EXPECT_EQ(sliceParts(12, 12, -3, 4, INT_MIN, 4, {0, 0, 30, 20}), parts);
 }
 
 TEST(NineSliceDraw, StretchedKeepsCornersAndScalesTheCentre) {
