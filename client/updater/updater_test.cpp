@@ -113,6 +113,11 @@ class UpdaterTest : public ::testing::Test {
     routes[path] = std::move(r);
   }
   void serve(const std::string& path, const std::string& body) { route(path, Reply::Body(body)); }
+  // The paths requested since the last call.
+  std::vector<std::string> clearHits() {
+    std::lock_guard lock(mu);
+    return std::exchange(hits, {});
+  }
 
   // A release of version v whose client for this platform is body, served at v/client.
   updates::Manifest release(const std::string& v, const std::string& body) {
@@ -410,7 +415,9 @@ TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
   EXPECT_EQ(u.Check(ctx).error().message(),
             "updater: " + server->url() + "manifest.json.sig: 404 Not Found");
   u.URL = "http://updates.example/";
+  clearHits();
   EXPECT_EQ(u.Check(ctx).error().message(), "updater: http://updates.example/ isn't https");
+  EXPECT_TRUE(clearHits().empty()) << "refused before any request";
 }
 
 TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
@@ -429,9 +436,12 @@ TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), (std::pair<std::int64_t, std::int64_t>{11, 11}));
 
-  auto again = u.Update(ctx, release("4", "client four"), nullptr);
+  updates::Manifest same = release("4", "client four");
+  clearHits();
+  auto again = u.Update(ctx, same, nullptr);
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
+  EXPECT_TRUE(clearHits().empty()) << "nothing is downloaded for the installed version";
   ASSERT_TRUE(u.Update(ctx, release("5", "client five"), nullptr).value_or(false));
 
   for (const char* older : {"3", "4.0", "5.0"}) {
