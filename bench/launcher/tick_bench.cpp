@@ -1,0 +1,108 @@
+// One tick of the launcher's window at 520 x 260, as the frame loop runs it: Update (canvas
+// layout, input, a new frame, the window described) and Draw (background, Finish, Present).
+// Installed() goes to a real installation folder on disk each tick, as in the launcher.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "client/app/app.hpp"
+#include "client/launcher/launcher.hpp"
+#include "client/updater/updater.hpp"
+#include "shared/log/log.hpp"
+
+namespace kestrel::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Engine: Installed is the real updater's over a folder with one version; the run stops in
+// the phase asked for until the benchmark ends.
+class Engine : public launcher::Engine {
+ public:
+  Engine(updater::Updater u, Phase phase) : updater_(std::move(u)), phase_(phase) {}
+  Result<updates::Manifest> Check(const Context&) override {
+    if (phase_ == Phase::failed) {
+      return Fail(Error::New("updater: the update server can't be reached: connection refused"));
+    }
+    if (phase_ == Phase::checking) wait();
+    updates::Manifest m;
+    m.Version = "1.2.0";
+    return m;
+  }
+  std::string Installed() override { return updater_.Installed(); }
+  Error Launch(const std::string&) override { return Error(); }
+  Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
+    progress(1572864, 10485760);
+    wait();
+    return true;
+  }
+  void Release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  void wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return released_; });
+  }
+  updater::Updater updater_;
+  Phase phase_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+void Tick(benchmark::State& state, Phase phase) {
+  log::SetCapture([](const std::string&) {});
+  const fs::path dir = fs::temp_directory_path() / "kestrel_tick_bench";
+  fs::create_directories(dir / "versions" / "1.1.0");
+  std::ofstream(dir / "versions" / "1.1.0" / "client") << "#!/bin/sh\n";
+  std::ofstream(dir / "current") << "1.1.0\n";
+  updater::Options options;
+  options.Kind = "";
+  auto u = updater::Updater::New("http://127.0.0.1:9/updates/", options);
+  if (!u) {
+    state.SkipWithError(u.error().message().c_str());
+    return;
+  }
+  u->Dir = dir.string();
+  auto engine = std::make_shared<Engine>(std::move(*u), phase);
+  auto made = Launcher::New(engine, "", "");
+  if (!made) {
+    state.SkipWithError(made.error().message().c_str());
+    return;
+  }
+  std::shared_ptr<Launcher> l = std::move(*made);
+  l->Start();
+  while (l->snapshot().phase != phase) std::this_thread::sleep_for(1ms);
+
+  app::Headless run(*l, 520, 260);  // sets the tick's (empty) input
+  (void)run.Tick(app::Devices());
+  auto screen = gfx::Image::New(520, 260);
+  for (auto _ : state) {
+    if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
+    screen->Clear();
+    l->Draw(*screen);
+    benchmark::DoNotOptimize(screen->Width());
+  }
+  engine->Release();
+  while (l.use_count() > 1) std::this_thread::sleep_for(1ms);
+  log::SetCapture(nullptr);
+  fs::remove_all(dir);
+}
+
+BENCHMARK_CAPTURE(Tick, checking, Phase::checking)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, downloading, Phase::downloading)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, failed, Phase::failed)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kestrel::launcher
