@@ -2,7 +2,7 @@
 #include <charconv>
 #include <limits>
 
-#include "shared/updates/lenient_json.hpp"
+#include "shared/jsonread/jsonread.hpp"
 #include "shared/updates/updates.hpp"
 
 namespace kestrel::updates {
@@ -248,34 +248,44 @@ std::string FormatTime(Time t) {
 
 namespace {
 
-using lenient::Value;
+using jsonread::Value;
+
+// ReadTime reads an RFC 3339 date-time text; null leaves out unchanged.
+Error ReadTime(const Value& v, std::string_view path, Time& out) {
+  if (v.is_null()) return {};
+  if (!v.is_string()) return jsonread::TypeError(path, "an RFC 3339 date-time text", v);
+  auto t = ParseTime(v.get_ref<const std::string&>());
+  if (!t) return Wrap("json: " + std::string(path), t.error());
+  out = *t;
+  return {};
+}
 
 Error ReadFile(const Value& v, const std::string& path, File& f) {
-  return lenient::ReadObject(
+  return jsonread::ReadObject(
       v, path,
       {{"file",
-        [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, f.File); }},
+        [&](const Value& m, const std::string& p) { return jsonread::ReadString(m, p, f.File); }},
        {"size",
-        [&](const Value& m, const std::string& p) { return lenient::ReadInt64(m, p, f.Size); }},
+        [&](const Value& m, const std::string& p) { return jsonread::ReadInt64(m, p, f.Size); }},
        {"sha256", [&](const Value& m, const std::string& p) {
-          return lenient::ReadString(m, p, f.SHA256);
+          return jsonread::ReadString(m, p, f.SHA256);
         }}});
 }
 
 Error ReadFiles(const Value& v, const std::string& path, FileTable& t) {
-  return lenient::ReadTable(v, path, t, ReadFile);
+  return jsonread::ReadTable(v, path, t, ReadFile);
 }
 
 Error ReadLauncher(const Value& v, const std::string& path, Launcher& l) {
-  return lenient::ReadObject(
+  return jsonread::ReadObject(
       v, path,
-      {{"version",
-        [&](const Value& m, const std::string& p) { return lenient::ReadString(m, p, l.Version); }},
+      {{"version", [&](const Value& m,
+                       const std::string& p) { return jsonread::ReadString(m, p, l.Version); }},
        {"files", [&](const Value& m, const std::string& p) { return ReadFiles(m, p, l.Files); }}});
 }
 
 Error ReadClient25D(const Value& v, const std::string& path, Client25D& c) {
-  return lenient::ReadObject(
+  return jsonread::ReadObject(
       v, path,
       {{"files", [&](const Value& m, const std::string& p) { return ReadFiles(m, p, c.Files); }},
        {"pack", [&](const Value& m, const std::string& p) { return ReadFile(m, p, c.Pack); }}});
@@ -298,25 +308,25 @@ Value FilesJSON(const FileTable& t) {
 }  // namespace
 
 Result<Manifest> ReadManifest(std::string_view json) {
-  auto parsed = lenient::Parse(json);
+  auto parsed = jsonread::Parse(json);
   if (!parsed) return Fail(parsed.error());
   Manifest m;
   const Value& v = *parsed;
-  Error e = lenient::ReadObject(
+  Error e = jsonread::ReadObject(
       v, "",
-      {{"version",
-        [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Version); }},
+      {{"version", [&](const Value& x,
+                       const std::string& p) { return jsonread::ReadString(x, p, m.Version); }},
        {"released",
-        [&](const Value& x, const std::string& p) { return lenient::ReadTime(x, p, m.Released); }},
+        [&](const Value& x, const std::string& p) { return ReadTime(x, p, m.Released); }},
        {"server",
-        [&](const Value& x, const std::string& p) { return lenient::ReadString(x, p, m.Server); }},
+        [&](const Value& x, const std::string& p) { return jsonread::ReadString(x, p, m.Server); }},
        {"client", [&](const Value& x, const std::string& p) { return ReadFiles(x, p, m.Client); }},
        {"launcher",
         [&](const Value& x, const std::string& p) {
-          return lenient::ReadOptional(x, p, m.Launcher, ReadLauncher);
+          return jsonread::ReadOptional(x, p, m.Launcher, ReadLauncher);
         }},
        {"client25d", [&](const Value& x, const std::string& p) {
-          return lenient::ReadOptional(x, p, m.Client25D, ReadClient25D);
+          return jsonread::ReadOptional(x, p, m.Client25D, ReadClient25D);
         }}});
   if (e) return Fail(e);
   return m;
