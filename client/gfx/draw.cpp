@@ -52,19 +52,24 @@ IRect DestinationBox(const GeoM& g, int w, int h) {
   return IRect{ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
-bool SetInverse(pixman_image_t* img, const GeoM& g) {
+bool InverseTransform(const GeoM& g, pixman_transform_t* t) {
   double det = g.A * g.D - g.B * g.C;
   if (!std::isfinite(det) || std::fabs(det) < 1e-9) return false;
   double ia = g.D / det, ib = -g.B / det, ic = -g.C / det, id = g.A / det;
   double itx = -(ia * g.TX + ib * g.TY), ity = -(ic * g.TX + id * g.TY);
+  pixman_transform_init_identity(t);
+  t->matrix[0][0] = pixman_double_to_fixed(ia);
+  t->matrix[0][1] = pixman_double_to_fixed(ib);
+  t->matrix[0][2] = pixman_double_to_fixed(itx);
+  t->matrix[1][0] = pixman_double_to_fixed(ic);
+  t->matrix[1][1] = pixman_double_to_fixed(id);
+  t->matrix[1][2] = pixman_double_to_fixed(ity);
+  return true;
+}
+
+bool SetInverse(pixman_image_t* img, const GeoM& g) {
   pixman_transform_t t;
-  pixman_transform_init_identity(&t);
-  t.matrix[0][0] = pixman_double_to_fixed(ia);
-  t.matrix[0][1] = pixman_double_to_fixed(ib);
-  t.matrix[0][2] = pixman_double_to_fixed(itx);
-  t.matrix[1][0] = pixman_double_to_fixed(ic);
-  t.matrix[1][1] = pixman_double_to_fixed(id);
-  t.matrix[1][2] = pixman_double_to_fixed(ity);
+  if (!InverseTransform(g, &t)) return false;
   pixman_image_set_transform(img, &t);
   pixman_image_set_filter(img, PIXMAN_FILTER_NEAREST, nullptr, 0);
   return true;
@@ -76,12 +81,31 @@ void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
   if (cs.R <= 0 && cs.G <= 0 && cs.B <= 0 && cs.A <= 0) return;  // the source vanishes
   const GeoM& g = opts.Geo;
   const int sw = src.view_.W, sh = src.view_.H;
+
+  // An image drawn onto itself keeps pixman's order of reading and writing (the dedicated
+  // loops read the source as they write), except where the dedicated loop always served.
+  const bool onto_itself = src.impl_ == impl_;
+
+  // A draw at a whole-pixel position: the dedicated loop.
+  if (IsIntegerTranslation(g) && (!onto_itself || !cs.IsIdentity())) {
+    int tx = static_cast<int>(g.TX), ty = static_cast<int>(g.TY);
+    IRect box = Intersect(IRect{tx, ty, sw, sh}, view_);
+    if (!box.Empty()) BlitScaled(*impl_, box, src, tx, ty, cs);
+    return;
+  }
   IRect box = Intersect(DestinationBox(g, sw, sh), view_);
   if (box.Empty()) return;
 
-  // A colour-scaled draw at a whole-pixel position: the dedicated loop.
-  if (!cs.IsIdentity() && IsIntegerTranslation(g))
-    return BlitScaled(*impl_, box, src, static_cast<int>(g.TX), static_cast<int>(g.TY), cs);
+  // An enlargement or reduction without turns: the dedicated nearest-sampling loop, when the
+  // inverse fits pixman's fixed point comfortably (else pixman decides, as it always has).
+  if (!onto_itself && g.B == 0 && g.C == 0 && g.A > 0 && g.D > 0) {
+    const double lim = 16384;
+    double ia = 1 / g.A, id = 1 / g.D, itx = -g.TX / g.A, ity = -g.TY / g.D;
+    pixman_transform_t t;
+    if (ia < lim && id < lim && std::fabs(itx) < lim && std::fabs(ity) < lim &&
+        InverseTransform(g, &t) && t.matrix[0][0] > 0 && t.matrix[1][1] > 0)
+      return BlitNearest(*impl_, box, src, t, cs);
+  }
 
   PixmanRef view = ViewImage(src);
   pixman_image_t* source = view.get();

@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -57,6 +58,7 @@ char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end) {
 class FreeTypeFace final : public Face {
  public:
   ~FreeTypeFace() override {
+    ascii_.fill(nullptr);
     cache_.clear();
     if (face_) FT_Done_Face(face_);
     if (lib_) FT_Done_FreeType(lib_);
@@ -94,6 +96,7 @@ class FreeTypeFace final : public Face {
   double ascent_ = 0, descent_ = 0, missing_advance_ = -1;
   bool scalable_ = false;
   mutable std::unordered_map<char32_t, Glyph> cache_;
+  mutable std::array<const Glyph*, 128> ascii_{};  // cache_ entries of ASCII, without hashing
 };
 
 Result<std::shared_ptr<Face>> FreeTypeFace::Open(std::vector<uint8_t> font, double size,
@@ -140,9 +143,11 @@ Result<std::shared_ptr<Face>> FreeTypeFace::Open(std::vector<uint8_t> font, doub
 }
 
 const FreeTypeFace::Glyph& FreeTypeFace::GlyphFor(char32_t cp) const {
+  if (cp < ascii_.size() && ascii_[cp]) return *ascii_[cp];
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
   Glyph& g = cache_[cp];
+  if (cp < ascii_.size()) ascii_[cp] = &g;  // map nodes stay put
   FT_UInt index = FT_Get_Char_Index(face_, cp);
   if (index == 0 && missing_advance_ >= 0) {
     g.advance = missing_advance_;
@@ -196,6 +201,7 @@ void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
   placed.clear();
   const int baseline = static_cast<int>(std::round(ascent_));
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool overlap = false;  // a glyph starts left of the right edge of those before it
   double pen = 0;
   auto p = reinterpret_cast<const unsigned char*>(text.data()), end = p + text.size();
   while (p < end) {
@@ -203,6 +209,7 @@ void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
     if (g.w > 0) {
       Placed pl{&g, static_cast<int>(std::round(pen)) + g.left, baseline - g.top};
       if (placed.empty()) x0 = pl.x, y0 = pl.y, x1 = pl.x + g.w, y1 = pl.y + g.h;
+      overlap = overlap || (!placed.empty() && pl.x < x1);
       x0 = std::min(x0, pl.x), y0 = std::min(y0, pl.y);
       x1 = std::max(x1, pl.x + g.w), y1 = std::max(y1, pl.y + g.h);
       placed.push_back(pl);
@@ -211,7 +218,22 @@ void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
   }
   if (placed.empty()) return;
 
-  // One coverage mask for the whole line, then one composite.
+  GeoM g = geo;
+  const bool plain = g.A == 1 && g.B == 0 && g.C == 0 && g.D == 1;
+  // Plain placement: the line box's corner goes on the nearest whole pixel.
+  const int px = plain ? static_cast<int>(std::round(std::clamp(g.TX, -1e9, 1e9))) : 0;
+  const int py = plain ? static_cast<int>(std::round(std::clamp(g.TY, -1e9, 1e9))) : 0;
+  if (plain && !overlap) {
+    // Glyph boxes that do not meet: each glyph's coverage is the line's there, so it is
+    // blended straight from the cache.
+    const uint32_t c = Pixel(color);
+    for (const Placed& pl : placed)
+      BlendCoverage(dst, c, pl.g->coverage.data(), pl.g->w,
+                    IRect{px + pl.x, py + pl.y, pl.g->w, pl.g->h});
+    return;
+  }
+
+  // One coverage mask for the whole line (the greater coverage where glyphs meet).
   const int mw = x1 - x0, mh = y1 - y0, stride = (mw + 3) & ~3;
   thread_local std::vector<uint8_t> bits;
   bits.assign(static_cast<size_t>(stride) * mh, 0);
@@ -222,17 +244,12 @@ void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
       for (int x = 0; x < pl.g->w; x++) d[x] = std::max(d[x], s[x]);
     }
   }
-  PixmanRef mask(pixman_image_create_bits(PIXMAN_a8, mw, mh,
-                                          reinterpret_cast<uint32_t*>(bits.data()), stride));
-
-  GeoM g = geo;
-  if (g.A == 1 && g.B == 0 && g.C == 0 && g.D == 1) {
-    // Plain placement: the line box's corner goes on the nearest whole pixel.
-    int ox = static_cast<int>(std::round(std::clamp(g.TX, -1e9, 1e9))) + x0;
-    int oy = static_cast<int>(std::round(std::clamp(g.TY, -1e9, 1e9))) + y0;
-    CompositeSolid(dst, color, mask.get(), 0, 0, IRect{ox, oy, mw, mh});
+  if (plain) {
+    BlendCoverage(dst, Pixel(color), bits.data(), stride, IRect{px + x0, py + y0, mw, mh});
     return;
   }
+  PixmanRef mask(pixman_image_create_bits(PIXMAN_a8, mw, mh,
+                                          reinterpret_cast<uint32_t*>(bits.data()), stride));
   GeoM m;  // mask pixels to line box, then the caller's transform
   m.Translate(x0, y0);
   m.Concat(g);

@@ -25,18 +25,6 @@ ClipToView::~ClipToView() {
   if (set_) pixman_image_set_clip_region32(img_, nullptr);
 }
 
-void CompositeSolid(Image& dst, pixman_color_t color, pixman_image_t* mask, int mask_x, int mask_y,
-                    IRect r) {
-  if (!dst.Valid() || color.alpha == 0) return;
-  IRect asked = r;
-  r = Intersect(r, dst.Bounds());
-  if (r.Empty()) return;
-  PixmanRef src(pixman_image_create_solid_fill(&color));
-  ClipToView clip(*dst.impl(), dst.Bounds());
-  pixman_image_composite32(PIXMAN_OP_OVER, src.get(), mask, dst.impl()->img, 0, 0,
-                           mask_x + (r.X - asked.X), mask_y + (r.Y - asked.Y), r.X, r.Y, r.W, r.H);
-}
-
 Result<Image> Image::New(int w, int h) {
   if (w <= 0 || h <= 0) return Fail(Errorf("gfx: image size %dx%d is not positive", w, h));
   if (w > 32768 || h > 32768)
@@ -46,6 +34,8 @@ Result<Image> Image::New(int w, int h) {
   if (!impl->img) return Fail(Errorf("gfx: cannot allocate a %dx%d image", w, h));
   impl->w = w;
   impl->h = h;
+  impl->data = pixman_image_get_data(impl->img);
+  impl->stride = pixman_image_get_stride(impl->img) / 4;
   Image im;
   im.impl_ = std::move(impl);
   im.view_ = IRect{0, 0, w, h};

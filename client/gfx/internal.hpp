@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "client/gfx/gfx.hpp"
@@ -14,16 +15,16 @@ namespace kestrel::gfx {
 struct Image::Impl {
   pixman_image_t* img = nullptr;
   int w = 0, h = 0;
+  uint32_t* data = nullptr;  // img's pixels and row stride in pixels, kept for the pixel loops
+  ptrdiff_t stride = 0;
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     if (img) pixman_image_unref(img);
   }
-  uint32_t* Row(int y) const {
-    return pixman_image_get_data(img) +
-           static_cast<ptrdiff_t>(y) * (pixman_image_get_stride(img) / 4);
-  }
+  uint32_t* Row(int y) const { return data + y * stride; }
+  ptrdiff_t Stride() const { return stride; }
 };
 
 // A pixman image reference that is released when it goes out of scope.
@@ -101,20 +102,37 @@ inline bool WellFormed(const Picture& p) {
 // Intersection of two rectangles (empty when they do not meet).
 IRect Intersect(IRect a, IRect b);
 
-// Composites a solid colour through an a8 mask (or no mask) onto dst's view with OVER.
-void CompositeSolid(Image& dst, pixman_color_t color, pixman_image_t* mask, int mask_x, int mask_y,
-                    IRect dst_rect);
+// A solid pixman colour as a premultiplied a8r8g8b8 pixel (pixman keeps the top byte).
+inline uint32_t Pixel(pixman_color_t c) {
+  return uint32_t(c.alpha >> 8) << 24 | uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 |
+         uint32_t(c.blue >> 8);
+}
+
+// Blends the premultiplied colour through 8-bit coverage (rows of stride bytes, its top-left
+// corner at r's) onto dst's view with OVER, as pixman does with a solid source and an a8 mask.
+void BlendCoverage(Image& dst, uint32_t color, const uint8_t* coverage, int stride, IRect r);
 
 // The destination pixels that the rectangle [0, w) x [0, h) can reach under g.
 IRect DestinationBox(const GeoM& g, int w, int h);
 
-// Sets on img the pixman transform (destination to source) that inverts g, with nearest
-// sampling. False when g cannot be inverted (it squashes the source to a line or a point).
+// The pixman transform (destination to source) that inverts g. False when g cannot be
+// inverted (it squashes the source to a line or a point).
+bool InverseTransform(const GeoM& g, pixman_transform_t* t);
+
+// Sets on img the transform that inverts g, with nearest sampling. False as InverseTransform.
 bool SetInverse(pixman_image_t* img, const GeoM& g);
+
+// The colour scale as 8-bit factors in pixel byte order (B, G, R, A), as pixman rounds it.
+void ScaleFactors(const ColorScale& cs, uint32_t m[4]);
 
 // src moved by (tx, ty), multiplied by cs, source-over, into box of dst.
 void BlitScaled(Image::Impl& dst, IRect box, const Image& src, int tx, int ty,
                 const ColorScale& cs);
+
+// src through a scale-and-translate transform t (destination to source, no rotation or shear,
+// positive scales), nearest sampling, multiplied by cs, source-over, into box of dst.
+void BlitNearest(Image::Impl& dst, IRect box, const Image& src, const pixman_transform_t& t,
+                 const ColorScale& cs);
 
 // A font at a size through FreeType. missing_advance >= 0 makes code points the font lacks
 // draw nothing and advance by that much; otherwise the font's own missing glyph is drawn.

@@ -160,9 +160,7 @@ void FillShapes(Image& dst, const Shape* shapes, int n, Color c, bool antialias)
     for (int x = 0; x < box.W; x++)
       row[x] = static_cast<uint8_t>(std::lround(std::clamp(acc[x], 0.0f, 1.0f) * 255.0f));
   }
-  PixmanRef mask(pixman_image_create_bits(PIXMAN_a8, box.W, box.H,
-                                          reinterpret_cast<uint32_t*>(mask_bits.data()), stride));
-  CompositeSolid(dst, PremulColor(c), mask.get(), 0, 0, box);
+  BlendCoverage(dst, Pixel(PremulColor(c)), mask_bits.data(), stride, box);
 }
 
 }  // namespace
