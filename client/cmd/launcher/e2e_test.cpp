@@ -1,12 +1,14 @@
-// A whole launcher run: the built launcher (the build that trusts the end-to-end test's
-// throwaway key) checks a signed release served on 127.0.0.1, installs the demo game client,
-// starts it and exits 0 with its window headless. The client writes the server it was given to
-// client.log.
+// Whole launcher runs: the built launcher (the build that trusts the end-to-end test's
+// throwaway key) checks a signed release served on 127.0.0.1 with its window headless.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "client/cmd/launcher/testrun.hpp"
@@ -20,55 +22,93 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using updater::testing::Reply;
 
-TEST(EndToEnd, LauncherInstallsAndStartsTheDemoClient) {
-  if (buildinfo::ClientFlavour == "2.5d") {
-    GTEST_SKIP() << "the demo release carries the 2D client only";
+template <typename Cond>
+bool waitFor(Cond cond) {
+  for (auto end = std::chrono::steady_clock::now() + 20s; !cond();) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
   }
-  const char* bin = std::getenv("KESTREL_BIN_DIR");
-  ASSERT_NE(bin, nullptr) << "run through ctest, which sets KESTREL_BIN_DIR";
-  const std::string program = std::string(bin) + "/client/cmd/launcher/kestrelmark-launcher-e2e";
-  const std::string client =
-      testrun::ReadFile(std::string(bin) + "/tools/democlient/kestrel-democlient");
-  ASSERT_FALSE(client.empty());
+  return true;
+}
 
-  // The private half of the key the launcher was built to trust.
-  auto seed = updates::DecodePrivateKey(testrun::ReadFile(KESTREL_E2E_KEY_FILE));
-  ASSERT_TRUE(seed.has_value()) << seed.error().message();
-
-  const std::string platform(buildinfo::Platform);
-  updates::Manifest m;
-  m.Version = "1.0.0";
-  m.Released = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-  m.Server = "ws://127.0.0.1:7777/";
-  m.Client[platform] =
-      updates::File{"1.0.0/client-" + platform, static_cast<std::int64_t>(client.size()),
-                    updates::Sha256Hex(client)};
-  const std::string list = updates::ManifestJSON(m);
-  auto sig = updates::SignatureText(list, *seed);
-  ASSERT_TRUE(sig.has_value());
-
-  // Plain HTTP: the updater accepts it for a loopback address only.
-  auto server = updater::testing::Server::Start(nullptr, [&](const std::string& path) {
-    if (path == "/updates/manifest.json") return updater::testing::Reply::Body(list);
-    if (path == "/updates/manifest.json.sig") return updater::testing::Reply::Body(*sig);
-    if (path == "/updates/" + m.Client[platform].File) {
-      return updater::testing::Reply::Body(client);
+// A signed release of the demo client, served over plain HTTP (which the updater accepts for a
+// loopback address only). With holdClient the client's download waits until the test ends.
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (buildinfo::ClientFlavour == "2.5d") {
+      GTEST_SKIP() << "the demo release carries the 2D client only";
     }
-    return updater::testing::Reply::Status(404, "Not Found");
-  });
-  ASSERT_TRUE(server.has_value()) << server.error().message();
+    const char* bin = std::getenv("KESTREL_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "run through ctest, which sets KESTREL_BIN_DIR";
+    program = std::string(bin) + "/client/cmd/launcher/kestrelmark-launcher-e2e";
+    client = testrun::ReadFile(std::string(bin) + "/tools/democlient/kestrel-democlient");
+    ASSERT_FALSE(client.empty());
+    // The private half of the key the launcher was built to trust.
+    auto seed = updates::DecodePrivateKey(testrun::ReadFile(KESTREL_E2E_KEY_FILE));
+    ASSERT_TRUE(seed.has_value()) << seed.error().message();
 
-  char pattern[] = "/tmp/launcher_e2e_test.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
-  fs::create_directories(root + "/home");
-  std::vector<std::string> env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER"});
-  env.push_back("HOME=" + root + "/home");
-  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
-  env.push_back("SDL_VIDEODRIVER=dummy");
-  testrun::Ran r = testrun::Run(program, {"-updates", (*server)->url() + "updates/"}, env, root);
-  const std::string dir = root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
+    const std::string platform(buildinfo::Platform);
+    updates::Manifest m;
+    m.Version = "1.0.0";
+    m.Released = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    m.Server = "ws://127.0.0.1:7777/";
+    m.Client[platform] =
+        updates::File{"1.0.0/client-" + platform, static_cast<std::int64_t>(client.size()),
+                      updates::Sha256Hex(client)};
+    const std::string list = updates::ManifestJSON(m);
+    auto sig = updates::SignatureText(list, *seed);
+    ASSERT_TRUE(sig.has_value());
+    const std::string clientPath = "/updates/" + m.Client[platform].File;
+
+    auto started = updater::testing::Server::Start(nullptr, [=, this](const std::string& path) {
+      if (path == "/updates/manifest.json") return Reply::Body(list);
+      if (path == "/updates/manifest.json.sig") return Reply::Body(*sig);
+      if (path == clientPath) {
+        std::unique_lock lock(mu);
+        asked = true;
+        cv.wait(lock, [&] { return !holdClient; });
+        return Reply::Body(client);
+      }
+      return Reply::Status(404, "Not Found");
+    });
+    ASSERT_TRUE(started.has_value()) << started.error().message();
+    server = std::move(*started);
+
+    char pattern[] = "/tmp/launcher_e2e_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    fs::create_directories(root + "/home");
+    dir = root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
+    env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER"});
+    env.push_back("HOME=" + root + "/home");
+    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    env.push_back("SDL_VIDEODRIVER=dummy");
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(mu);
+      holdClient = false;
+      cv.notify_all();
+    }
+    server.reset();
+    if (!root.empty()) fs::remove_all(root);
+  }
+  std::vector<std::string> args() const { return {"-updates", server->url() + "updates/"}; }
+
+  std::string program, client, root, dir;
+  std::vector<std::string> env;
+  std::unique_ptr<updater::testing::Server> server;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool holdClient = false, asked = false;
+};
+
+// Installs the release, starts the demo client with the release's server and exits 0.
+TEST_F(EndToEnd, LauncherInstallsAndStartsTheDemoClient) {
+  testrun::Ran r = testrun::Run(program, args(), env, root);
   const std::string log = testrun::ReadFile(dir + "/launcher.log");
   EXPECT_FALSE(r.timedOut) << log;
   EXPECT_EQ(r.status, 0) << r.err;
@@ -77,16 +117,41 @@ TEST(EndToEnd, LauncherInstallsAndStartsTheDemoClient) {
 
   // The client runs on by itself after the launcher has gone; wait for its greeting.
   const std::string clientLog = dir + "/client.log";
-  for (auto end = std::chrono::steady_clock::now() + 20s;
-       testrun::ReadFile(clientLog).find("Have a good game!") == std::string::npos &&
-       std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(5ms);
-  }
+  EXPECT_TRUE(waitFor(
+      [&] { return testrun::ReadFile(clientLog).find("Have a good game!") != std::string::npos; }));
   EXPECT_NE(testrun::ReadFile(clientLog).find("SERVER_ADDR=ws://127.0.0.1:7777/\n"),
             std::string::npos)
       << testrun::ReadFile(clientLog) << log;
-  fs::remove_all(root);
 }
+
+#ifdef __linux__
+// sigtermCaught: the process has installed its SIGTERM handler (the game library's, which turns
+// the signal into closing the window), as its status file in /proc tells.
+bool sigtermCaught(pid_t pid) {
+  std::string status = testrun::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  auto at = status.find("SigCgt:\t");
+  if (at == std::string::npos) return false;
+  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (SIGTERM - 1)) & 1;
+}
+
+// Closing the window while the download is under way ends the process at once with status 0;
+// nothing is installed.
+TEST_F(EndToEnd, ClosingTheWindowDuringADownloadExitsAtOnce) {
+  holdClient = true;
+  testrun::Ran r = testrun::Run(program, args(), env, root, 30s, [&](pid_t pid) {
+    EXPECT_TRUE(waitFor([&] {
+      std::lock_guard lock(mu);
+      return asked;
+    }));
+    EXPECT_TRUE(waitFor([&] { return sigtermCaught(pid); }));
+    kill(pid, SIGTERM);
+  });
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/current"));
+}
+#endif
 
 }  // namespace
 }  // namespace kestrel::cmd

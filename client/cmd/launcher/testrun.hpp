@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,10 +47,12 @@ inline std::vector<std::string> Environ(const std::vector<std::string>& drop) {
   return env;
 }
 
-// Run starts program with args and exactly env; stdout and stderr go to files in dir.
+// Run starts program with args and exactly env; stdout and stderr go to files in dir. While it
+// runs, during(pid) is called once (when given) before waiting for the end.
 inline Ran Run(const std::string& program, std::vector<std::string> args,
                std::vector<std::string> env, const std::string& dir,
-               std::chrono::seconds patience = std::chrono::seconds(60)) {
+               std::chrono::seconds patience = std::chrono::seconds(60),
+               const std::function<void(pid_t)>& during = nullptr) {
   std::string name = program;
   std::vector<char*> argv{name.data()}, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -71,6 +74,7 @@ inline Ran Run(const std::string& program, std::vector<std::string> args,
     r.err = "cannot start " + program + ": " + std::strerror(rc);
     return r;
   }
+  if (during) during(pid);
   int status = 0;
   for (auto end = std::chrono::steady_clock::now() + patience;;) {
     pid_t got = waitpid(pid, &status, WNOHANG);
