@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -320,6 +321,42 @@ TEST(SdlRunnerTest, PresentConvertsAndScales) {
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(pixel(x, y), (gfx::Color{10, 200, 30, 255})) << x;
     for (int x = 2; x < 4; ++x) EXPECT_EQ(pixel(x, y), (gfx::Color{128, 0, 50, 255})) << x;
+  }
+  SDL_UnlockSurface(surface);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+// At the window's own size each pixel is shown as over black: a translucent pixel's
+// premultiplied colour, a transparent one black.
+TEST(SdlRunnerTest, PresentShowsTranslucentPixelsOverBlack) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const struct {
+    gfx::Color drawn, shown;
+  } cases[] = {
+      {{10, 200, 30, 255}, {10, 200, 30, 255}},     {{255, 0, 100, 128}, {128, 0, 50, 255}},
+      {{255, 255, 255, 1}, {1, 1, 1, 255}},         {{200, 100, 50, 0}, {0, 0, 0, 255}},
+      {{255, 255, 255, 254}, {254, 254, 254, 255}}, {{3, 250, 128, 77}, {1, 75, 39, 255}},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  SDL_Window* window = SDL_CreateWindow("present", 0, 0, n, 1, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  auto screen = gfx::Image::New(n, 1);
+  ASSERT_TRUE(screen);
+  for (int i = 0; i < n; ++i) screen->SubImage({i, 0, 1, 1}).Fill(cases[i].drawn);
+  ASSERT_TRUE(Present(window, *screen).ok());
+
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(SDL_LockSurface(surface), 0);
+  for (int i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(surface->pixels) + i * 4, 4);
+    uint8_t r, g, b;
+    SDL_GetRGB(v, surface->format, &r, &g, &b);
+    EXPECT_EQ((gfx::Color{r, g, b, 255}), cases[i].shown) << i;
   }
   SDL_UnlockSurface(surface);
   SDL_DestroyWindow(window);

@@ -53,6 +53,17 @@ struct DrawImageOptions {
   ColorScale Scale;
 };
 
+// Read-only access to the premultiplied pixels of an image view, for presenting them without a
+// conversion. Pixel (x, y) of the view, counted from its top-left corner, is Pix[y * Stride + x]:
+// a native-endian 0xAARRGGBB value whose R, G and B are premultiplied by A. It stays valid while
+// the image's storage lives; drawing on the image changes what it shows.
+struct PixelView {
+  const uint32_t* Pix = nullptr;  // null when the view is empty
+  int W = 0, H = 0;
+  int Stride = 0;  // pixels from one row to the next
+  bool Empty() const { return W <= 0 || H <= 0; }
+};
+
 // Image: premultiplied RGBA pixels (pixman a8r8g8b8) with shared storage. A sub-image is a view
 // that shares pixels with its parent, keeps the parent's coordinates, and clips all drawing
 // to its bounds. Copying an Image copies the handle, not the pixels.
@@ -80,6 +91,8 @@ class Image {
   Color At(int x, int y) const;
   // Copies the view's pixels out as a non-premultiplied picture.
   struct Picture ToPicture() const;
+  // The view's premultiplied pixels in place (empty for the null image or an empty view).
+  PixelView Pixels() const;
 
   // Internal: the backing store (pixman_image_t*) and view bounds, for the drawing code.
   struct Impl;

@@ -201,6 +201,45 @@ TEST(Image, SubImageViewClipsDrawingAndKeepsCoordinates) {
   EXPECT_TRUE(root.SubImage(IRect{20, 20, 2, 2}).Bounds().Empty());
 }
 
+// Pixels() shows the view's premultiplied pixels in place, from the view's corner, with the
+// root's row stride; the null image and an empty view show nothing.
+TEST(Image, PixelsArePremultipliedInPlace) {
+  Image root = NewImage(4, 3);
+  root.SubImage(IRect{1, 1, 1, 1}).Fill(Color{255, 0, 100, 128});
+  root.SubImage(IRect{2, 1, 1, 1}).Fill(Color{10, 200, 30, 255});
+  root.SubImage(IRect{1, 2, 1, 1}).Fill(Color{90, 90, 90, 0});
+
+  PixelView all = root.Pixels();
+  ASSERT_NE(all.Pix, nullptr);
+  EXPECT_EQ(all.W, 4);
+  EXPECT_EQ(all.H, 3);
+  EXPECT_EQ(all.Stride, 4);
+  PixelView view = root.SubImage(IRect{1, 1, 2, 2}).Pixels();
+  EXPECT_EQ(view.W, 2);
+  EXPECT_EQ(view.H, 2);
+  EXPECT_EQ(view.Stride, 4);
+  EXPECT_EQ(view.Pix, all.Pix + 5);
+  const struct {
+    int x, y;  // in the view
+    uint32_t want;
+  } cases[] = {
+      {0, 0, 0x80800032},  // half transparent: channels premultiplied, rounded
+      {1, 0, 0xff0ac81e},
+      {0, 1, 0x00000000},  // fully transparent keeps no colour
+      {1, 1, 0x00000000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(view.Pix[c.y * view.Stride + c.x], c.want) << c.x << "," << c.y;
+
+  // Drawing shows through the same pixels.
+  root.SubImage(IRect{2, 2, 1, 1}).Fill(kWhite);
+  EXPECT_EQ(view.Pix[view.Stride + 1], 0xffffffffu);
+
+  EXPECT_TRUE(Image{}.Pixels().Empty());
+  EXPECT_EQ(Image{}.Pixels().Pix, nullptr);
+  EXPECT_TRUE(root.SubImage(IRect{9, 9, 2, 2}).Pixels().Empty());
+}
+
 // A view used as a source shows only its own pixels, also when scaled.
 TEST(DrawImage, SubImageSourceDoesNotBleed) {
   Picture strip = Picture::New(4, 1);

@@ -104,6 +104,12 @@ Color Image::At(int x, int y) const {
   return Unpremultiply(impl_->Row(y)[x]);
 }
 
+PixelView Image::Pixels() const {
+  IRect b = Bounds();
+  if (b.Empty()) return PixelView{};
+  return PixelView{impl_->Row(b.Y) + b.X, b.W, b.H, static_cast<int>(impl_->Stride())};
+}
+
 Picture Image::ToPicture() const {
   IRect b = Bounds();
   if (b.Empty()) return Picture{};
