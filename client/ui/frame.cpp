@@ -45,8 +45,7 @@ void beginLayout(Frame& f) {
 }
 
 void finishLayout(Frame& f) {}
-void updateDrag(Frame& f) {}
-void finishDrag(Frame& f) {}
+// updateDrag and finishDrag live with drag and drop (drag.cpp).
 
 void Frame::Begin() {
   beginLayout(*this);
