@@ -63,6 +63,9 @@ bool printable(char32_t c) {
 
 }  // namespace
 
+bool printableChar(char32_t c) { return printable(c); }
+std::string utf8Text(const std::u32string& s) { return utf8(s); }
+
 std::string KeyLabel(Key k) {
   if (k == Key::Delete) return "Del";
   if (k == Key::Escape) return "Esc";

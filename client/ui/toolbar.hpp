@@ -22,6 +22,11 @@ struct PromptState {
   bool Focused = false;
 };
 
+// printableChar: what text boxes accept: graphic characters and the plain space.
+bool printableChar(char32_t c);
+// utf8Text encodes a box's code points as UTF-8 for measuring and drawing.
+std::string utf8Text(const std::u32string& s);
+
 // PendingPick presses a button (or picks a list row) by its label; taking it clears it.
 extern std::string PendingPick;
 
