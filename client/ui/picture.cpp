@@ -1,0 +1,34 @@
+#include "client/ui/picture.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace kestrel::ui {
+
+namespace {
+
+// A coordinate cut down to a whole pixel, kept inside int (NaN counts as 0).
+int cut(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), double{INT_MIN / 2}, double{INT_MAX / 2}));
+}
+
+}  // namespace
+
+Rect Picture(Window& w, double height, PictureDraw draw) {
+  const double P = w.pad();
+  const Rect area{w.x + P, w.cy, w.w - 2 * P, height};
+  w.cy += height + w.theme().Spacing.Gap;
+  if (!draw) return area;
+  w.draw([area, draw = std::move(draw)](gfx::Image& dst) {
+    const int x0 = cut(area.X), y0 = cut(area.Y);
+    const int x1 = cut(area.X + area.W), y1 = cut(area.Y + area.H);
+    gfx::Image view = dst.SubImage(gfx::IRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    draw(view, area);
+  });
+  return area;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,145 @@
+#include "client/ui/prompt.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "client/ui/draw.hpp"
+
+namespace kestrel::ui {
+
+std::optional<std::string> PendingEntry;
+
+std::optional<std::string> takeEntry() {
+  std::optional<std::string> e = std::move(PendingEntry);
+  PendingEntry.reset();
+  return e;
+}
+
+namespace {
+
+// The zero of every run of ten decimal digits in Unicode (through version 15).
+constexpr char32_t digitZeros[] = {
+    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,
+    0xC66,   0xCE6,   0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,
+    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,
+    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
+    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0,
+    0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8,
+    0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0,
+};
+
+constexpr int defaultMaxLen = 32;
+
+struct fieldRules {
+  bool numeric;
+  int max;
+  size_t maxLen;
+
+  bool acceptable(char32_t c) const {
+    return printableChar(c) && (!numeric || decimalDigit(c) >= 0);
+  }
+  void append(std::u32string& text, char32_t c) const {
+    if (acceptable(c) && text.size() < maxLen) text.push_back(c);
+  }
+  // In numeric mode with a cap, a text that reads as a number above it becomes the cap.
+  void cap(std::u32string& text) const {
+    if (!numeric || max <= 0 || !above(text)) return;
+    std::string digits = std::to_string(max);
+    text.assign(digits.begin(), digits.end());
+  }
+  // Whether text is all decimal digits and their value exceeds max; any length, no overflow.
+  bool above(const std::u32string& text) const {
+    if (text.empty()) return false;
+    uint64_t value = 0;
+    int significant = 0;
+    for (char32_t c : text) {
+      int d = decimalDigit(c);
+      if (d < 0) return false;
+      if (significant == 0 && d == 0) continue;
+      if (++significant <= 19) value = value * 10 + d;
+    }
+    return significant > 19 || value > static_cast<uint64_t>(max);
+  }
+};
+
+}  // namespace
+
+int decimalDigit(char32_t c) {
+  auto it = std::upper_bound(std::begin(digitZeros), std::end(digitZeros), c);
+  if (it == std::begin(digitZeros)) return -1;
+  char32_t zero = *(it - 1);
+  return c - zero < 10 ? static_cast<int>(c - zero) : -1;
+}
+
+FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts) {
+  const Theme* th = &w.theme();
+  Input* in = w.f->In;
+  const fieldRules rules{opts.Numeric, opts.Max,
+                         static_cast<size_t>(opts.MaxLen > 0 ? opts.MaxLen : defaultMaxLen)};
+  FieldResult res;
+  if (focused) {
+    in->Typing = true;
+    for (char32_t c : typeable(in->TakeChars())) {
+      rules.append(st.Text, c);
+      rules.cap(st.Text);
+    }
+    if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();
+    res.Submitted = in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter);
+    if (std::optional<std::string> entry = takeEntry()) {
+      st.Text.clear();
+      for (char32_t c : typeable(app::DecodeUTF8(*entry))) rules.append(st.Text, c);
+      rules.cap(st.Text);
+      res.Submitted = true;
+    }
+  }
+  if (!opts.Label.empty()) w.Text(opts.Label, Tone::Text);
+
+  const double P = w.pad(), R = th->Spacing.RowPad, L = w.lineH(), G = th->Spacing.Gap;
+  const double x = w.x + P, y = w.cy, h = 2 * R + L + 2;
+  double d = w.w - 2 * P;
+  Rect button;
+  if (!opts.OK.empty()) {
+    const double b = 2 * P + th->TextWidth(opts.OK);
+    button = Rect{x + d - b, y, b, h};
+    if (in->Clicked && button.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
+      res.Submitted = true;
+    }
+    d -= G + b;
+  }
+  if (in->Clicked && Rect{x, y, d, h}.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
+    res.Clicked = true;
+  }
+
+  // A long text shows its end (and the caret), at least one character of it.
+  std::u32string shown = st.Text;
+  if (focused) shown.push_back(U'_');
+  const double room = d - 2 * (R + 2);
+  size_t from = 0;
+  while (shown.size() - from > 1 && th->TextWidth(utf8Text(shown.substr(from))) > room) from++;
+  std::string text = utf8Text(shown.substr(from));
+  const Tone tone = focused ? Tone::Highlight : Tone::Text;
+  w.draw([th, field = Rect{x, y, d, h}, button, text = std::move(text), tone, ok = opts.OK, P,
+          R](gfx::Image& dst) {
+    if (const NineSlice* s = th->nineSlice("input")) s->Draw(dst, field);
+    drawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
+    if (!ok.empty()) {
+      if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, button);
+      drawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
+    }
+  });
+  w.cy += h + G;
+  return res;
+}
+
+bool Prompt(Window& w, PromptState& st, const PromptOpts& opts) {
+  PromptOpts o = opts;
+  if (o.OK.empty() && !o.NoOK) o.OK = "OK";
+  return input(w, st, true, o).Submitted;
+}
+
+FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts) {
+  return input(w, st, st.Focused, opts);
+}
+
+}  // namespace kestrel::ui

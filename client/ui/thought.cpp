@@ -1,0 +1,97 @@
+#include "client/ui/thought.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "client/ui/draw.hpp"
+
+namespace kestrel::ui {
+
+namespace {
+
+// Both bubbles keep this much room below the body for the trail of dots.
+constexpr double tail = 16;
+
+// The three dots from the body's bottom b towards the anchor (x, y), each a little further
+// left and smaller than the one before.
+void addTrail(std::vector<bubblePuff>& puffs, double x, double y, double b) {
+  const double radii[] = {3.5, 2.5, 1.5};
+  for (int k = 1; k <= 3; k++) {
+    double step = k / 3.5;
+    puffs.push_back(bubblePuff{static_cast<float>(x - 4 * step),
+                               static_cast<float>(b + step * (y - b) - 1),
+                               static_cast<float>(radii[k - 1])});
+  }
+}
+
+}  // namespace
+
+BubbleSize ThoughtSize(const Theme& th, std::string_view text) {
+  return BubbleSize{th.TextWidth(text) + 28, th.lineH + 40.0, tail};
+}
+
+BubbleSize YellSize(const Theme& th, std::string_view text) {
+  return BubbleSize{th.TextWidth(text) + th.lineH + 12, th.lineH + 28.0, tail};
+}
+
+bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y) {
+  BubbleSize s = ThoughtSize(th, text);
+  const double x0 = std::round(x - s.W * 0.5), y0 = std::round(y - s.H);
+  const double L = x0 + 6, T = y0 + 6, f = s.W - 12, o = s.H - s.Tail - 12;
+  bubbleShape out;
+  out.body = Rect{L, T, f, o};
+  out.bounds = Rect{x0, y0, s.W, s.H};
+  // Puffs along the top and bottom edges, at most about 9.6 pixels apart.
+  const int c = std::max(2, static_cast<int>(std::ceil(f / 9.6)));
+  for (int j = 0; j <= c; j++) {
+    float px = static_cast<float>(L + j * f / c);
+    out.puffs.push_back(bubblePuff{px, static_cast<float>(T), 6});
+    out.puffs.push_back(bubblePuff{px, static_cast<float>(T + o), 6});
+  }
+  const float er = static_cast<float>(o * 0.5 + 1), ey = static_cast<float>(T + o * 0.5);
+  out.puffs.push_back(bubblePuff{static_cast<float>(L), ey, er});
+  out.puffs.push_back(bubblePuff{static_cast<float>(L + f), ey, er});
+  addTrail(out.puffs, x, y, T + o + 6);
+  return out;
+}
+
+bubbleShape yellShape(const Theme& th, std::string_view text, double x, double y) {
+  const double c = th.lineH + 12.0, w = th.TextWidth(text) + c;
+  const double x0 = std::round(x - w * 0.5), y0 = std::round(y - (c + tail)), r = c * 0.5;
+  bubbleShape out;
+  out.body = Rect{x0 + r, y0, w - 2 * r, c};
+  out.bounds = Rect{x0, y0, w, c + tail};
+  const float fr = static_cast<float>(r), cy = static_cast<float>(y0 + r);
+  out.puffs.push_back(bubblePuff{static_cast<float>(x0 + r), cy, fr});
+  out.puffs.push_back(bubblePuff{static_cast<float>(x0 + w - r), cy, fr});
+  addTrail(out.puffs, x, y, y0 + c);
+  return out;
+}
+
+Rect Thought(Frame& f, std::string_view text, double x, double y) {
+  bubbleShape s = thoughtShape(*f.Theme, text, x, y);
+  bubble(f, std::move(s.puffs), s.body, std::string(text));
+  return s.bounds;
+}
+
+Rect Yell(Frame& f, std::string_view text, double x, double y) {
+  bubbleShape s = yellShape(*f.Theme, text, x, y);
+  bubble(f, std::move(s.puffs), s.body, std::string(text));
+  return s.bounds;
+}
+
+void bubble(Frame& f, std::vector<bubblePuff> puffs, Rect body, std::string text) {
+  const Theme* th = f.Theme;
+  f.add([th, puffs = std::move(puffs), body, text = std::move(text)](gfx::Image& dst) {
+    // Outline shapes one pixel larger first; the fill then leaves a rim around the union.
+    for (const bubblePuff& p : puffs) gfx::FillCircle(dst, p.x, p.y, p.r + 1, bubbleOutline, true);
+    gfx::FillRect(dst, body.X - 1, body.Y - 1, body.W + 2, body.H + 2, bubbleOutline, false);
+    for (const bubblePuff& p : puffs) gfx::FillCircle(dst, p.x, p.y, p.r, bubbleFill, true);
+    gfx::FillRect(dst, body.X, body.Y, body.W, body.H, bubbleFill, false);
+    DrawText(dst, *th, text, body.X + (body.W - th->TextWidth(text)) * 0.5,
+             body.Y + (body.H - th->lineH) * 0.5, bubbleText);
+  });
+}
+
+}  // namespace kestrel::ui

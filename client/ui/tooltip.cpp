@@ -1,0 +1,50 @@
+#include "client/ui/tooltip.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "client/ui/draw.hpp"
+
+namespace kestrel::ui {
+
+namespace {
+
+// Lines are wrapped to this width; every piece keeps its line's tone.
+constexpr double wrapWidth = 220;
+// The panel's offset from the pointer: right of it, or this far left of it when flipped.
+constexpr double offsetAfter = 14, offsetBefore = 6;
+
+// The panel's start along one axis: after the pointer, before it when it would run past the
+// screen's end, and never before 0.
+double place(double mouse, double size, double screen) {
+  double at = mouse + offsetAfter;
+  if (at + size > screen) at = mouse - offsetBefore - size;
+  return std::max(0.0, at);
+}
+
+}  // namespace
+
+void Tooltip(Frame& f, const std::vector<TooltipLine>& lines) {
+  if (lines.empty()) return;
+  const Theme* th = f.Theme;
+  std::vector<std::pair<std::string, Tone>> pieces;
+  double widest = 0;
+  for (const TooltipLine& l : lines) {
+    for (std::string& s : wrap(*th, l.Text, wrapWidth)) {
+      widest = std::max(widest, th->TextWidth(s));
+      pieces.emplace_back(std::move(s), l.Tone);
+    }
+  }
+  const double p = th->Spacing.Padding, lh = th->lineH;
+  const double w = widest + 2 * p, h = pieces.size() * lh + 2 * p;
+  Rect r{place(f.In->MouseX, w, f.W), place(f.In->MouseY, h, f.H), w, h};
+  f.addTop([th, r, p, lh, pieces = std::move(pieces)](gfx::Image& dst) {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    for (size_t i = 0; i < pieces.size(); i++) {
+      drawText(dst, *th, pieces[i].first, pieces[i].second, r.X + p, r.Y + p + i * lh);
+    }
+  });
+  f.tooltip = r;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,16 @@
+#include "client/ui/yesno.hpp"
+
+namespace kestrel::ui {
+
+std::pair<bool, bool> YesNo(Window& w, ListState& st, const Row& yes, const Row& no) {
+  w.f->asking = true;
+  Input* in = w.f->In;
+  const bool keyYes = in->TakeKey(Key::Y);
+  const bool keyNo = in->TakeKey(Key::N) || in->TakeKey(Key::Escape);
+  const int row = List(w, st, {yes, no}, ListOpts{});
+  const bool y = row == 0 || keyYes;
+  const bool n = !y && (row == 1 || keyNo);
+  return {y, n};
+}
+
+}  // namespace kestrel::ui
