@@ -36,15 +36,7 @@ Frame NewFrame(const Theme* theme, Input in, int w, int h) {
   return NewFrame(theme, std::make_shared<Input>(std::move(in)), w, h);
 }
 
-// The arrangement's start of tick. Moving, resizing and rolling windows come with the
-// arrangement itself; the hand-over of last tick's rectangles is what the input guard needs.
-void beginLayout(Frame& f) {
-  if (f.Layout == nullptr) return;
-  f.Layout->last = std::move(f.Layout->cur);
-  f.Layout->cur.clear();
-}
-
-void finishLayout(Frame& f) {}
+// beginLayout and finishLayout live with the arrangement (layout.cpp).
 // updateDrag and finishDrag live with drag and drop (drag.cpp).
 
 void Frame::Begin() {

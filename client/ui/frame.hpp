@@ -13,6 +13,7 @@
 
 #include "client/gfx/gfx.hpp"
 #include "client/ui/input.hpp"
+#include "client/ui/layout.hpp"
 #include "client/ui/theme.hpp"
 #include "client/ui/types.hpp"
 
@@ -23,45 +24,6 @@ using DrawStep = std::function<void(gfx::Image&)>;
 
 class Window;
 struct WindowSpec;
-
-// One window's or piece's stored arrangement; the all-zero value is an untouched window.
-struct Placement {
-  double DX = 0, DY = 0;
-  double W = 0, H = 0;
-  bool Rolled = false;
-  std::string RollDir;
-  double RollW = 0, RollH = 0;
-  bool operator==(const Placement&) const = default;
-};
-
-// One rectangle built in a tick, as the arrangement and the input guard see it.
-struct builtRect {
-  std::string id;  // empty for an unmanaged window
-  Rect rect;
-  Rect grip;
-  double h = 0;
-  Rect roll;
-  Rect nat;
-  bool piece = false;
-};
-
-struct layoutOp;
-struct rollMenu;
-
-// Layout: the persistent arrangement of a screen's windows, kept by the caller across ticks.
-// Only its data lives here; moving, resizing and rolling are built on it by the arrangement.
-struct Layout {
-  std::map<std::string, Placement> Places;
-  bool Arrange = false;
-  std::shared_ptr<layoutOp> op;
-  bool changed = false;
-  std::map<std::string, double> natural;
-  std::map<std::string, std::vector<int>> flexBases;
-  std::vector<builtRect> last;  // built in the previous tick, in order
-  std::vector<builtRect> cur;   // built so far this tick
-  std::string hot;
-  std::shared_ptr<rollMenu> menu;
-};
 
 // Drag: the caller's drag-and-drop state (defined by the drag-and-drop module).
 struct Drag;

@@ -20,32 +20,7 @@ void rule(gfx::Image& dst, const Theme& th, double x0, double y0, double x1, dou
 
 }  // namespace
 
-// Placing managed windows (moving, resizing, rolling) belongs to the arrangement; until it is
-// there a managed window stands where its description puts it.
-void placeWindow(Frame& f, Window& w,
-                 double (*naturalLeft)(const Frame&, const WindowSpec&, double), double y0) {}
-
-double endWindow(Frame& f, Window& w, double h) {
-  Layout& l = *f.Layout;
-  if (w.rolled) {
-    l.cur.push_back(builtRect{
-        w.spec.ID, Rect{w.x, w.y, w.w, w.rolledH}, {}, w.rolledH, w.rollButton(), {}, false});
-    return w.rolledH;
-  }
-  l.natural[w.spec.ID] = h - w.flexUsed;
-  l.flexBases[w.spec.ID] = w.bases;
-  if (auto it = l.Places.find(w.spec.ID); it != l.Places.end() && it->second.H > 0) {
-    h = std::max(h, std::min(it->second.H, f.maxWindowH()));
-  }
-  l.cur.push_back(builtRect{w.spec.ID,
-                            Rect{w.x, w.y, w.w, h},
-                            Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
-                            h,
-                            w.rollButton(),
-                            {},
-                            false});
-  return h;
-}
+// placeWindow and endWindow live with the arrangement (layout.cpp).
 
 void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r) {
   if (const NineSlice* k = th.nineSlice("keycap")) k->Draw(dst, r);
@@ -61,8 +36,7 @@ void drawGrip(gfx::Image& dst, const Theme& th, Rect r) {
   }
 }
 
-// Key hints in the footer come with the key hint widgets; the footer's room is kept already.
-void windowHints(Frame& f, const std::vector<Hint>& hints, double x, double y) {}
+// windowHints lives with the key hints (hints.cpp).
 
 Window Frame::Window(const WindowSpec& spec) {
   const double m = Theme->Spacing.Margin;

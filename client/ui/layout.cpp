@@ -1,0 +1,363 @@
+#include "client/ui/layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ui/draw.hpp"
+#include "client/ui/window.hpp"
+#include "shared/jsonread/jsonread.hpp"
+
+namespace kestrel::ui {
+
+const std::array<RollChoice, 4> rollChoices = {{
+    {"Roll up", ""},
+    {"Roll down", "down"},
+    {"Roll left", "left"},
+    {"Roll right", "right"},
+}};
+
+namespace {
+
+// v held between lo and hi; lo wins when the range is empty (a piece wider than the screen).
+double hold(double v, double lo, double hi) {
+  return std::max(lo, std::min(hi, v));
+}
+
+Placement placementOf(const Layout& l, std::string_view id) {
+  auto it = l.Places.find(std::string(id));
+  return it == l.Places.end() ? Placement{} : it->second;
+}
+
+// Stores p, except that an untouched window or piece leaves no entry.
+void store(Layout& l, const std::string& id, const Placement& p) {
+  auto it = l.Places.find(id);
+  if (p == Placement{} && (it == l.Places.end() || it->second == Placement{})) return;
+  l.Places[id] = p;
+}
+
+const builtRect* lastEntry(const Layout& l, std::string_view id) {
+  for (const builtRect& b : l.last) {
+    if (b.id == id) return &b;
+  }
+  return nullptr;
+}
+
+// Starts a move or resize of id from this tick's mouse; the click is taken by the caller.
+void startOp(Layout& l, Input& in, const std::string& id, bool resize, const Placement& p,
+             Rect r) {
+  in.MouseMoved = false;
+  l.op = std::make_shared<layoutOp>(layoutOp{id, resize, in.MouseX, in.MouseY, p, r});
+}
+
+}  // namespace
+
+bool Layout::Changed() {
+  return std::exchange(changed, false);
+}
+
+void Layout::Reset() {
+  Places.clear();
+  op.reset();
+  menu.reset();
+  changed = true;
+}
+
+void Layout::ResetPieces(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) Places.erase(id);
+  changed = true;
+}
+
+std::pair<double, double> Layout::Size(std::string_view id) const {
+  Placement p = placementOf(*this, id);
+  return {p.W, p.H};
+}
+
+void beginLayout(Frame& f) {
+  if (f.Layout == nullptr) return;
+  Layout& l = *f.Layout;
+  Input& in = *f.In;
+  // This tick's rectangles become last tick's: the input guard and the hot test read them.
+  l.last = std::move(l.cur);
+  l.cur.clear();
+  rollMenuInput(f);
+  if (l.op && !in.MouseDown) {
+    l.op.reset();
+    l.changed = true;
+  }
+  l.hot.clear();
+  for (auto it = l.last.rbegin(); it != l.last.rend(); ++it) {
+    if (it->piece && !l.Arrange) continue;
+    if (it->rect.Contains(in.MouseX, in.MouseY)) {
+      l.hot = it->id;
+      break;
+    }
+  }
+  if (l.op) {
+    // Nothing else reacts to the mouse while a window or piece is being dragged.
+    in.clickUsed = true;
+    in.MouseMoved = false;
+    in.Wheel = 0;
+  }
+}
+
+void finishLayout(Frame& f) {
+  if (f.Layout == nullptr || !f.Layout->menu || f.Theme == nullptr) return;
+  const Layout& l = *f.Layout;
+  RollMenuRects m = rollMenuRects(f, *l.menu);
+  std::string dir = placementOf(l, l.menu->id).RollDir;
+  const Theme* th = f.Theme;
+  double r = th->Spacing.RowPad, mx = f.In->MouseX, my = f.In->MouseY;
+  f.addTop([th, m, dir, r, mx, my](gfx::Image& dst) {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, Rect{m.x, m.y, m.w, m.h});
+    for (size_t i = 0; i < rollChoices.size(); i++) {
+      const Rect& e = m.entries[i];
+      if (e.Contains(mx, my)) {
+        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+      }
+      std::string label = rollChoices[i].label;
+      if (dir == rollChoices[i].dir) {
+        drawText(dst, *th, "> " + label, Tone::Highlight, e.X + r, e.Y + r);
+      } else {
+        drawText(dst, *th, "  " + label, Tone::Text, e.X + r, e.Y + r);
+      }
+    }
+  });
+}
+
+RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
+  const Theme& th = *f.Theme;
+  double p = th.Spacing.Padding, r = th.Spacing.RowPad;
+  RollMenuRects m;
+  double widest = 0;
+  for (const RollChoice& c : rollChoices) {
+    widest = std::max(widest, th.TextWidth(std::string("> ") + c.label));
+  }
+  m.w = widest + 2 * p;
+  m.x = std::max(0.0, std::min(f.W - m.w, menu.x - m.w));
+  double rh = 2 * r + th.lineH;
+  m.h = 4 * rh + 2 * r;
+  m.y = std::max(0.0, std::min(f.H - m.h, menu.y));
+  for (size_t i = 0; i < m.entries.size(); i++) {
+    m.entries[i] = Rect{m.x + 2, m.y + r + static_cast<double>(i) * rh, m.w - 4, rh};
+  }
+  return m;
+}
+
+void rollMenuInput(Frame& f) {
+  Layout& l = *f.Layout;
+  if (!l.menu) return;
+  Input& in = *f.In;
+  if (in.TakeKey(Key::Escape)) {
+    l.menu.reset();
+    return;
+  }
+  if (!in.Clicked && !in.RightClicked) return;
+  if (in.Clicked && f.Theme != nullptr) {
+    RollMenuRects m = rollMenuRects(f, *l.menu);
+    for (size_t i = 0; i < m.entries.size(); i++) {
+      if (m.entries[i].Contains(in.MouseX, in.MouseY)) {
+        l.Places[l.menu->id].RollDir = rollChoices[i].dir;
+        l.changed = true;
+        break;
+      }
+    }
+  }
+  l.menu.reset();
+  in.clickUsed = true;
+  in.RightClicked = false;
+}
+
+Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
+  double th = w.titleHeight(), rh = std::max(p.RollH, th), sw = w.stripWidth();
+  if (p.RollDir == "down") return Rect{x, y + rh - th, w.w, th};
+  if (p.RollDir == "left") return Rect{x, y, sw, rh};
+  if (p.RollDir == "right") return Rect{x + std::max(0.0, p.RollW - sw), y, sw, rh};
+  return Rect{x, y, w.w, th};
+}
+
+void placeWindow(Frame& f, Window& w,
+                 double (*naturalLeft)(const Frame&, const WindowSpec&, double), double y0) {
+  Layout& l = *f.Layout;
+  Input& in = *f.In;
+  const std::string& id = w.spec.ID;
+  Placement p = placementOf(l, id);
+  const builtRect* e = lastEntry(l, id);
+  const bool hot = !l.op && l.hot == id;
+  const double mx = in.MouseX, my = in.MouseY;
+
+  // The roll button: a click rolls or unrolls, a right click opens the direction menu.
+  if (e && hot && in.Clicked && !in.clickUsed && e->roll.Contains(mx, my)) {
+    in.TakeClick();
+    if (p.Rolled) {
+      p.Rolled = false;
+    } else {
+      p.Rolled = true;
+      p.RollW = e->rect.W;
+      p.RollH = e->h;
+    }
+    l.changed = true;
+  } else if (e && hot && in.RightClicked && e->roll.Contains(mx, my)) {
+    in.RightClicked = false;
+    l.menu = std::make_shared<rollMenu>(rollMenu{id, e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
+  }
+
+  const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
+  const double maxW = std::max(160.0, f.W - 2 * margin);
+  const double minW = std::min(maxW, std::max(160.0, w.spec.MinWidth));
+
+  if (l.op && l.op->id == id) {
+    double dx = mx - l.op->pressX, dy = my - l.op->pressY;
+    if (l.op->resize) {
+      const Rect& s = l.op->startRect;
+      p.W = std::round(std::clamp(s.W + dx, minW, maxW));
+      p.H = std::round(std::clamp(s.H + dy, 60.0, maxH));
+      // Keep the left and top edges where they were, also for a centred window.
+      p.DX = s.X - naturalLeft(f, w.spec, p.W);
+      p.DY = s.Y - y0;
+    } else {
+      p.DX = l.op->start.DX + dx;
+      p.DY = l.op->start.DY + dy;
+    }
+  }
+
+  if (p.W > 0) w.w = std::clamp(p.W, minW, maxW);
+
+  const double rx = p.DX + naturalLeft(f, w.spec, w.w), ry = y0 + p.DY;
+  const Rect r = p.Rolled ? rolledRect(w, p, rx, ry) : Rect{rx, ry, w.w, w.titleHeight()};
+
+  // Hold the window on the screen, and let the stored offset follow the correction. Its whole
+  // height is known from last tick only.
+  double x = std::max(0.0, std::min(f.W - r.W, r.X));
+  double t = (e && !p.Rolled) ? std::max(r.H, e->h) : r.H;
+  double y = std::max(0.0, std::min(f.H - t, r.Y));
+  p.DX += x - r.X;
+  p.DY += y - r.Y;
+
+  w.x = x;
+  w.y = y;
+  w.rolled = p.Rolled;
+  w.rolledH = r.H;
+  if (p.Rolled) {
+    w.w = r.W;
+    w.strip = p.RollDir == "left" || p.RollDir == "right";
+  }
+  store(l, id, p);
+
+  if (p.H > 0) {
+    if (auto it = l.natural.find(id); it != l.natural.end()) {
+      w.flex = std::min(p.H, maxH) - it->second;
+      auto b = l.flexBases.find(id);
+      w.lastBases = b != l.flexBases.end() ? b->second : std::vector<int>{};
+    }
+    if (!p.Rolled) w.minBottom = y + std::min(p.H, maxH);
+  }
+
+  if (!hot || !in.Clicked || in.clickUsed) return;
+  if (e && !p.Rolled && e->grip.Contains(mx, my)) {
+    in.TakeClick();
+    startOp(l, in, id, true, p, Rect{x, y, w.w, e->h});
+    return;
+  }
+  Rect bar{x, y, w.w, p.Rolled ? w.rolledH : w.titleHeight()};
+  if (bar.Contains(mx, my)) {
+    in.TakeClick();
+    startOp(l, in, id, false, p, bar);
+  }
+}
+
+double endWindow(Frame& f, Window& w, double h) {
+  Layout& l = *f.Layout;
+  if (w.rolled) {
+    l.cur.push_back(builtRect{
+        w.spec.ID, Rect{w.x, w.y, w.w, w.rolledH}, {}, w.rolledH, w.rollButton(), {}, false});
+    return w.rolledH;
+  }
+  l.natural[w.spec.ID] = h - w.flexUsed;
+  l.flexBases[w.spec.ID] = w.bases;
+  if (auto it = l.Places.find(w.spec.ID); it != l.Places.end() && it->second.H > 0) {
+    h = std::max(h, std::min(it->second.H, f.maxWindowH()));
+  }
+  l.cur.push_back(builtRect{w.spec.ID,
+                            Rect{w.x, w.y, w.w, h},
+                            Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
+                            h,
+                            w.rollButton(),
+                            {},
+                            false});
+  return h;
+}
+
+std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
+  if (f.Layout == nullptr) return {0, 0};
+  Layout& l = *f.Layout;
+  Placement p = placementOf(l, id);
+  if (l.op && !l.op->resize && l.op->id == id) {
+    p.DX = l.op->start.DX + (f.In->MouseX - l.op->pressX);
+    p.DY = l.op->start.DY + (f.In->MouseY - l.op->pressY);
+  }
+  if (const builtRect* e = lastEntry(l, id)) {
+    // Keep the piece on the screen.
+    p.DX = hold(p.DX, -e->nat.X, f.W - e->nat.W - e->nat.X);
+    p.DY = hold(p.DY, -e->nat.Y, f.H - e->nat.H - e->nat.Y);
+  }
+  store(l, std::string(id), p);
+  return {p.DX, p.DY};
+}
+
+void Piece(Frame& f, std::string_view id, Rect r) {
+  if (f.Layout == nullptr || !(r.W > 0) || !(r.H > 0)) return;
+  Layout& l = *f.Layout;
+  Input& in = *f.In;
+  Placement p = placementOf(l, id);
+  l.cur.push_back(
+      builtRect{std::string(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
+  if (!l.Arrange) return;
+  bool hot = !l.op && l.hot == id;
+  if (hot && in.Clicked && !in.clickUsed && r.Contains(in.MouseX, in.MouseY)) {
+    in.TakeClick();
+    startOp(l, in, std::string(id), false, p, r);
+  }
+  const Theme* th = f.Theme;
+  f.add([th, r](gfx::Image& dst) {
+    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
+  });
+}
+
+std::string SavePlaces(const Layout& l) {
+  jsonread::Value doc = jsonread::Value::object();
+  for (const auto& [id, p] : l.Places) {
+    doc[id] = {{"DX", p.DX},         {"DY", p.DY},           {"W", p.W},
+               {"H", p.H},           {"Rolled", p.Rolled},   {"RollDir", p.RollDir},
+               {"RollW", p.RollW},   {"RollH", p.RollH}};
+  }
+  return doc.dump();
+}
+
+Error RestorePlaces(Layout& l, std::string_view text) {
+  auto doc = jsonread::Parse(text);
+  if (!doc) return Wrap("ui: arrangement", doc.error());
+  std::map<std::string, Placement> places;
+  Error err = jsonread::ReadTable(
+      *doc, "", places, [](const jsonread::Value& v, const std::string& path, Placement& p) {
+        return jsonread::ReadObject(
+            v, path,
+            {
+                {"DX", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.DX); }},
+                {"DY", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.DY); }},
+                {"W", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.W); }},
+                {"H", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.H); }},
+                {"Rolled", [&](auto& x, auto& at) { return jsonread::ReadBool(x, at, p.Rolled); }},
+                {"RollDir",
+                 [&](auto& x, auto& at) { return jsonread::ReadString(x, at, p.RollDir); }},
+                {"RollW", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.RollW); }},
+                {"RollH", [&](auto& x, auto& at) { return jsonread::ReadFloat(x, at, p.RollH); }},
+            });
+      });
+  if (err) return Wrap("ui: arrangement", err);
+  l.Places = std::move(places);
+  l.op.reset();
+  l.menu.reset();
+  return {};
+}
+
+}  // namespace kestrel::ui
