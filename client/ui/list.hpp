@@ -25,9 +25,9 @@ struct DragPayload;  // what is being dragged (drag.hpp)
 
 // An inline part of a row: a plain text, an on/off toggle or an option chooser.
 struct RowPart {
-  std::string Text;
+  std::string Text{};
   // When present (even empty) the part is an option chooser showing Options[Selected].
-  std::optional<std::vector<std::string>> Options;
+  std::optional<std::vector<std::string>> Options{};
   int Selected = 0;
   bool Toggle = false;
   bool On = false;
@@ -36,12 +36,12 @@ struct RowPart {
 
 // One row of a list. The zero row is an empty, plain, selectable row.
 struct Row {
-  std::string Label;
-  std::vector<std::string> Cells;  // cell j is shown in column j + 1
-  std::string Value;               // right-aligned; a stepper row's value
+  std::string Label{};
+  std::vector<std::string> Cells{};  // cell j is shown in column j + 1
+  std::string Value{};               // right-aligned; a stepper row's value
   bool ValueInTone = false;
-  std::string Icon;
-  std::optional<gfx::Color> Swatch;  // a colour square in the icon column
+  std::string Icon{};
+  std::optional<gfx::Color> Swatch{};  // a colour square in the icon column
   ui::Tone Tone = ui::Tone::Text;    // Text means the default
   bool Disabled = false;             // selectable, never activated
   bool Section = false;              // header, not selectable
@@ -49,7 +49,7 @@ struct Row {
   bool Sub = false;
   int Indent = 0;
   bool Stepper = false;
-  std::vector<RowPart> Parts;
+  std::vector<RowPart> Parts{};
   double PartsAt = 0;  // above 0: parts start at this fraction of the row width
   bool Button = false;
   bool Checkbox = false;
@@ -61,37 +61,37 @@ inline bool selectable(const Row& r) { return !r.Section && !r.Note; }
 
 // One column header.
 struct Column {
-  std::string Title;
+  std::string Title{};
   double At = 0;   // start as a fraction of the row width; ignored for column 0
   int Sorted = 0;  // > 0 up arrow, < 0 down arrow
 };
 
 // Drop handling for rows.
 struct RowDrop {
-  std::function<bool(int row, const DragPayload&)> Accepts;
-  std::function<void(int row, const DragPayload&)> Dropped;
+  std::function<bool(int row, const DragPayload&)> Accepts{};
+  std::function<void(int row, const DragPayload&)> Dropped{};
 };
 
 // Options of one list; the zero value is a fully interactive list with digit keys.
 struct ListOpts {
   int MaxRows = 0;    // 0 or less: as many as fit
-  std::string Empty;  // "" means "(nothing here)"
+  std::string Empty{};  // "" means "(nothing here)"
   bool NoKeys = false;
   bool NoDigits = false;
   bool ClickSelects = false;
   bool DoubleClick = false;
   // When set, every visible row it answers a payload for is a drag source.
-  std::function<std::optional<DragPayload>(int row)> Drag;
+  std::function<std::optional<DragPayload>(int row)> Drag{};
   const RowDrop* Drop = nullptr;  // when set, visible rows are drop targets
   bool Multi = false;
   bool HoverOnly = false;
   bool Indent = false;
   bool SectionGap = false;
-  std::function<void(int row, int delta)> Step;
-  std::function<void(int row, int part, int value)> Choose;
-  std::vector<Column> Columns;
-  std::function<void(int column)> SortBy;
-  std::function<void(int row)> Check;
+  std::function<void(int row, int delta)> Step{};
+  std::function<void(int row, int part, int value)> Choose{};
+  std::vector<Column> Columns{};
+  std::function<void(int column)> SortBy{};
+  std::function<void(int row)> Check{};
 };
 
 struct rowChoice;  // an open option popup on a row part (popup.hpp)
@@ -100,12 +100,12 @@ struct rowChoice;  // an open option popup on a row part (popup.hpp)
 struct ListState {
   int Selected = 0;  // -1 for none
   int Scroll = 0;    // first visible row
-  std::shared_ptr<rowChoice> choice;
+  std::shared_ptr<rowChoice> choice{};
   int clickRow = 0;
   int64_t clickTick = 0;  // 0: no armed click
-  std::vector<Rect> rowRects;
+  std::vector<Rect> rowRects{};
   int rowsFrom = 0;
-  std::set<int> Marked;
+  std::set<int> Marked{};
   int anchor = 0;
   int pendingOne = 0;  // 1 + the row whose release may collapse the marks
   double pressX = 0, pressY = 0;
