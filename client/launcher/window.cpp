@@ -1,7 +1,9 @@
 // The launcher's window: one centred window per tick with the status line, the download bar or
 // the problem text, and after a failure the toolbar with Play anyway, Retry and Quit.
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/launcher/launcher.hpp"
 #include "client/ui/draw.hpp"
@@ -27,6 +29,19 @@ std::string subtitle(const std::string& installed) {
   std::string s = "Launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
   if (!installed.empty()) s += ", game " + installed;
   return s;
+}
+
+// keepToolbarOnScreen cuts a problem text too long for the window (an error quoting much of
+// what a server sent, say) so that the toolbar below it stays on the screen; the last line kept
+// ends in "...". The whole message is in the log.
+void keepToolbarOnScreen(const ui::Theme& th, const ui::Window& win,
+                         std::vector<std::string>& lines) {
+  const ui::Spacing& sp = th.Spacing;
+  const double toolbar = 2 * sp.RowPad + th.lineH + 2 + sp.Gap;
+  const int fits = th.lineH > 0 ? static_cast<int>((win.room() - toolbar) / th.lineH) : 1;
+  if (static_cast<int>(lines.size()) <= std::max(fits, 1)) return;
+  lines.resize(std::max(fits, 1));
+  lines.back() = ui::Fit(th, lines.back() + "...", win.w - 40);
 }
 
 }  // namespace
@@ -84,9 +99,9 @@ Error Launcher::Build(ui::Frame& f) {
     bar.Label = Sprintf("%.1f of %.1f MB", mb(s.done), mb(s.total));
     ui::Bar(win, bar);
   } else if (!s.problem.empty()) {
-    for (const std::string& line : ui::wrap(*f.Theme, s.problem, win.w - 40)) {
-      win.Text(line, ui::Tone::Dim);
-    }
+    std::vector<std::string> lines = ui::wrap(*f.Theme, s.problem, win.w - 40);
+    if (failed) keepToolbarOnScreen(*f.Theme, win, lines);
+    for (const std::string& line : lines) win.Text(line, ui::Tone::Dim);
   }
 
   bool quit = false;

@@ -59,13 +59,13 @@ class FakeEngine : public Engine {
  public:
   Stage stage = Stage::checking;
   std::string installed;
+  std::string problem = "updater: the update server can't be reached: connection refused";
   Hold hold;
   std::atomic<int> checks{0}, launches{0};
 
   Result<updates::Manifest> Check(const Context&) override {
     checks++;
-    if (stage == Stage::failed)
-      return Fail(Error::New("updater: the update server can't be reached: connection refused"));
+    if (stage == Stage::failed) return Fail(Error::New(problem));
     if (stage == Stage::checking) hold.Wait();
     updates::Manifest m;
     m.Version = "1.2.0";
@@ -279,6 +279,27 @@ TEST_F(WindowTest, WindowPlacement) {
     EXPECT_EQ(r.Y, c.y);
     EXPECT_EQ(r.W, c.width);
   }
+}
+
+// A problem text far too long for the window is cut so that the toolbar stays on the screen
+// and answers clicks.
+TEST_F(WindowTest, LongProblemKeepsTheToolbarOnScreen) {
+  engine->problem.clear();
+  for (int i = 0; i < 200; ++i) engine->problem += "word" + std::to_string(i) + " ";
+  enter(Stage::failed, "1.1.0");
+  auto theme = ui::LoadNamedTheme("terminal");
+  ASSERT_TRUE(theme.has_value());
+  ui::Frame f = ui::NewFrame(theme->get(), ui::NewInput(), 520, 260);
+  ASSERT_FALSE(l->Build(f));
+  ASSERT_EQ(f.Windows().size(), 1u);
+  ui::Rect r = f.Windows()[0];
+  EXPECT_LE(r.Y + r.H, 260);
+  EXPECT_GT(r.H, 200) << "the room is used";
+
+  // Retry is the middle button on the toolbar's row, the last row of the window.
+  app::Headless run(*l, 520, 260);
+  ASSERT_FALSE(run.Tick(Devices().Click(215, static_cast<int>(r.Y + r.H) - 20)));
+  EXPECT_TRUE(waitFor([&] { return engine->checks == 2; }));
 }
 
 // In every built-in theme each phase's window fits the launcher's 520 x 260 window. With

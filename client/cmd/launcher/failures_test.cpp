@@ -1,0 +1,120 @@
+// The launcher's window over the real updater when a step fails: an unreachable update server,
+// a list signed with another key, a download cut short and a client that cannot start. Each
+// ends in the failed phase with the window showing the status, the problem and the toolbar
+// inside the launcher's 520 x 260 window, whatever the length of the error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "client/app/app.hpp"
+#include "client/cmd/launcher/testrun.hpp"
+#include "client/cmd/launcher/updater_engine.hpp"
+#include "client/launcher/launcher.hpp"
+#include "client/updater/testserver.hpp"
+#include "client/updater/updater.hpp"
+#include "shared/log/log.hpp"
+#include "shared/updates/updates.hpp"
+
+namespace kestrel::cmd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using updater::testing::Reply;
+
+TEST(WindowOnFailure, EveryFailureShowsStatusProblemAndToolbar) {
+  auto key = updates::GenerateKey();
+  auto other = updates::GenerateKey();
+  ASSERT_TRUE(key && other);
+  const std::string platform(buildinfo::Platform);
+  const std::string good = "#!/bin/sh\necho hello\n", broken = "not a program at all";
+
+  // A release of `content`, signed with `signer`.
+  auto release = [&](const std::string& content, const updates::KeyPair& signer) {
+    updates::Manifest m;
+    m.Version = "1.0.0";
+    m.Released = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    m.Client[platform] = updates::File{"1.0.0/client", static_cast<std::int64_t>(content.size()),
+                                       updates::Sha256Hex(content)};
+    std::string list = updates::ManifestJSON(m);
+    return std::pair{list, *updates::SignatureText(list, signer.Private)};
+  };
+
+  struct Case {
+    const char* name;
+    const char* status;
+    std::string served;  // the client file's content as served
+    std::string listed;  // the content the list describes
+    const updates::KeyPair* signer;
+    bool cutShort;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {"unreachable", "Couldn't check for updates.", good, good, &*key, false, false},
+      {"wrong key", "Couldn't check for updates.", good, good, &*other, false, true},
+      {"cut short", "Couldn't update.", good, good, &*key, true, true},
+      {"cannot start", "Couldn't start the game.", broken, broken, &*key, false, true},
+  };
+  const char* shots = std::getenv("KESTREL_LAUNCHER_SHOTS");
+  log::SetCapture([](const std::string&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [list, sig] = release(c.listed, *c.signer);
+    auto server = updater::testing::Server::Start(nullptr, [&](const std::string& path) {
+      if (path == "/updates/manifest.json") return Reply::Body(list);
+      if (path == "/updates/manifest.json.sig") return Reply::Body(sig);
+      if (path == "/updates/1.0.0/client") {
+        return c.cutShort ? Reply::CutShort(c.served.substr(0, 5), c.served.size())
+                          : Reply::Body(c.served);
+      }
+      return Reply::Status(404, "Not Found");
+    });
+    ASSERT_TRUE(server.has_value());
+    char pattern[] = "/tmp/launcher_failures_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+
+    updater::Options options;
+    options.Kind = "";  // the 2D client: the list carries no 2.5D part
+    options.Launcher = "";
+    options.KeysText = updates::EncodeKey(key->Public) + "\n";
+    const std::string url = c.reachable ? (*server)->url() + "updates/"
+                                        : "http://127.0.0.1:9/updates/";  // a closed port
+    auto u = updater::Updater::New(url, options);
+    ASSERT_TRUE(u.has_value()) << u.error().message();
+    u->Dir = root + "/Kestrelmark";
+    auto made = launcher::Launcher::New(std::make_shared<UpdaterEngine>(std::move(*u)), "", "");
+    ASSERT_TRUE(made.has_value());
+    std::shared_ptr<launcher::Launcher> l = std::move(*made);
+    l->Start();
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         l.use_count() > 1 && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(2ms);
+    }
+    launcher::Snapshot s = l->snapshot();
+    EXPECT_EQ(s.phase, launcher::Phase::failed) << s.status;
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_FALSE(s.problem.empty());
+
+    app::Headless run(*l, 520, 260);
+    ASSERT_FALSE(run.Tick(app::Devices()));
+    gfx::Image screen = run.Draw();
+    // The window ends above the bottom: its lowest rows show the background again.
+    const gfx::Color background{30, 30, 40, 255};
+    EXPECT_EQ(screen.At(260, 259), background);
+    // The toolbar answers: Escape quits.
+    EXPECT_TRUE(Is(run.Tick(app::Devices().Press(app::Key::Escape)), launcher::ErrDone));
+    if (shots) {
+      EXPECT_FALSE(run.Screenshot(std::string(shots) + "/failure-" + c.name + ".png"));
+    }
+    server->reset();
+    fs::remove_all(root);
+  }
+  log::SetCapture(nullptr);
+}
+
+}  // namespace
+}  // namespace kestrel::cmd
