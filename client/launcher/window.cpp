@@ -31,9 +31,9 @@ std::string subtitle(const std::string& installed) {
   return s;
 }
 
-// keepToolbarOnScreen cuts a problem text too long for the window (an error quoting much of
-// what a server sent, say) so that the toolbar below it stays on the screen; the last line kept
-// ends in "...". The whole message is in the log.
+// keepToolbarOnScreen cuts a problem text too long for the window (a long chain of wrapped
+// causes, say) so that the toolbar below it stays on the screen and clickable; the last line
+// kept ends in "...". The whole message is in the log.
 void keepToolbarOnScreen(const ui::Theme& th, const ui::Window& win,
                          std::vector<std::string>& lines) {
   const ui::Spacing& sp = th.Spacing;
