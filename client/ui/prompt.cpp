@@ -72,6 +72,14 @@ int decimalDigit(char32_t c) {
   return c - zero < 10 ? static_cast<int>(c - zero) : -1;
 }
 
+std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room) {
+  std::u32string shown = text;
+  if (focused) shown.push_back(U'_');
+  size_t from = 0;
+  while (shown.size() - from > 1 && th.TextWidth(utf8Text(shown.substr(from))) > room) from++;
+  return utf8Text(shown.substr(from));
+}
+
 FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts) {
   const Theme* th = &w.theme();
   Input* in = w.f->In;
@@ -111,13 +119,7 @@ FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& op
     res.Clicked = true;
   }
 
-  // A long text shows its end (and the caret), at least one character of it.
-  std::u32string shown = st.Text;
-  if (focused) shown.push_back(U'_');
-  const double room = d - 2 * (R + 2);
-  size_t from = 0;
-  while (shown.size() - from > 1 && th->TextWidth(utf8Text(shown.substr(from))) > room) from++;
-  std::string text = utf8Text(shown.substr(from));
+  std::string text = fieldText(*th, st.Text, focused, d - 2 * (R + 2));
   const Tone tone = focused ? Tone::Highlight : Tone::Text;
   w.draw([th, field = Rect{x, y, d, h}, button, text = std::move(text), tone, ok = opts.OK, P,
           R](gfx::Image& dst) {

@@ -39,6 +39,10 @@ FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts);
 // input is the body both share.
 FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts);
 
+// fieldText is what a field shows: its text, with the caret "_" when focused, less its first
+// characters while wider than room, so a long text shows its end (one character at least).
+std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room);
+
 // decimalDigit is the value of a decimal digit of any script (Unicode Nd), or -1.
 int decimalDigit(char32_t c);
 
