@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/app/sdl_present.hpp"
 #include "client/ui/canvas.hpp"
 #include "client/ui/toolbar.hpp"
 #include "client/ui/widgets.hpp"
@@ -102,6 +103,27 @@ void BM_PresentEmptyFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PresentEmptyFrame)->Unit(benchmark::kMillisecond);
+
+// The last step of a tick: the 1920 x 1080 screen onto a window surface of its size (SDL's
+// dummy driver, whose surface is RGB888 as most X11 windows' are).
+void BM_SdlPresent1080(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return state.SkipWithError(SDL_GetError());
+  SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1920, 1080, 0);
+  if (!window) return state.SkipWithError(SDL_GetError());
+  auto screen = *gfx::Image::New(1920, 1080);
+  screen.Fill(gfx::Color{30, 30, 40, 255});
+  gfx::FillRect(screen, 200, 100, 900, 500, gfx::Color{200, 120, 40, 160}, false);
+  for (auto _ : state) {
+    if (Error err = app::Present(window, screen)) {
+      state.SkipWithError(err.message().c_str());
+      break;
+    }
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_SdlPresent1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrel::ui

@@ -37,6 +37,10 @@ void BlitOver(uint32_t* dst_row, ptrdiff_t dst_stride, const uint32_t* src_row,
 }  // namespace
 
 void ScaleFactors(const ColorScale& cs, uint32_t m[4]) {
+  if (cs.IsIdentity()) {
+    m[0] = m[1] = m[2] = m[3] = 255;
+    return;
+  }
   auto factor = [](float f) -> uint32_t {
     return f <= 0 ? 0 : f >= 1 ? 255 : static_cast<uint32_t>(std::lround(f * 255.0f));
   };

@@ -23,9 +23,13 @@ double ClampCoord(double v) {
   return std::clamp(v, -1e9, 1e9);
 }
 
+// A whole number of pixels well inside int range (no libm call: this runs for every draw).
+bool Whole(double v) {
+  return std::fabs(v) < 1e9 && v == static_cast<double>(static_cast<int>(v));
+}
+
 bool IsIntegerTranslation(const GeoM& g) {
-  return g.A == 1 && g.B == 0 && g.C == 0 && g.D == 1 && g.TX == std::floor(g.TX) &&
-         g.TY == std::floor(g.TY) && std::fabs(g.TX) < 1e9 && std::fabs(g.TY) < 1e9;
+  return g.A == 1 && g.B == 0 && g.C == 0 && g.D == 1 && Whole(g.TX) && Whole(g.TY);
 }
 
 }  // namespace
