@@ -47,11 +47,13 @@ std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
 }
 
 std::optional<DragPayload> DropTarget(Frame& f, Rect r, const DropAccepts& accepts) {
-  return dropTarget(f, accepts, [&f](DrawStep s) { f.add(std::move(s)); }, r);
+  return dropTarget(
+      f, accepts, [&f](DrawStep s) { f.add(std::move(s)); }, r);
 }
 
 std::optional<DragPayload> DropTarget(Window& w, Rect r, const DropAccepts& accepts) {
-  return dropTarget(*w.f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
+  return dropTarget(
+      *w.f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
 }
 
 void updateDrag(Frame& f) {
