@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(rc));
+      std::filesystem::remove_all(root);
       return 1;
     }
     int status = 0;
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || frame == 0) {
       std::fprintf(stderr, "run %d: the launcher did not report a first frame (status %d)\n", i,
                    status);
+      std::filesystem::remove_all(root);
       return 1;
     }
     toFrame.push_back(static_cast<double>(frame - start) / 1e6);
