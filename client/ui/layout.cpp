@@ -43,8 +43,7 @@ const builtRect* lastEntry(const Layout& l, std::string_view id) {
 }
 
 // Starts a move or resize of id from this tick's mouse; the click is taken by the caller.
-void startOp(Layout& l, Input& in, const std::string& id, bool resize, const Placement& p,
-             Rect r) {
+void startOp(Layout& l, Input& in, const std::string& id, bool resize, const Placement& p, Rect r) {
   in.MouseMoved = false;
   l.op = std::make_shared<layoutOp>(layoutOp{id, resize, in.MouseX, in.MouseY, p, r});
 }
@@ -198,7 +197,8 @@ void placeWindow(Frame& f, Window& w,
     l.changed = true;
   } else if (e && hot && in.RightClicked && e->roll.Contains(mx, my)) {
     in.RightClicked = false;
-    l.menu = std::make_shared<rollMenu>(rollMenu{id, e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
+    l.menu =
+        std::make_shared<rollMenu>(rollMenu{id, e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
   }
 
   const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
@@ -326,9 +326,9 @@ void Piece(Frame& f, std::string_view id, Rect r) {
 std::string SavePlaces(const Layout& l) {
   jsonread::Value doc = jsonread::Value::object();
   for (const auto& [id, p] : l.Places) {
-    doc[id] = {{"DX", p.DX},         {"DY", p.DY},           {"W", p.W},
-               {"H", p.H},           {"Rolled", p.Rolled},   {"RollDir", p.RollDir},
-               {"RollW", p.RollW},   {"RollH", p.RollH}};
+    doc[id] = {{"DX", p.DX},       {"DY", p.DY},         {"W", p.W},
+               {"H", p.H},         {"Rolled", p.Rolled}, {"RollDir", p.RollDir},
+               {"RollW", p.RollW}, {"RollH", p.RollH}};
   }
   return doc.dump();
 }
