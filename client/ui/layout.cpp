@@ -318,6 +318,7 @@ void Piece(Frame& f, std::string_view id, Rect r) {
     startOp(l, in, std::string(id), false, p, r);
   }
   const Theme* th = f.Theme;
+  if (th == nullptr) return;
   f.add([th, r](gfx::Image& dst) {
     if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
   });
