@@ -1,0 +1,152 @@
+// Grids: geometry from the slot size and the window's room, navigation in both directions,
+// scrolling by whole rows, drag sources and drop targets on the visible cells, and drawing.
+#include "client/ui/grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/ui/draw.hpp"
+#include "client/ui/slots.hpp"
+
+namespace kestrel::ui {
+
+namespace {
+
+// The visible cells' rectangles: up to rows full rows shown from row scroll, as long as the
+// cells exist.
+std::vector<Rect> cellRects(int n, int columns, int rows, int scroll, double x0, double y0,
+                            double g, double pitch) {
+  std::vector<Rect> rects;
+  const long long first = static_cast<long long>(columns) * scroll;
+  for (int i = 0; i < rows * columns; i++) {
+    long long cell = first + i;
+    if (cell < 0) continue;
+    if (cell >= n) break;
+    rects.push_back(Rect{x0 + (i % columns) * pitch, y0 + (i / columns) * pitch, g, g});
+  }
+  return rects;
+}
+
+void drawSlice(gfx::Image& dst, const Theme& th, const char* name, Rect r) {
+  if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
+}
+
+}  // namespace
+
+int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Input& in,
+                 const std::vector<Rect>& rects, const GridOpts& opts) {
+  if (cellCount <= 0) return -1;
+  columns = std::max(1, columns);
+  visibleRows = std::max(1, visibleRows);
+  st.Selected = std::clamp(st.Selected, 0, cellCount - 1);
+  int result = -1;
+  const long long first = static_cast<long long>(columns) * st.Scroll;
+
+  if (in.Clicked) {
+    for (size_t i = 0; i < rects.size(); i++) {
+      if (!rects[i].Contains(in.MouseX, in.MouseY)) continue;
+      if (in.TakeClick()) {
+        st.Selected = static_cast<int>(std::max(0LL, first) + static_cast<long long>(i));
+        if (!opts.ClickSelects) result = st.Selected;
+      }
+      break;
+    }
+  }
+
+  // Wide, so that no stored value can overflow with a step.
+  long long scroll = st.Scroll;
+  // The wheel scrolls wherever the pointer is and stays available to other widgets.
+  if (in.Wheel != 0) scroll += in.Wheel > 0 ? -1 : 1;
+
+  if (!opts.NoKeys) {
+    bool moved = true;
+    const int last = cellCount - 1;
+    if (in.TakeKey(Key::ArrowLeft)) {
+      st.Selected = std::max(0, st.Selected - 1);
+    } else if (in.TakeKey(Key::ArrowRight)) {
+      st.Selected = std::min(last, st.Selected + 1);
+    } else if (in.TakeKey(Key::ArrowUp)) {
+      if (st.Selected - columns >= 0) st.Selected -= columns;
+    } else if (in.TakeKey(Key::ArrowDown)) {
+      if (st.Selected + columns < cellCount) st.Selected += columns;
+    } else {
+      moved = false;
+    }
+    if (in.TakeKey(Key::Enter) || in.TakeKey(Key::NumpadEnter)) result = st.Selected;
+    if (moved) {
+      const int r = st.Selected / columns;
+      if (r < scroll) {
+        scroll = r;
+      } else if (r >= scroll + visibleRows) {
+        scroll = r - visibleRows + 1;
+      }
+    }
+  }
+
+  const int totalRows = (cellCount + columns - 1) / columns;
+  st.Scroll =
+      static_cast<int>(std::clamp(scroll, 0LL, std::max(0LL, 0LL + totalRows - visibleRows)));
+  return result;
+}
+
+int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts) {
+  const Theme* th = &w.theme();
+  const double x0 = w.x + w.pad(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
+  if (cells.empty()) {
+    const std::string text = opts.Empty.empty() ? "(nothing here)" : opts.Empty;
+    const double tx = x0 + th->Spacing.RowPad, ty = w.cy;
+    w.draw(
+        [th, text, tx, ty](gfx::Image& dst) { drawText(dst, *th, text, Tone::Disabled, tx, ty); });
+    w.cy += th->lineH + gap;
+    return -1;
+  }
+
+  const int n = static_cast<int>(cells.size());
+  const double g = SlotSize(*th), pitch = g + 2;
+  const int columns = std::max(1, static_cast<int>(std::floor((iw - 8 + 2) / pitch)));
+  const int totalRows = (n + columns - 1) / columns;
+  const int fit = std::max(1, static_cast<int>(std::floor((w.room() + 2) / pitch)));
+  int vis = std::min(totalRows, fit);
+  if (w.flex != 0) vis = w.flexRows(vis, totalRows, pitch);
+  vis = std::max(1, vis);
+  const double top = w.cy;
+  st.Scroll = std::max(0, st.Scroll);  // a row above the first has no cells to show
+
+  std::vector<Rect> rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
+  Frame& f = *w.f;
+  const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
+  rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
+  const int first = columns * st.Scroll;
+  if (opts.Drag) {
+    for (size_t i = 0; i < rects.size(); i++) {
+      if (auto payload = opts.Drag(first + static_cast<int>(i))) DragSource(f, rects[i], *payload);
+    }
+  }
+
+  std::vector<Cell> shown(cells.begin() + first, cells.begin() + first + rects.size());
+  const int sel = st.Selected - first;  // may lie outside the visible cells
+  const int scroll = st.Scroll;
+  w.draw([th, shown = std::move(shown), rects, sel, g, x0, iw, top, pitch, vis, totalRows,
+          scroll](gfx::Image& dst) {
+    for (size_t i = 0; i < shown.size(); i++) {
+      const Cell& c = shown[i];
+      const Rect r = rects[i];
+      drawSlot(dst, *th, c.Icon, c.Qty, c.Badge, c.Equipped, c.Dim, r.X, r.Y);
+      if (static_cast<int>(i) == sel)
+        drawSlice(dst, *th, "row_highlight", Rect{r.X - 1, r.Y - 1, g + 2, g + 2});
+    }
+    if (vis >= totalRows) return;
+    const double bar = vis * pitch - 2;
+    drawSlice(dst, *th, "scrollbar", Rect{x0 + iw - 6, top, 6, bar});
+    const double t = std::max(8.0, vis * bar / totalRows);
+    drawSlice(dst, *th, "scroll_thumb",
+              Rect{x0 + iw - 6, top + scroll * (bar - t) / (totalRows - vis), 6, t});
+  });
+  w.cy += vis * pitch + gap;
+
+  if (opts.Drop)
+    dropOnRows(f, *opts.Drop, rects, first, [&w](DrawStep s) { w.draw(std::move(s)); });
+  return result;
+}
+
+}  // namespace kestrel::ui
