@@ -46,13 +46,14 @@ double listMetrics::columnX(const std::vector<Column>& columns, int i, Rect r, d
   return r.X + std::round(r.W * columns[i].At);
 }
 
-double listMetrics::columnEnd(const std::vector<Column>& columns, int i, Rect r,
-                              double pad) const {
+double listMetrics::columnEnd(const std::vector<Column>& columns, int i, Rect r, double pad) const {
   if (i + 1 < static_cast<int>(columns.size())) return columnX(columns, i + 1, r, pad) - 2 * pad;
   return r.X + r.W - pad - 1;
 }
 
-double IndentStep(const Theme& th) { return th.lineH; }
+double IndentStep(const Theme& th) {
+  return th.lineH;
+}
 
 double NoteInset(const Theme& th, const std::vector<Row>& rows, const ListOpts& opts) {
   return listMetrics(th, rows, opts).labelX(th.Spacing.RowPad);

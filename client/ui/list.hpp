@@ -42,10 +42,10 @@ struct Row {
   bool ValueInTone = false;
   std::string Icon{};
   std::optional<gfx::Color> Swatch{};  // a colour square in the icon column
-  ui::Tone Tone = ui::Tone::Text;    // Text means the default
-  bool Disabled = false;             // selectable, never activated
-  bool Section = false;              // header, not selectable
-  bool Note = false;                 // inset note line, not selectable
+  ui::Tone Tone = ui::Tone::Text;      // Text means the default
+  bool Disabled = false;               // selectable, never activated
+  bool Section = false;                // header, not selectable
+  bool Note = false;                   // inset note line, not selectable
   bool Sub = false;
   int Indent = 0;
   bool Stepper = false;
@@ -57,7 +57,9 @@ struct Row {
 };
 
 // selectable: neither a section nor a note.
-inline bool selectable(const Row& r) { return !r.Section && !r.Note; }
+inline bool selectable(const Row& r) {
+  return !r.Section && !r.Note;
+}
 
 // One column header.
 struct Column {
@@ -74,7 +76,7 @@ struct RowDrop {
 
 // Options of one list; the zero value is a fully interactive list with digit keys.
 struct ListOpts {
-  int MaxRows = 0;    // 0 or less: as many as fit
+  int MaxRows = 0;      // 0 or less: as many as fit
   std::string Empty{};  // "" means "(nothing here)"
   bool NoKeys = false;
   bool NoDigits = false;
@@ -127,7 +129,7 @@ struct ListState {
 // listMetrics: the lengths that lay out every row of one list, from the whole row list.
 struct listMetrics {
   double rowH = 0;
-  double keyW = 0;  // digit-key column; 0 when none
+  double keyW = 0;   // digit-key column; 0 when none
   double iconW = 0;  // icon column; 0 when none
   double indentStep = 0;
 
@@ -165,8 +167,7 @@ std::vector<Rect> rowRectsFor(const Theme& th, const std::vector<Row>& rows, int
                               double x, double y, double w, double rowH, const ListOpts& opts,
                               double* gap = nullptr);
 
-void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y,
-                  double side);
+void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y, double side);
 
 // Pick by text: the row PendingPick names, clearing it, or nothing (the text stays pending).
 std::optional<int> takePick(const std::vector<Row>& rows);

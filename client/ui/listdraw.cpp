@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/ui/draw.hpp"
 #include "client/ui/drag.hpp"
+#include "client/ui/draw.hpp"
 #include "client/ui/iconborder.hpp"
 #include "client/ui/list.hpp"
 #include "client/ui/popup.hpp"
@@ -168,7 +168,9 @@ void drawList(gfx::Image& dst, const listPicture& p) {
   drawSlice(dst, th, "scroll_thumb", Rect{x, p.area.Y + (h - t) * p.scroll / (p.n - p.vis), 6, t});
 }
 
-bool freeClick(const Input& in) { return in.Clicked && !in.ClickUsed(); }
+bool freeClick(const Input& in) {
+  return in.Clicked && !in.ClickUsed();
+}
 
 }  // namespace
 
@@ -194,8 +196,7 @@ std::vector<Rect> rowRectsFor(const Theme& th, const std::vector<Row>& rows, int
   return rects;
 }
 
-void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y,
-                  double side) {
+void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y, double side) {
   gfx::StrokeRect(dst, x + 0.5, y + 0.5, side - 1, side - 1, 1, th.Color(Tone::Text), false);
   if (checked) {
     gfx::FillRect(dst, x + 2, y + 2, side - 4, side - 4, th.Color(Tone::Highlight), false);

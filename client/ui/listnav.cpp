@@ -24,7 +24,9 @@ int nextSelectable(const std::vector<Row>& rows, int i, int dir) {
   return -1;
 }
 
-int firstSelectable(const std::vector<Row>& rows) { return nextSelectable(rows, -1, 1); }
+int firstSelectable(const std::vector<Row>& rows) {
+  return nextSelectable(rows, -1, 1);
+}
 int lastSelectable(const std::vector<Row>& rows) {
   return nextSelectable(rows, static_cast<int>(rows.size()), -1);
 }
@@ -94,8 +96,8 @@ int ListState::navigate(const std::vector<Row>& rows, Input& in, int vis,
     if (row >= 0 && in.TakeClick()) {
       if (!(opts.Multi && multiClick(rows, row, in))) {
         Selected = row;
-        bool dbl = opts.DoubleClick && clickTick > 0 && clickRow == row &&
-                   in.Tick() - clickTick <= 20;
+        bool dbl =
+            opts.DoubleClick && clickTick > 0 && clickRow == row && in.Tick() - clickTick <= 20;
         if (opts.ClickSelects && !dbl) {
           clickRow = row;
           clickTick = in.Tick();
@@ -107,9 +109,9 @@ int ListState::navigate(const std::vector<Row>& rows, Input& in, int vis,
     }
   }
 
-  if (in.Wheel != 0 &&
-      std::any_of(rects.begin(), rects.end(),
-                  [&](const Rect& r) { return r.Contains(in.MouseX, in.MouseY); })) {
+  if (in.Wheel != 0 && std::any_of(rects.begin(), rects.end(), [&](const Rect& r) {
+        return r.Contains(in.MouseX, in.MouseY);
+      })) {
     Scroll += in.Wheel > 0 ? -1 : 1;
   }
 

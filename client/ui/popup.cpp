@@ -52,9 +52,8 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   });
   const double rowH = listMetrics(*th, rows, opts).rowH;
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
-  auto [result, used] =
-      list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title), w - 2 * P,
-           static_cast<double>(rows.size()) * rowH, opts);
+  auto [result, used] = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
+                             w - 2 * P, static_cast<double>(rows.size()) * rowH, opts);
   (void)used;
   if (inside) {
     if (in.Clicked) in.TakeClick();

@@ -75,7 +75,8 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
     // Held by value: Choose may change the caller's rows, and opening the next choice replaces
     // the state's choice.
     std::shared_ptr<rowChoice> c = st.choice;
-    bool visible = c->row >= first && c->row < first + shown && c->row < static_cast<int>(rows.size());
+    bool visible =
+        c->row >= first && c->row < first + shown && c->row < static_cast<int>(rows.size());
     const Row* row = visible ? &rows[c->row] : nullptr;
     if (!row || c->part < 0 || c->part >= static_cast<int>(row->Parts.size()) ||
         !row->Parts[c->part].Options) {
