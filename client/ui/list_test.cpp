@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 #include "client/icons/icons.hpp"
 #include "client/ui/drag.hpp"
@@ -551,6 +552,232 @@ TEST_F(Lists, RowDrawing) {
   EXPECT_NE(img.At(200, 60), activeC);
   // Row 4: the swatch square in the icon column (side 13 - 4, 2 in).
   EXPECT_EQ(img.At(10 + 18 + 2, 20 + 4 * 17 + 4), (gfx::Color{1, 2, 250, 255}));
+}
+
+TEST_F(Lists, ColumnHeadersSort) {
+  // Column 0's cell runs from the list's left edge to 108, column 1's from 110 to 209.
+  std::vector<int> sorted;
+  ListOpts opts{.Columns = {{.Title = "Name"}, {.Title = "Qty", .At = 0.5, .Sorted = 1}},
+                .SortBy = [&](int c) { sorted.push_back(c); }};
+  struct Case {
+    double x;
+    int column;  // -1: no column
+  } cases[] = {{10, 0}, {107, 0}, {109, -1}, {110, 1}, {208, 1}};
+  for (const Case& c : cases) {
+    sorted.clear();
+    ListState st;
+    run(st, plainRows(2), clickAt(c.x, 25), opts);
+    EXPECT_EQ(sorted, c.column < 0 ? std::vector<int>{} : std::vector<int>{c.column}) << c.x;
+    EXPECT_EQ(f.In->ClickUsed(), c.column >= 0) << c.x;
+  }
+  sorted.clear();
+  PendingPick = "QT";
+  ListState st;
+  run(st, plainRows(2), Input{}, opts);
+  EXPECT_EQ(sorted, std::vector<int>{1});
+  EXPECT_TRUE(PendingPick.empty());
+  EXPECT_EQ(used, 17 + 2 * 17);
+  EXPECT_EQ(st.rowRects[0].Y, 37);
+
+  // The sorted title and its up arrow in the highlight colour after "Qty" (21 wide); the rule
+  // on the header's last row.
+  gfx::Image img = draw();
+  const gfx::Color lit = th->Color(Tone::Highlight);
+  EXPECT_EQ(img.At(134, 28), lit);
+  EXPECT_EQ(img.At(138, 28), lit);
+  EXPECT_EQ(img.At(136, 26), lit);
+  EXPECT_NE(img.At(134, 26), lit);
+  EXPECT_EQ(img.At(100, 36), th->Color(Tone::Disabled));
+  EXPECT_NE(img.At(100, 37), th->Color(Tone::Disabled));
+
+  // Without SortBy nothing is clickable and the unsorted title is dim even under the pointer.
+  opts.SortBy = nullptr;
+  run(st, plainRows(2), clickAt(30, 25), opts);
+  EXPECT_FALSE(f.In->ClickUsed());
+  img = draw();
+  bool dim = false, bright = false;
+  for (int x = 28; x < 56; x++) {
+    for (int y = 20; y < 36; y++) {
+      dim = dim || img.At(x, y) == th->Color(Tone::Dim);
+      bright = bright || img.At(x, y) == lit;
+    }
+  }
+  EXPECT_TRUE(dim);
+  EXPECT_FALSE(bright);
+}
+
+TEST(SortArrow, Pixels) {
+  auto th = testing::testTheme();
+  const gfx::Color c{255, 0, 0, 255};
+  for (bool up : {true, false}) {
+    gfx::Image img = *gfx::Image::New(20, 20);
+    drawSortArrow(img, *th, up, c, 10.7, 10.2);
+    int n = 0;
+    for (int y = 0; y < 20; y++) {
+      for (int x = 0; x < 20; x++) {
+        if (img.At(x, y) != c) continue;
+        n++;
+        EXPECT_TRUE(x >= 10 && x < 15 && y >= 8 && y <= 10) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(n, 9);
+    int wide = up ? 10 : 8, tip = up ? 8 : 10;
+    EXPECT_EQ(img.At(10, wide), c);
+    EXPECT_EQ(img.At(14, wide), c);
+    EXPECT_EQ(img.At(12, tip), c);
+    EXPECT_NE(img.At(11, tip), c);
+  }
+  gfx::Image img = *gfx::Image::New(20, 20);
+  drawDropArrow(img, *th, 3.9, 4.5);
+  EXPECT_EQ(img.At(3, 4), th->Color(Tone::Dim));
+  EXPECT_EQ(img.At(7, 4), th->Color(Tone::Dim));
+  EXPECT_EQ(img.At(5, 6), th->Color(Tone::Dim));
+  EXPECT_NE(img.At(4, 6), th->Color(Tone::Dim));
+}
+
+// Row parts: label "a" ends at 35, so the parts start at 39: a toggle 20 wide, then a chooser
+// at 63, 28 wide (the widest option 14 + 10 + 2 pads), both from y + 1 and 15 high.
+class RowParts : public Lists {
+ public:
+  std::vector<std::tuple<int, int, int>> chosen;
+  ListOpts opts{.Choose = [this](int r, int p, int v) { chosen.push_back({r, p, v}); }};
+  std::vector<Row> rows{
+      {.Label = "a", .Parts = {{.Text = "on", .Toggle = true}, {.Options = {{"x", "yy"}}}}},
+      {.Label = "b",
+       .Parts = {{.Options = {{"p", "q"}}}, {.Text = "t"}, {.Options = {{"r", "s"}}}}},
+      {.Label = "c", .Parts = {{.Text = "no", .Toggle = true, .On = true, .Disabled = true}}},
+  };
+};
+
+TEST_F(RowParts, Rectangles) {
+  listMetrics m(*th, rows, opts);
+  std::vector<Rect> r = partRects(*th, m, Rect{10, 20, 200, 17}, rows[0]);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], (Rect{39, 21, 20, 15}));
+  EXPECT_EQ(r[1], (Rect{63, 21, 28, 15}));
+  Row at = rows[1];
+  at.PartsAt = 0.5;
+  r = PartRects(*th, Rect{10, 20, 200, 17}, at);
+  EXPECT_EQ(r[0], (Rect{110, 21, 21, 15}));
+  EXPECT_EQ(r[1], (Rect{135, 20, 7, 17}));  // a plain part: the text's width, full height
+  EXPECT_EQ(r[2].X, 146);
+
+  // Steppers: buttons 15 square; a one-digit value is placed as "00", a wider one moves the
+  // decrease button left.
+  auto [inc, dec] = stepperRects(*th, "5", Rect{10, 20, 200, 17});
+  EXPECT_EQ(inc, (Rect{192, 21, 15, 15}));
+  EXPECT_EQ(dec, (Rect{159, 21, 15, 15}));
+  EXPECT_EQ(stepperRects(*th, "00", Rect{10, 20, 200, 17}).second, dec);
+  EXPECT_EQ(stepperRects(*th, "1000", Rect{10, 20, 200, 17}).second.X, 145);
+}
+
+TEST_F(RowParts, TogglesAndChooserClicks) {
+  ListState st{.Selected = 1};
+  EXPECT_EQ(run(st, rows, clickAt(45, 25), opts), -1);
+  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+  EXPECT_EQ(st.Selected, 0);
+  EXPECT_TRUE(f.In->ClickUsed());
+  // A disabled toggle selects its row and uses the click but calls nothing.
+  chosen.clear();
+  EXPECT_EQ(run(st, rows, clickAt(45, 20 + 2 * 17 + 5), opts), -1);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(st.Selected, 2);
+  EXPECT_TRUE(f.In->ClickUsed());
+
+  // The chooser opens its popup just below it on the next tick.
+  rows[0].Parts[1].Selected = 1;
+  run(st, rows, clickAt(70, 25), opts);
+  ASSERT_TRUE(st.choice);
+  EXPECT_EQ(st.choice->row, 0);
+  EXPECT_EQ(st.choice->part, 1);
+  EXPECT_FALSE(st.choice->keys);
+  EXPECT_EQ(st.choice->popup.List.Selected, 1);
+  run(st, rows, Input{}, opts);
+  ASSERT_TRUE(st.choice);
+  EXPECT_EQ(st.choice->popup.X, 63);
+  EXPECT_EQ(st.choice->popup.Y, 37);
+  EXPECT_FALSE(f.top.empty());
+  // The chooser is lit while its popup is open.
+  gfx::Image img = draw();
+  EXPECT_EQ(img.At(64, 22), activeC);
+  EXPECT_EQ(img.At(40, 22), buttonC);  // the toggle is off
+  // Choosing "x" (the popup's first row, 6 below its top) closes it.
+  run(st, rows, clickAt(75, 37 + 6 + 5), opts);
+  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 1, 0}}));
+  EXPECT_FALSE(st.choice);
+
+  // A click outside closes the popup and, in the same tick, switches the toggle under it.
+  chosen.clear();
+  run(st, rows, clickAt(70, 25), opts);
+  run(st, rows, clickAt(45, 25), opts);
+  EXPECT_FALSE(st.choice);
+  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+}
+
+TEST_F(RowParts, KeyboardChoicesChain) {
+  ListState st{.Selected = 1};
+  EXPECT_EQ(run(st, rows, NewInput({Key::Enter}), opts), -1);
+  ASSERT_TRUE(st.choice);
+  EXPECT_EQ(st.choice->part, 0);
+  EXPECT_TRUE(st.choice->keys);
+  run(st, rows, NewInput({Key::ArrowDown}), opts);  // the popup takes the arrow
+  EXPECT_EQ(st.Selected, 1);
+  run(st, rows, NewInput({Key::Enter}), opts);
+  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{1, 0, 1}}));
+  ASSERT_TRUE(st.choice);
+  EXPECT_EQ(st.choice->part, 2);  // the plain part in between is passed over
+  run(st, rows, NewInput({Key::Enter}), opts);
+  EXPECT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[1], (std::tuple<int, int, int>{1, 2, 0}));
+  EXPECT_FALSE(st.choice);
+
+  // Clicking the row's label opens only the first chooser.
+  chosen.clear();
+  run(st, rows, clickAt(30, 20 + 17 + 5), opts);
+  ASSERT_TRUE(st.choice);
+  EXPECT_FALSE(st.choice->keys);
+  run(st, rows, NewInput({Key::Enter}), opts);
+  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_FALSE(st.choice);
+
+  // Escape closes; scrolling the row out of view closes too.
+  run(st, rows, NewInput({Key::Enter}), opts);
+  ASSERT_TRUE(st.choice);
+  run(st, rows, NewInput({Key::Escape}), opts);
+  EXPECT_FALSE(st.choice);
+  run(st, rows, NewInput({Key::Enter}), opts);
+  ASSERT_TRUE(st.choice);
+  st.Scroll = 2;
+  ListOpts one = opts;
+  one.MaxRows = 1;
+  run(st, rows, Input{}, one);
+  EXPECT_FALSE(st.choice);
+}
+
+TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
+  std::vector<Row> more{{.Label = "a", .Parts = {{.Options = {{"x"}}, .Selected = 5}}},
+                        {.Label = "vol", .Value = "5", .Stepper = true}};
+  std::vector<std::pair<int, int>> steps;
+  ListOpts so{.Step = [&](int r, int d) { steps.push_back({r, d}); }};
+  ListState st;
+  run(st, more, clickAt(195, 20 + 17 + 5), so);
+  run(st, more, clickAt(162, 20 + 17 + 5), so);
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 1}, {1, -1}}));
+  EXPECT_EQ(st.Selected, 1);
+  EXPECT_TRUE(f.In->ClickUsed());
+
+  // The empty chooser: a plain button and its arrow, no text. The stepper's buttons.
+  gfx::Image img = draw();
+  const Rect chooser{39, 21, 21, 15};
+  bool text = false;
+  for (int x = 39; x < 60; x++) {
+    for (int y = 21; y < 36; y++) text = text || img.At(x, y) == th->Color(Tone::Text);
+  }
+  EXPECT_FALSE(text);
+  EXPECT_EQ(img.At(40, 22), buttonC);
+  EXPECT_EQ(img.At(chooser.X + chooser.W - 2 - 5, 27), th->Color(Tone::Dim));
+  EXPECT_EQ(img.At(160, 38), keycapC);
+  EXPECT_EQ(img.At(193, 38), keycapC);
 }
 
 }  // namespace
