@@ -53,4 +53,40 @@ void BlendCoverage(Image& dst, uint32_t color, const uint8_t* coverage, int stri
   }
 }
 
+std::vector<CoverageRun> CoverageRuns(const uint8_t* coverage, int w, int h) {
+  std::vector<CoverageRun> runs;
+  for (int y = 0; y < h; y++) {
+    const uint8_t* row = coverage + static_cast<ptrdiff_t>(y) * w;
+    for (int x = 0; x < w;) {
+      int end = x + 1;
+      while (end < w && row[end] == row[x]) end++;
+      if (row[x] != 0)
+        runs.push_back(CoverageRun{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                   static_cast<int16_t>(end - x), row[x]});
+      x = end;
+    }
+  }
+  return runs;
+}
+
+void BlendRuns(Image& dst, uint32_t color, const std::vector<CoverageRun>& runs, IRect r) {
+  if (!dst.Valid() || color >> 24 == 0) return;
+  const IRect box = Intersect(r, dst.Bounds());
+  if (box.Empty()) return;
+  const Image::Impl& root = *dst.impl();
+  const bool opaque = color >> 24 == 255;
+  for (const CoverageRun& run : runs) {
+    const int y = r.Y + run.y;
+    if (y < box.Y || y >= box.Y + box.H) continue;
+    const int x0 = std::max(r.X + run.x, box.X), x1 = std::min(r.X + run.x + run.n, box.X + box.W);
+    uint32_t* row = root.Row(y);
+    if (run.m == 255 && opaque) {
+      for (int x = x0; x < x1; x++) row[x] = color;
+      continue;
+    }
+    const uint32_t f[4] = {run.m, run.m, run.m, run.m};
+    for (int x = x0; x < x1; x++) row[x] = ScaledOver(color, row[x], f);
+  }
+}
+
 }  // namespace kestrel::gfx

@@ -85,6 +85,7 @@ class FreeTypeFace final : public Face {
     int left = 0, top = 0, w = 0, h = 0;  // bitmap offset from the pen on the baseline, size
     double advance = 0;
     std::vector<uint8_t> coverage;  // w * h bytes, 0 or 255 for mono glyphs
+    std::vector<CoverageRun> runs;  // the same coverage as runs, for plain placement
   };
 
   FreeTypeFace() = default;
@@ -183,6 +184,7 @@ const FreeTypeFace::Glyph& FreeTypeFace::GlyphFor(char32_t cp) const {
             std::min<unsigned>(255, row[x] * 255u / std::max(1u, bm.num_grays - 1u)));
     }
   }
+  g.runs = CoverageRuns(g.coverage.data(), g.w, g.h);
   return g;
 }
 
@@ -228,8 +230,7 @@ void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
     // blended straight from the cache.
     const uint32_t c = Pixel(color);
     for (const Placed& pl : placed)
-      BlendCoverage(dst, c, pl.g->coverage.data(), pl.g->w,
-                    IRect{px + pl.x, py + pl.y, pl.g->w, pl.g->h});
+      BlendRuns(dst, c, pl.g->runs, IRect{px + pl.x, py + pl.y, pl.g->w, pl.g->h});
     return;
   }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "client/gfx/gfx.hpp"
 
@@ -111,6 +112,19 @@ inline uint32_t Pixel(pixman_color_t c) {
 // Blends the premultiplied colour through 8-bit coverage (rows of stride bytes, its top-left
 // corner at r's) onto dst's view with OVER, as pixman does with a solid source and an a8 mask.
 void BlendCoverage(Image& dst, uint32_t color, const uint8_t* coverage, int stride, IRect r);
+
+// A horizontal run of n pixels of equal, non-zero coverage m at (x, y) of a coverage image.
+struct CoverageRun {
+  int16_t x, y, n;
+  uint8_t m;
+};
+
+// The runs of a w x h coverage image (rows of w bytes), row by row.
+std::vector<CoverageRun> CoverageRuns(const uint8_t* coverage, int w, int h);
+
+// BlendCoverage for coverage given as runs (the image's top-left corner at r's): the same
+// pixels, at a cost that follows the covered pixels rather than the box.
+void BlendRuns(Image& dst, uint32_t color, const std::vector<CoverageRun>& runs, IRect r);
 
 // The destination pixels that the rectangle [0, w) x [0, h) can reach under g.
 IRect DestinationBox(const GeoM& g, int w, int h);
