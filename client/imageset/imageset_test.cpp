@@ -14,14 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Captured {
-  std::vector<std::string> lines;
-  Captured() {
-    log::SetCapture(
-        [this](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
-  }
-  ~Captured() { log::SetCapture(nullptr); }
-};
+using log::Captured;
 
 gfx::Picture Solid(int w, int h, gfx::Color c) {
   gfx::Picture p = gfx::Picture::New(w, h);

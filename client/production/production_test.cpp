@@ -23,15 +23,7 @@ std::string PNG(const gfx::Picture& p) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-// Log lines written while a test runs.
-struct Captured {
-  std::vector<std::string> lines;
-  Captured() {
-    log::SetCapture(
-        [this](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
-  }
-  ~Captured() { log::SetCapture(nullptr); }
-};
+using log::Captured;
 
 TEST(NamePath, SplitsKindsVariantsAndSilhouettes) {
   EXPECT_EQ(NamePath("item:iron"), "item/iron");

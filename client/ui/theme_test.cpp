@@ -57,14 +57,7 @@ Error Parse(const std::string& json) {
   return ParseSpec({reinterpret_cast<const uint8_t*>(json.data()), json.size()}, &spec);
 }
 
-struct Captured {
-  std::vector<std::string> lines;
-  Captured() {
-    log::SetCapture(
-        [this](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
-  }
-  ~Captured() { log::SetCapture(nullptr); }
-};
+using log::Captured;
 
 TEST(ParseColor, FormsAndFailures) {
   struct Case {

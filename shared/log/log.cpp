@@ -66,4 +66,12 @@ void SetCapture(std::function<void(const std::string&)> fn) {
   capture = std::move(fn);
 }
 
+Captured::Captured() {
+  SetCapture([this](const std::string& line) { lines.push_back(line.substr(Prefix().size())); });
+}
+
+Captured::~Captured() {
+  SetCapture(nullptr);
+}
+
 }  // namespace kestrel::log

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel::log {
 
@@ -23,6 +24,16 @@ void SetFile(std::FILE* file);
 // SetCapture routes lines (with their date prefix) to fn instead of the streams; for tests.
 // An empty function restores the streams.
 void SetCapture(std::function<void(const std::string&)> fn);
+
+// Captured collects what is logged while it lives, each line without its date and time (but
+// with its line break), instead of writing it out; for tests.
+struct Captured {
+  std::vector<std::string> lines;
+  Captured();
+  ~Captured();
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+};
 
 // Prefix returns the date and time prefix for now, e.g. "2026/12/16 21:40:05 ".
 std::string Prefix();

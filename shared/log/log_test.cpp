@@ -23,5 +23,15 @@ TEST(Log, LinesCarryDateTimeAndOneLineBreak) {
   EXPECT_TRUE(lines[2].ends_with(" count 3 of four\n"));
 }
 
+TEST(Log, CapturedKeepsMessagesWithoutTheirDate) {
+  std::vector<std::string> lines;
+  {
+    Captured cap;
+    Print("images: item icons: 5 production pictures");
+    lines = cap.lines;
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"images: item icons: 5 production pictures\n"});
+}
+
 }  // namespace
 }  // namespace kestrel::log
