@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/launcher/testgate.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/log/log.hpp"
 
@@ -19,34 +19,9 @@ namespace kestrel::launcher {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kPatience = 10s;  // upper bound for anything a background thread does
+constexpr auto kPatience = testgate::Gate::kPatience;  // bounds anything a thread does
 
-// Gate holds an engine call until the test opens it, so the test can look at the launcher
-// while a run is in a known step.
-class Gate {
- public:
-  // Pass is called by the engine: it reports arrival and waits until the gate opens.
-  void Pass() {
-    std::unique_lock lock(mu_);
-    reached_ = true;
-    cv_.notify_all();
-    cv_.wait_for(lock, kPatience, [&] { return open_; });
-  }
-  bool WaitReached() {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, kPatience, [&] { return reached_; });
-  }
-  void Open() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool reached_ = false, open_ = false;
-};
+using testgate::Gate;
 
 updates::Manifest List(std::string version, std::string server) {
   updates::Manifest m;

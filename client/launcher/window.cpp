@@ -1,6 +1,7 @@
 // The launcher's window: one centred window per tick with the status line, the download bar or
 // the problem text, and after a failure the toolbar with Play anyway, Retry and Quit.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,10 +84,11 @@ Error Launcher::Build(ui::Frame& f) {
   spec.Width = std::min(f.W, static_cast<double>(kWidth));
   // Centred on the width the window really gets: the toolkit keeps windows the theme's margin
   // away from the screen's sides, so in a screen narrower than 520 plus two margins centring
-  // on the asked width would leave the window against the left edge.
+  // on the asked width would leave the window against the left edge. Rounded like the
+  // toolkit's own centring, so that an odd leftover never puts the window between pixels.
   const double used = std::min(spec.Width, f.W - 2 * f.Theme->Spacing.Margin);
-  spec.X = std::max(0.0, (f.W - used) / 2);
-  spec.Y = std::max(0.0, (f.H - kHeight) / 2);
+  spec.X = std::max(0.0, std::round((f.W - used) / 2));
+  spec.Y = std::max(0.0, std::round((f.H - kHeight) / 2));
   spec.MinWidth = 0;
   spec.ID = "launcher";
   ui::Window win = f.Window(spec);

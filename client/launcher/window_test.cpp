@@ -4,16 +4,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "client/app/app.hpp"
 #include "client/launcher/launcher.hpp"
+#include "client/launcher/testgate.hpp"
 #include "client/ui/canvas.hpp"
 #include "client/ui/frame.hpp"
 #include "client/ui/theme.hpp"
@@ -27,31 +26,6 @@ using app::Devices;
 using app::Key;
 constexpr double MiB = 1048576;
 
-// Hold keeps engine calls waiting until the test ends, so the launcher stays in one phase.
-class Hold {
- public:
-  void Wait() {
-    std::unique_lock lock(mu_);
-    reached_ = true;
-    cv_.notify_all();
-    cv_.wait_for(lock, 10s, [&] { return open_; });
-  }
-  bool WaitReached() {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, 10s, [&] { return reached_; });
-  }
-  void Open() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool reached_ = false, open_ = false;
-};
-
 // The phase a test wants the launcher in, reached through a fake engine.
 enum class Stage { checking, downloading, failed };
 
@@ -60,13 +34,13 @@ class FakeEngine : public Engine {
   Stage stage = Stage::checking;
   std::string installed;
   std::string problem = "updater: the update server can't be reached: connection refused";
-  Hold hold;
+  testgate::Gate hold;  // held until the test ends, so the run stays in one phase
   std::atomic<int> checks{0}, launches{0};
 
   Result<updates::Manifest> Check(const Context&) override {
     checks++;
     if (stage == Stage::failed) return Fail(Error::New(problem));
-    if (stage == Stage::checking) hold.Wait();
+    if (stage == Stage::checking) hold.Pass();
     updates::Manifest m;
     m.Version = "1.2.0";
     return m;
@@ -78,7 +52,7 @@ class FakeEngine : public Engine {
   }
   Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
     progress(static_cast<std::int64_t>(1.5 * MiB), static_cast<std::int64_t>(10 * MiB));
-    hold.Wait();
+    hold.Pass();
     return true;
   }
 };
@@ -264,9 +238,8 @@ TEST_F(WindowTest, WindowPlacement) {
     double x, y, width;
   };
   const Case cases[] = {
-      {520, 260, 8, 0, 504},
-      {800, 600, 140, 170, 520},
-      {536, 300, 8, 20, 520},
+      {520, 260, 8, 0, 504},  {800, 600, 140, 170, 520}, {536, 300, 8, 20, 520},
+      {537, 301, 9, 21, 520},  // halves round away from zero: whole pixels only
       {300, 200, 8, 0, 284},
   };
   for (const Case& c : cases) {
