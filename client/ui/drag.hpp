@@ -18,13 +18,13 @@ class Window;
 
 // What is being dragged. Passed and copied by value.
 struct DragPayload {
-  std::string Kind;  // targets decide by it whether they accept
-  std::string ID;
-  std::string Icon;  // drawn under the pointer
-  std::string Label;
+  std::string Kind{};  // targets decide by it whether they accept
+  std::string ID{};
+  std::string Icon{};  // drawn under the pointer
+  std::string Label{};
   int Qty = 0;           // quantity shown on the slot under the pointer
   bool Partial = false;  // part of a stack; set by DragSource, the source's value is replaced
-  std::vector<std::string> IDs;  // several things dragged together
+  std::vector<std::string> IDs{};  // several things dragged together
 
   // More than one id in IDs.
   bool Many() const { return IDs.size() > 1; }

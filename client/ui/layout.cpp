@@ -35,9 +35,11 @@ void store(Layout& l, const std::string& id, const Placement& p) {
   l.Places[id] = p;
 }
 
-const builtRect* lastEntry(const Layout& l, std::string_view id) {
+// The first entry of last tick's for id, of a piece or of a window: a window and a piece that
+// happen to share an id must not read each other's rectangles.
+const builtRect* lastEntry(const Layout& l, std::string_view id, bool piece) {
   for (const builtRect& b : l.last) {
-    if (b.id == id) return &b;
+    if (b.id == id && b.piece == piece) return &b;
   }
   return nullptr;
 }
@@ -180,7 +182,7 @@ void placeWindow(Frame& f, Window& w,
   Input& in = *f.In;
   const std::string& id = w.spec.ID;
   Placement p = placementOf(l, id);
-  const builtRect* e = lastEntry(l, id);
+  const builtRect* e = lastEntry(l, id, false);
   const bool hot = !l.op && l.hot == id;
   const double mx = in.MouseX, my = in.MouseY;
 
@@ -295,7 +297,7 @@ std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
     p.DX = l.op->start.DX + (f.In->MouseX - l.op->pressX);
     p.DY = l.op->start.DY + (f.In->MouseY - l.op->pressY);
   }
-  if (const builtRect* e = lastEntry(l, id)) {
+  if (const builtRect* e = lastEntry(l, id, true)) {
     // Keep the piece on the screen.
     p.DX = hold(p.DX, -e->nat.X, f.W - e->nat.W - e->nat.X);
     p.DY = hold(p.DY, -e->nat.Y, f.H - e->nat.H - e->nat.Y);
@@ -337,6 +339,8 @@ std::string SavePlaces(const Layout& l) {
 Error RestorePlaces(Layout& l, std::string_view text) {
   auto doc = jsonread::Parse(text);
   if (!doc) return Wrap("ui: arrangement", doc.error());
+  // A saved arrangement is always an object; "null" would otherwise empty the table.
+  if (!doc->is_object()) return Wrap("ui: arrangement", jsonread::TypeError("", "an object", *doc));
   std::map<std::string, Placement> places;
   Error err = jsonread::ReadTable(
       *doc, "", places, [](const jsonread::Value& v, const std::string& path, Placement& p) {

@@ -28,7 +28,7 @@ struct Placement {
   double DX = 0, DY = 0;  // offset from the natural top-left corner
   double W = 0, H = 0;    // size given by resizing; 0 is the natural size
   bool Rolled = false;
-  std::string RollDir;          // "" (up), "down", "left" or "right"
+  std::string RollDir{};        // "" (up), "down", "left" or "right"
   double RollW = 0, RollH = 0;  // the size the window had when it was rolled up
   bool operator==(const Placement&) const = default;
 };

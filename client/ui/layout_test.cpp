@@ -165,6 +165,28 @@ TEST_F(LayoutTest, SizedWindowIsAtLeastItsStoredHeightAndFlexesIntoIt) {
   w2.End();
 }
 
+TEST_F(LayoutTest, WindowSizedBelowItsContentShrinksItsFlexibleText) {
+  // Scrolled text of 20 lines asking for 10 rows: the window is 21 + 6 + 130 + 4 + 6 = 167 high
+  // untouched. Stored 60 high, the text gives up rows down to 3 and the window ends at 76,
+  // tick after tick (its natural height stays 167).
+  const std::string text = "a b c d e f g h i j k l m n o p q r s t";
+  auto build = [&] {
+    Frame f = begin();
+    Window w = f.Window({.X = 20, .Y = 10, .Width = 20, .ID = "a"});
+    ScrollState st;
+    w.ScrollText(st, text, Tone::Text, 10);
+    Rect r = w.End();
+    f.Finish();
+    return r.H;
+  };
+  EXPECT_EQ(build(), 167);
+  layout.Places["a"] = Placement{.H = 60};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(build(), 21 + 6 + 3 * 13 + 4 + 6) << i;
+    EXPECT_EQ(layout.natural["a"], 167) << i;
+  }
+}
+
 TEST_F(LayoutTest, RollUpEachWayAndBack) {
   struct Case {
     std::string dir;
@@ -289,6 +311,47 @@ TEST_F(LayoutTest, PiecesMoveOnlyInArrangeMode) {
   EXPECT_TRUE(layout.Changed());
 }
 
+TEST_F(LayoutTest, PieceHeldOnTheScreen) {
+  struct Case {
+    const char* name;
+    Rect nat;
+    Placement stored;
+    std::pair<double, double> want;
+  } cases[] = {
+      {"past the bottom right", {100, 100, 40, 20}, {.DX = 900, .DY = 900}, {380, 140}},
+      {"past the top left", {100, 100, 40, 20}, {.DX = -900, .DY = -900}, {-100, -100}},
+      // Wider and taller than the screen: its top-left corner stays on the screen.
+      {"larger than the screen", {50, 40, 600, 300}, {.DX = 30, .DY = -70}, {-50, -40}},
+  };
+  for (const Case& c : cases) {
+    layout = Layout{};
+    layout.Places["p"] = c.stored;
+    std::pair<double, double> got;
+    for (int i = 0; i < 2; i++) {  // the clamp needs last tick's natural rectangle
+      Frame f = begin();
+      got = PieceOffset(f, "p");
+      Piece(f, "p", Rect{c.nat.X + got.first, c.nat.Y + got.second, c.nat.W, c.nat.H});
+      f.Finish();
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+TEST_F(LayoutTest, WindowAndPieceSharingAnIdReadTheirOwnEntries) {
+  // A window "p" built before a piece "p": the piece is clamped by its own natural rectangle,
+  // not by the window's (which has none and would hold the offset at 0 or more).
+  layout.Places["p"] = Placement{.DX = -200};
+  std::pair<double, double> got;
+  for (int i = 0; i < 2; i++) {
+    Frame f = begin();
+    window(f, "p", 20, {.X = 200});
+    got = PieceOffset(f, "p");
+    Piece(f, "p", Rect{250 + got.first, 100 + got.second, 40, 20});
+    f.Finish();
+  }
+  EXPECT_EQ(got.first, -200);
+}
+
 TEST_F(LayoutTest, ResetSizeAndAbsentLayout) {
   layout.Places["a"] = Placement{.DX = 5, .W = 300, .H = 90};
   layout.Places["p"] = Placement{.DX = 7};
@@ -322,7 +385,8 @@ TEST_F(LayoutTest, SavedArrangementRestores) {
   layout = std::move(back);
   EXPECT_EQ(tick(), (Rect{50.5, 70, 240, 200}));  // the content needs 200
 
-  for (const char* bad : {"", "{", "[1]", R"({"a": {"DX": "far"}})", R"({"a": 3})"}) {
+  for (const char* bad : {"", "{", "[1]", "null", R"({"a": {"DX": "far"}})", R"({"a": 3})",
+                          R"({"a": {"W": 1e999}})"}) {
     Layout l;
     l.Places["keep"] = Placement{.DX = 1};
     Error err = RestorePlaces(l, bad);

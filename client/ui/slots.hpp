@@ -18,9 +18,9 @@ class Window;
 
 // One slot's content.
 struct SlotSpec {
-  std::string Icon;       // none when empty
+  std::string Icon{};     // none when empty
   int Qty = 0;            // shown when 1 or more
-  std::string Key;        // top-left label; none when empty
+  std::string Key{};      // top-left label; none when empty
   bool Equipped = false;  // drawn with "slot_equipped" instead of "slot"
   bool Dim = false;       // the quantity in the disabled tone instead of text
 };
