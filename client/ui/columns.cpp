@@ -24,10 +24,9 @@ double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics&
   const Theme* th = f.Theme;
   const double pad = th->Spacing.RowPad;
   const std::vector<Column>& cols = opts.Columns;
-  const int n = static_cast<int>(cols.size());
   Input& in = *f.In;
   if (opts.SortBy) {
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < static_cast<int>(cols.size()); i++) {
       if (takePickButton(cols[i].Title)) {
         opts.SortBy(i);
         break;
@@ -48,7 +47,8 @@ double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics&
     int sorted;
   };
   std::vector<title> titles;
-  for (int i = 0; i < n; i++) {
+  // Counted after SortBy, which may change the caller's columns.
+  for (int i = 0; i < static_cast<int>(cols.size()); i++) {
     double x = m.columnX(cols, i, rect, pad);
     std::string text = fit(*th, cols[i].Title, m.columnEnd(cols, i, rect, pad) - x - 8);
     bool hot = opts.SortBy && cellOf(m, cols, i, rect, pad).Contains(in.MouseX, in.MouseY);

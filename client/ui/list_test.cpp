@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <tuple>
 
@@ -160,6 +161,76 @@ TEST_F(Lists, VisibleRowsAndScrollbar) {
   run(st, plainRows(3), Input{}, {.MaxRows = 5});
   EXPECT_EQ(st.rowRects[0].W, 200);
   EXPECT_EQ(used, 51);
+  // A room that is no number shows one row, a huge one every row.
+  run(st, plainRows(10), Input{}, {.MaxRows = 3}, NAN);
+  EXPECT_EQ(st.rowRects.size(), 1u);
+  run(st, plainRows(10), Input{}, {}, 1e300);
+  EXPECT_EQ(st.rowRects.size(), 10u);
+}
+
+// Callbacks may empty or grow the caller's rows (or columns) in the middle of the build; the
+// rest of the build and the drawing must not read past them.
+TEST_F(Lists, CallbacksMayChangeTheRows) {
+  // Rows 1 to 3 carry a check box, a stepper and a toggle; labels start 33 in.
+  auto fresh = [] {
+    std::vector<Row> rows = plainRows(4);
+    rows[1].Checkbox = true;
+    rows[2].Stepper = true;
+    rows[2].Value = "5";
+    rows[3].Parts = {{.Text = "t", .Toggle = true}};
+    return rows;
+  };
+  for (int left : {0, 30}) {
+    std::vector<Row> rows;
+    bool called = false;
+    auto change = [&] {
+      called = true;
+      rows = plainRows(left);
+    };
+    ListOpts check{.Check = [&](int) { change(); }};
+    ListOpts step{.Step = [&](int, int) { change(); }};
+    ListOpts choose{.Choose = [&](int, int, int) { change(); }};
+    ListOpts drag{.Drag = [&](int) {
+      change();
+      return std::optional<DragPayload>{};
+    }};
+    ListOpts sort{.Columns = {{.Title = "Name"}, {.Title = "Qty", .At = 0.5}}};
+    sort.SortBy = [&](int) {
+      change();
+      sort.Columns.clear();
+    };
+    struct Case {
+      const char* name;
+      ListOpts* opts;
+      Input in;
+    } cases[] = {
+        {"check", &check, clickAt(30, 20 + 17 + 5)},
+        {"step", &step, clickAt(195, 20 + 2 * 17 + 5)},
+        {"toggle", &choose, clickAt(78, 20 + 3 * 17 + 5)},
+        {"drag", &drag, Input{}},
+        {"sort", &sort, clickAt(12, 25)},
+    };
+    for (Case& c : cases) {
+      rows = fresh();
+      called = false;
+      ListState st;
+      run(st, rows, c.in, *c.opts);
+      draw();
+      EXPECT_TRUE(called) << c.name << " " << left;
+      EXPECT_LE(st.rowRects.size(), rows.size()) << c.name << " " << left;
+    }
+    // Choosing in a keyboard choice chain, whose next chooser has gone with the rows.
+    rows = fresh();
+    rows[3].Parts = {{.Options = {{"x", "y"}}}, {.Options = {{"p"}}}};
+    called = false;
+    ListState st{.Selected = 3};
+    run(st, rows, NewInput({Key::Enter}), choose);
+    ASSERT_TRUE(st.choice);
+    run(st, rows, NewInput({Key::Enter}), choose);
+    draw();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(st.choice);
+  }
 }
 
 TEST_F(Lists, EmptyListWithHeaders) {

@@ -234,7 +234,7 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
     // No row is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
-    std::string text = opts.Empty.empty() ? "(nothing here)" : opts.Empty;
+    std::string text(emptyText(opts));
     const Theme* tp = &th;
     add([tp, text, x, y, pad](gfx::Image& dst) {
       drawText(dst, *tp, text, Tone::Disabled, x + pad, y + pad);
@@ -242,8 +242,9 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
     return {-1, header + m.rowH};
   }
 
+  // Whole rows that fit, kept in int range (a NaN or negative room fits none).
   const double fitD = m.rowH > 0 ? std::floor(h / m.rowH) : 1;
-  const int fitRows = static_cast<int>(std::clamp(fitD, -1.0, static_cast<double>(n)));
+  const int fitRows = fitD >= n ? n : fitD >= 1 ? static_cast<int>(fitD) : 0;
   int vis = opts.MaxRows;
   if (opts.MaxRows <= 0 || opts.MaxRows >= fitRows) vis = fitRows;
   vis = std::clamp(vis, 1, n);
@@ -304,8 +305,6 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
 
   double gap = 0;
   std::vector<Rect> rects = rectsNow(&gap);
-  st.rowRects = rects;
-  st.rowsFrom = st.Scroll;
   if (opts.Drag) {
     for (size_t i = 0; i < rects.size(); i++) {
       if (auto payload = opts.Drag(st.Scroll + static_cast<int>(i))) {
@@ -313,6 +312,11 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
       }
     }
   }
+  // Drag may have changed the caller's rows: keep and draw only rows that still exist.
+  const size_t left = rows.size() > static_cast<size_t>(st.Scroll) ? rows.size() - st.Scroll : 0;
+  if (rects.size() > left) rects.resize(left);
+  st.rowRects = rects;
+  st.rowsFrom = st.Scroll;
 
   listPicture p;
   p.th = &th;

@@ -12,18 +12,44 @@ double popupTitleHeight(const Theme& th, std::string_view title) {
   return title.empty() ? 0 : th.lineH + th.Spacing.Gap;
 }
 
-std::pair<double, double> PopupSize(const Theme& th, std::string_view title,
+namespace {
+
+// The height the popup's list takes with every row shown: its header, its rows (one line for
+// the empty text when there are none) and the gaps above its sections.
+double listHeight(const Theme& th, const listMetrics& m, const std::vector<Row>& rows,
+                  const ListOpts& opts) {
+  double h = (opts.Columns.empty() ? 0 : m.rowH) + m.rowH * std::max<double>(1, rows.size());
+  for (size_t i = 1; i < rows.size() && opts.SectionGap; i++) {
+    if (rows[i].Section) h += th.Spacing.Gap;
+  }
+  return h;
+}
+
+std::pair<double, double> popupSize(const Theme& th, const listMetrics& m, std::string_view title,
                                     const std::vector<Row>& rows, const ListOpts& opts) {
-  const listMetrics m(th, rows, opts);
   const double P = th.Spacing.Padding, R = th.Spacing.RowPad;
   double widest = th.TextWidth(title);
   for (const Row& r : rows) {
-    double w = th.TextWidth(r.Label) + m.keyW + m.iconW + 2 * R + 4;
-    if (!r.Value.empty()) w += 3 * R + th.TextWidth(r.Value);
-    widest = std::max(widest, w);
+    const double label = th.TextWidth(r.Label), value = r.Value.empty() ? 0 : th.TextWidth(r.Value);
+    double w = label + m.keyW + m.iconW + 2 * R + 4;
+    if (!r.Value.empty()) w += 3 * R + value;
+    // Digits and icons together, notes and indented rows need more than that to show their text
+    // unshortened.
+    double whole = m.rowLabelX(r, Rect{}, R) + label + R + 1;
+    if (!r.Value.empty()) whole += 2 * R + value;
+    if (r.Note) whole = 2 * m.labelX(R) + label;
+    if (opts.Indent && !r.Section && !r.Button) whole += 2 * P;
+    widest = std::max({widest, w, whole});
   }
-  double h = popupTitleHeight(th, title) + m.rowH * static_cast<double>(rows.size()) + 2 * P;
-  return {2 * P + widest, h};
+  if (rows.empty()) widest = std::max(widest, th.TextWidth(emptyText(opts)) + 2 * R);
+  return {2 * P + widest, popupTitleHeight(th, title) + listHeight(th, m, rows, opts) + 2 * P};
+}
+
+}  // namespace
+
+std::pair<double, double> PopupSize(const Theme& th, std::string_view title,
+                                    const std::vector<Row>& rows, const ListOpts& opts) {
+  return popupSize(th, listMetrics(th, rows, opts), title, rows, opts);
 }
 
 std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
@@ -32,7 +58,8 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   Input& in = *f.In;
   auto restore = f.uncover();
   const double P = th->Spacing.Padding;
-  auto [w, h] = PopupSize(*th, title, rows, opts);
+  const listMetrics m(*th, rows, opts);
+  auto [w, h] = popupSize(*th, m, title, rows, opts);
   // max after min: a popup wider than the screen sits at 0, and a NaN edge becomes 0.
   st.X = std::max(0.0, std::min(st.X, f.W - w));
   st.Y = std::max(0.0, std::min(st.Y, f.H - h));
@@ -50,11 +77,10 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
     if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
     if (!shown.empty()) drawText(dst, *th, shown, Tone::Title, r.X + P, r.Y + P);
   });
-  const double rowH = listMetrics(*th, rows, opts).rowH;
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
-  auto [result, used] = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
-                             w - 2 * P, static_cast<double>(rows.size()) * rowH, opts);
-  (void)used;
+  const int result = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
+                          w - 2 * P, listHeight(*th, m, rows, opts), opts)
+                         .first;
   if (inside) {
     if (in.Clicked) in.TakeClick();
     in.RightClicked = false;

@@ -33,6 +33,58 @@ TEST_F(Popups, Size) {
   EXPECT_EQ(popupTitleHeight(*th, "t"), 17);
 }
 
+// The panel holds everything its list draws: a header, section gaps, labels whole beside digits
+// and icons, notes inset on both sides, rows inset by Indent, and the empty text.
+TEST_F(Popups, SizeHoldsWhatTheListDraws) {
+  const Row alpha{.Label = "alpha"};  // 35 wide; labels start 18 in, beside the digit column
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    ListOpts opts;
+    double w, h;
+  } cases[] = {
+      {"plain", {alpha}, {}, 12 + 56, 12 + 17},
+      {"icon and digits", {{.Label = "alpha", .Icon = "heart"}}, {}, 12 + 36 + 35 + 3, 12 + 18},
+      {"note", {alpha, {.Label = "note", .Note = true}}, {}, 12 + 2 * 18 + 28, 12 + 2 * 17},
+      {"header", {alpha}, {.Columns = {{.Title = "N"}}}, 12 + 56, 12 + 2 * 17},
+      {"section gaps",
+       {{.Label = "S", .Section = true}, alpha, {.Label = "T", .Section = true}},
+       {.SectionGap = true},
+       12 + 56,
+       12 + 3 * 17 + 4},
+      {"indent", {alpha}, {.Indent = true}, 12 + 56 + 12, 12 + 17},
+      {"empty", {}, {}, 12 + 14 * 7 + 4, 12 + 17},
+      {"empty text", {}, {.Empty = "none"}, 12 + 28 + 4, 12 + 17},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PopupSize(*th, "", c.rows, c.opts), (std::pair<double, double>{c.w, c.h})) << c.name;
+    rows = c.rows;
+    PopupState st{.X = 20, .Y = 30};
+    f = NewFrame(th.get(), Input{}, 300, 200);
+    Popup(f, st, "", rows, c.opts);
+    ASSERT_EQ(st.List.rowRects.size(), c.rows.size()) << c.name;  // every row shown
+    for (const Rect& r : st.List.rowRects) {
+      EXPECT_LE(r.Y + r.H, 30 + c.h - 6) << c.name;
+      EXPECT_LE(r.X + r.W, 20 + c.w - 6) << c.name;
+    }
+  }
+  // The empty text lies inside the panel.
+  rows.clear();
+  PopupState st{.X = 20, .Y = 30};
+  open(st, Input{});
+  gfx::Image img = *gfx::Image::New(300, 200);
+  f.Draw(img);
+  bool inside = false, outside = false;
+  for (int y = 0; y < 200; y++) {
+    for (int x = 0; x < 300; x++) {
+      if (img.At(x, y) != th->Color(Tone::Disabled)) continue;
+      (x < 20 + 114 - 6 && y < 30 + 29 - 6 ? inside : outside) = true;
+    }
+  }
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(outside);
+}
+
 TEST_F(Popups, StaysOnScreen) {
   struct Case {
     double x, y, wantX, wantY;
