@@ -1,4 +1,6 @@
 // Runs the built kestrelmark-launcher with a throwaway home folder per test.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,23 +189,55 @@ TEST_F(LauncherCommand, NoConfigurationFolderIsLogged) {
   EXPECT_EQ(r.err.substr(20, 27), "updater: where to install: ") << r.err;
 }
 
-// The window run starts its log afresh in the installation folder and opens the window. The
-// updates address is a closed loopback port, so nothing leaves this machine; the launcher is
-// told to end once its first frame is on the screen.
+// The window run starts its log afresh in the installation folder and opens the window; when
+// the log file or the folder cannot be made it logs to standard error only and opens the window
+// all the same. The updates address is a closed loopback port, so nothing leaves this machine;
+// the launcher is told to end once its first frame is on the screen.
 TEST_F(LauncherCommand, WindowRunStartsTheLogAndOpensTheWindow) {
-  writeFile(dir + "/launcher.log", "the previous run's log\n");
-  Ran r =
-      run({"-updates", "http://127.0.0.1:9/updates/"}, true, {"KESTREL_EXIT_AFTER_FIRST_FRAME=1"});
-  const std::string startLine =
-      title() + " launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion)) +
-      " (" + std::string(buildinfo::Platform) + "), game installed: \"\", in " + dir + "\n";
-  std::string log = readFile(dir + "/launcher.log");
-  EXPECT_TRUE(datePrefixed(log)) << log;
-  EXPECT_TRUE(log.substr(20).starts_with(startLine)) << log;
-  EXPECT_EQ(log.find("previous run"), std::string::npos) << log;
-  EXPECT_NE(r.err.find(startLine), std::string::npos) << r.err;
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("first frame: ")) << r.out;
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string installed;  // as the start line quotes it
+    bool logFile;           // the log file can be written
+  };
+  const Case cases[] = {
+      {"previous log truncated",
+       [&] { writeFile(dir + "/launcher.log", "the previous run's log\n"); }, "\"\"", true},
+      {"installed version quoted",
+       [&] {
+         install("1.2");
+         setCurrent("1.2");
+       },
+       "\"1.2\"", true},
+      {"log file is a folder", [&] { fs::create_directories(dir + "/launcher.log"); }, "\"\"",
+       false},
+      {"installation folder is a file", [&] { writeFile(dir, "not a folder"); }, "\"\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/config");
+    c.prepare();
+    Ran r = run({"-updates", "http://127.0.0.1:9/updates/"}, true,
+                {"KESTREL_EXIT_AFTER_FIRST_FRAME=1"});
+    const std::string startLine = title() + " launcher " +
+                                  std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion)) +
+                                  " (" + std::string(buildinfo::Platform) +
+                                  "), game installed: " + c.installed + ", in " + dir + "\n";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("first frame: ")) << r.out;
+    EXPECT_NE(r.err.find(startLine), std::string::npos) << r.err;
+    if (!c.logFile) continue;
+    std::string log = readFile(dir + "/launcher.log");
+    EXPECT_TRUE(datePrefixed(log)) << log;
+    EXPECT_TRUE(log.substr(20).starts_with(startLine)) << log;
+    EXPECT_EQ(log.find("previous run"), std::string::npos) << log;
+    // Made for reading and writing by all, less what the file-creation mask takes away.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/launcher.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
 }
 
 }  // namespace
