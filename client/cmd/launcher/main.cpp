@@ -2,8 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "client/app/app.hpp"
+#include "client/cmd/launcher/first_frame_exit.hpp"
 #include "client/cmd/launcher/flags.hpp"
 #include "client/cmd/launcher/updater_engine.hpp"
 #include "client/icons/icons.hpp"
@@ -52,41 +51,6 @@ constexpr int kWindowW = 520, kWindowH = 260;
 void initModules() {
   if (Error err = icons::Init()) fatal(err);
 }
-
-std::int64_t monotonicNanos() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// FirstFrameExit measures start-up: with KESTREL_EXIT_AFTER_FIRST_FRAME set, the process prints
-// when its first frame was drawn (the monotonic clock, for a caller that timed the spawn, and
-// the time since main began) and ends on the next tick, after that frame was presented.
-class FirstFrameExit : public app::Game {
- public:
-  FirstFrameExit(app::Game& game, std::int64_t started) : game_(game), started_(started) {}
-  void Layout(int ow, int oh, int* sw, int* sh) override { game_.Layout(ow, oh, sw, sh); }
-  Error Update() override {
-    if (drawn_) {
-      std::fflush(stdout);
-      std::_Exit(0);
-    }
-    return game_.Update();
-  }
-  void Draw(gfx::Image& screen) override {
-    game_.Draw(screen);
-    if (drawn_) return;
-    drawn_ = true;
-    const std::int64_t now = monotonicNanos();
-    std::printf("first frame: monotonic %lld ns, %.3f ms after main\n", static_cast<long long>(now),
-                static_cast<double>(now - started_) / 1e6);
-  }
-
- private:
-  app::Game& game_;
-  std::int64_t started_;
-  bool drawn_ = false;
-};
 
 std::string shownVersion() {
   return std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
@@ -141,7 +105,7 @@ std::FILE* openLogFile(const std::string& dir) {
 }
 
 int run(int argc, char** argv) {
-  const std::int64_t started = monotonicNanos();
+  const std::int64_t started = MonotonicNanos();
   initModules();
 
   Flags flags;
