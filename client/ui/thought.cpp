@@ -35,17 +35,23 @@ BubbleSize YellSize(const Theme& th, std::string_view text) {
   return BubbleSize{th.TextWidth(text) + th.lineH + 12, th.lineH + 28.0, tail};
 }
 
-bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y) {
+bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y,
+                         double screenW) {
   BubbleSize s = ThoughtSize(th, text);
   const double x0 = std::round(x - s.W * 0.5), y0 = std::round(y - s.H);
   const double L = x0 + 6, T = y0 + 6, f = s.W - 12, o = s.H - s.Tail - 12;
   bubbleShape out;
   out.body = Rect{L, T, f, o};
   out.bounds = Rect{x0, y0, s.W, s.H};
-  // Puffs along the top and bottom edges, at most about 9.6 pixels apart.
-  const int c = std::max(2, static_cast<int>(std::ceil(f / 9.6)));
-  for (int j = 0; j <= c; j++) {
-    float px = static_cast<float>(L + j * f / c);
+  // Puffs along the top and bottom edges, at most about 9.6 pixels apart; only the columns
+  // whose puffs (radius 6, rim 1) reach into 0 .. screenW.
+  const double c = std::max(2.0, std::ceil(f / 9.6)), step = f / c, reach = 7;
+  // Written so that an anchor that is not a number makes no columns.
+  double from = std::ceil((-reach - L) / step), to = std::floor((screenW + reach - L) / step);
+  if (!(from > 0)) from = 0;
+  if (to > c) to = c;
+  for (double j = from; j <= to; j++) {
+    const float px = static_cast<float>(L + j * f / c);
     out.puffs.push_back(bubblePuff{px, static_cast<float>(T), 6});
     out.puffs.push_back(bubblePuff{px, static_cast<float>(T + o), 6});
   }
@@ -70,7 +76,7 @@ bubbleShape yellShape(const Theme& th, std::string_view text, double x, double y
 }
 
 Rect Thought(Frame& f, std::string_view text, double x, double y) {
-  bubbleShape s = thoughtShape(*f.Theme, text, x, y);
+  bubbleShape s = thoughtShape(*f.Theme, text, x, y, f.W);
   bubble(f, std::move(s.puffs), s.body, std::string(text));
   return s.bounds;
 }

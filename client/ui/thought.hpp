@@ -4,6 +4,7 @@
 // drawn in the frame's main list, so windows ended after them cover them.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,10 @@ struct bubbleShape {
   Rect body;
   Rect bounds;
 };
-bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y);
+// thoughtShape leaves out the edge puffs that lie wholly left of 0 or right of screenW: a text
+// far wider than the screen would otherwise make puffs by the million that nobody sees.
+bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y,
+                         double screenW = std::numeric_limits<double>::infinity());
 bubbleShape yellShape(const Theme& th, std::string_view text, double x, double y);
 
 // Thought and Yell record a bubble whose trail points at (x, y) and answer its rectangle.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "client/ui/testtheme.hpp"
@@ -66,6 +67,33 @@ TEST_F(BubbleTest, ThoughtGeometry) {
   // An odd width puts the left edge on a half pixel, rounded away from zero: 182.5 -> 183.
   EXPECT_EQ(thoughtShape(*th, "m", 200, 150).bounds.X, 183);
   expectTrail(wide.puffs, 200, 150.4, 97 + 6 + 25 + 6);
+}
+
+TEST_F(BubbleTest, ThoughtWiderThanTheScreenKeepsOnlyPuffsOnIt) {
+  // 2100 pixels of text over a 400-wide screen: the edge puffs that could touch the screen
+  // (radius 6 and the rim) are those of the full cloud; the ends and the trail stay.
+  const std::string text(300, 'm');
+  const bubbleShape all = thoughtShape(*th, text, 200, 150);
+  const bubbleShape cut = thoughtShape(*th, text, 200, 150, 400);
+  std::vector<bubblePuff> want;
+  for (size_t i = 0; i + 5 < all.puffs.size(); i++) {
+    const bubblePuff& p = all.puffs[i];
+    if (p.x + 7 > 0 && p.x - 7 < 400) want.push_back(p);
+  }
+  want.insert(want.end(), all.puffs.end() - 5, all.puffs.end());
+  EXPECT_EQ(cut.puffs, want);
+  EXPECT_EQ(cut.body, all.body);
+  EXPECT_EQ(cut.bounds, all.bounds);
+
+  // A text of 100000 characters makes a cloud no bigger than the screen needs, and an anchor
+  // that is not a number makes no edge puffs at all.
+  Frame f = frame();
+  const std::string huge(100000, 'm');
+  EXPECT_LT(thoughtShape(*th, huge, 200, 150, f.W).puffs.size(), 2 * (400 / 9.6 + 3) + 5);
+  EXPECT_EQ(thoughtShape(*th, huge, std::nan(""), 150, f.W).puffs.size(), 5u);
+  EXPECT_EQ(Thought(f, huge, 200, 150).W, th->TextWidth(huge) + 28);
+  f.Draw(img);
+  EXPECT_EQ(img.At(200, 115), bubbleFill);
 }
 
 TEST_F(BubbleTest, YellGeometry) {
