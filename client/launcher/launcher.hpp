@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 
 #include "client/app/app.hpp"
 #include "client/launcher/engine.hpp"
