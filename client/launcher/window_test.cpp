@@ -33,6 +33,7 @@ class FakeEngine : public Engine {
  public:
   Stage stage = Stage::checking;
   std::string installed;
+  std::int64_t total = static_cast<std::int64_t>(10 * MiB);  // the download's size as reported
   std::string problem = "updater: the update server can't be reached: connection refused";
   testgate::Gate hold;  // held until the test ends, so the run stays in one phase
   std::atomic<int> checks{0}, launches{0};
@@ -51,7 +52,7 @@ class FakeEngine : public Engine {
     return Error();
   }
   Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
-    progress(static_cast<std::int64_t>(1.5 * MiB), static_cast<std::int64_t>(10 * MiB));
+    progress(total > 0 ? static_cast<std::int64_t>(1.5 * MiB) : 0, total);
     hold.Pass();
     return true;
   }
@@ -224,6 +225,34 @@ TEST_F(WindowTest, PlayAnywayDisabledWithNothingInstalled) {
     EXPECT_EQ(l->snapshot().phase, Phase::failed);
     ASSERT_FALSE(run.Tick(Devices().Press(Key::R)));
     ASSERT_TRUE(waitFor([&] { return engine->checks == 2; }));
+  }
+}
+
+// Before the first bytes arrive (a total of 0) the downloading window shows its status line
+// only, no bar: it is as high as the checking window, and lower than once the total is known.
+TEST_F(WindowTest, NoBarBeforeTheFirstBytes) {
+  auto theme = ui::LoadNamedTheme("terminal");
+  ASSERT_TRUE(theme.has_value());
+  auto height = [&](Launcher& launcher) {
+    ui::Frame f = ui::NewFrame(theme->get(), ui::NewInput(), 520, 260);
+    EXPECT_FALSE(launcher.Build(f));
+    return f.Windows().empty() ? 0.0 : f.Windows()[0].H;
+  };
+  enter(Stage::checking, "1.1.0");
+  const double checking = height(*l);
+  for (std::int64_t total : {std::int64_t{0}, std::int64_t{4096}}) {
+    SCOPED_TRACE(total);
+    TearDown();
+    engine = std::make_shared<FakeEngine>();
+    engine->total = total;
+    SetUp();
+    enter(Stage::downloading, "1.1.0");
+    ASSERT_EQ(l->snapshot().total, total);
+    if (total == 0) {
+      EXPECT_EQ(height(*l), checking);
+    } else {
+      EXPECT_GT(height(*l), checking);
+    }
   }
 }
 
