@@ -58,19 +58,6 @@ int rowUnder(const std::vector<Row>& rows, const std::vector<Rect>& rects, int f
   return found;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && sp(s.front())) s.remove_prefix(1);
-  while (!s.empty() && sp(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 int ListState::navigate(const std::vector<Row>& rows, Input& in, int vis,
@@ -212,12 +199,12 @@ bool ListState::multiClick(const std::vector<Row>& rows, int row, const Input& i
 
 std::optional<int> takePick(const std::vector<Row>& rows) {
   if (PendingPick.empty()) return std::nullopt;
-  const std::string pick = lower(PendingPick);
+  const std::string pick = lowerASCII(PendingPick);
   int prefix = -1, contains = -1;
   for (size_t i = 0; i < rows.size(); i++) {
     const Row& r = rows[i];
     if (!selectable(r) || r.Disabled) continue;
-    std::string label = lower(trim(r.Label));
+    std::string label = lowerASCII(trimSpace(r.Label));
     if (label == pick) {
       prefix = static_cast<int>(i);
       contains = -1;
@@ -225,7 +212,7 @@ std::optional<int> takePick(const std::vector<Row>& rows) {
     }
     if (prefix < 0 && label.starts_with(pick)) {
       prefix = static_cast<int>(i);
-    } else if (contains < 0 && (label + " " + lower(r.Value)).find(pick) != std::string::npos) {
+    } else if (contains < 0 && (label + " " + lowerASCII(r.Value)).find(pick) != std::string::npos) {
       contains = static_cast<int>(i);
     }
   }

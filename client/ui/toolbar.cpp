@@ -10,20 +10,20 @@ namespace kestrel::ui {
 
 std::string PendingPick;
 
-namespace {
-
-std::string lower(std::string_view s) {
+std::string lowerASCII(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view trimSpace(std::string_view s) {
   auto sp = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!s.empty() && sp(s.front())) s.remove_prefix(1);
   while (!s.empty() && sp(s.back())) s.remove_suffix(1);
   return s;
 }
+
+namespace {
 
 std::string utf8(const std::u32string& s) {
   std::string out;
@@ -76,7 +76,7 @@ std::string KeyLabel(Key k) {
 
 bool takePickButton(std::string_view label) {
   if (PendingPick.empty()) return false;
-  std::string l = lower(trim(label)), pick = lower(PendingPick);
+  std::string l = lowerASCII(trimSpace(label)), pick = lowerASCII(PendingPick);
   if (l.starts_with(pick)) {
     PendingPick.clear();
     return true;
