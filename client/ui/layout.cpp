@@ -44,6 +44,12 @@ const builtRect* lastEntry(const Layout& l, std::string_view id, bool piece) {
   return nullptr;
 }
 
+// Whether id is hot: topmost under the mouse at the start of the tick, with nothing being moved.
+// An empty hot id means no one, not the unmanaged windows (and nameless pieces) it comes from.
+bool isHot(const Layout& l, std::string_view id) {
+  return !l.op && !id.empty() && l.hot == id;
+}
+
 // Starts a move or resize of id from this tick's mouse; the click is taken by the caller.
 void startOp(Layout& l, Input& in, const std::string& id, bool resize, const Placement& p, Rect r) {
   in.MouseMoved = false;
@@ -183,7 +189,7 @@ void placeWindow(Frame& f, Window& w,
   const std::string& id = w.spec.ID;
   Placement p = placementOf(l, id);
   const builtRect* e = lastEntry(l, id, false);
-  const bool hot = !l.op && l.hot == id;
+  const bool hot = isHot(l, id);
   const double mx = in.MouseX, my = in.MouseY;
 
   // The roll button: a click rolls or unrolls, a right click opens the direction menu.
@@ -314,7 +320,7 @@ void Piece(Frame& f, std::string_view id, Rect r) {
   l.cur.push_back(
       builtRect{std::string(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
   if (!l.Arrange) return;
-  bool hot = !l.op && l.hot == id;
+  bool hot = isHot(l, id);
   if (hot && in.Clicked && !in.clickUsed && r.Contains(in.MouseX, in.MouseY)) {
     in.TakeClick();
     startOp(l, in, std::string(id), false, p, r);

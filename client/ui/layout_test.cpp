@@ -311,6 +311,24 @@ TEST_F(LayoutTest, PiecesMoveOnlyInArrangeMode) {
   EXPECT_TRUE(layout.Changed());
 }
 
+TEST_F(LayoutTest, NamelessPieceIsNeverHot) {
+  // A piece without a name reported while an unmanaged window is being built: the window ends
+  // later and lies above it, and its click does not start a move of the piece.
+  layout.Arrange = true;
+  auto build = [&](Mouse m) {
+    Frame f = begin(m);
+    Window w = f.Window({.X = 10, .Y = 10, .Width = 200});
+    Piece(f, "", Rect{20, 20, 100, 100});
+    w.Area(100);
+    w.End();
+    f.Finish();
+    return f.In->ClickUsed();
+  };
+  build({});
+  EXPECT_FALSE(build({50, 50, true}));
+  EXPECT_FALSE(layout.Busy());
+}
+
 TEST_F(LayoutTest, PieceHeldOnTheScreen) {
   struct Case {
     const char* name;
@@ -372,6 +390,7 @@ TEST_F(LayoutTest, ResetSizeAndAbsentLayout) {
 
 TEST_F(LayoutTest, SavedArrangementRestores) {
   layout.Places["a"] = Placement{.DX = 30.5, .DY = 40, .W = 240, .H = 180};
+  layout.Places["b"] = Placement{.DX = 1.0 / 3, .DY = 0.1 + 0.2};  // exact to the last bit
   layout.Places["tools \"x\""] =
       Placement{.DX = -3, .Rolled = true, .RollDir = "right", .RollW = 200, .RollH = 150};
   std::string saved = SavePlaces(layout);
