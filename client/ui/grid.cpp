@@ -12,17 +12,23 @@ namespace kestrel::ui {
 
 namespace {
 
+// A count of whole cells or rows from a quotient of lengths: its whole part, at least 1, and
+// small enough for int arithmetic however wide a pane is (NaN counts as 1).
+int wholeCount(double v) {
+  return v >= 2 ? static_cast<int>(std::min(v, double{1 << 20})) : 1;
+}
+
 // The visible cells' rectangles: up to rows full rows shown from row scroll, as long as the
 // cells exist.
 std::vector<Rect> cellRects(int n, int columns, int rows, int scroll, double x0, double y0,
                             double g, double pitch) {
   std::vector<Rect> rects;
   const long long first = static_cast<long long>(columns) * scroll;
-  for (int i = 0; i < rows * columns; i++) {
-    long long cell = first + i;
-    if (cell < 0) continue;
-    if (cell >= n) break;
-    rects.push_back(Rect{x0 + (i % columns) * pitch, y0 + (i / columns) * pitch, g, g});
+  const long long end = std::min<long long>(n, first + static_cast<long long>(rows) * columns);
+  for (long long cell = std::max(0LL, first); cell < end; cell++) {
+    const long long i = cell - first;
+    rects.push_back(Rect{x0 + static_cast<double>(i % columns) * pitch,
+                         y0 + static_cast<double>(i / columns) * pitch, g, g});
   }
   return rects;
 }
@@ -46,7 +52,8 @@ int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Inp
     for (size_t i = 0; i < rects.size(); i++) {
       if (!rects[i].Contains(in.MouseX, in.MouseY)) continue;
       if (in.TakeClick()) {
-        st.Selected = static_cast<int>(std::max(0LL, first) + static_cast<long long>(i));
+        const long long cell = std::max(0LL, first) + static_cast<long long>(i);
+        st.Selected = static_cast<int>(std::min<long long>(cell, cellCount - 1));
         if (!opts.ClickSelects) result = st.Selected;
       }
       break;
@@ -68,7 +75,7 @@ int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Inp
     } else if (in.TakeKey(Key::ArrowUp)) {
       if (st.Selected - columns >= 0) st.Selected -= columns;
     } else if (in.TakeKey(Key::ArrowDown)) {
-      if (st.Selected + columns < cellCount) st.Selected += columns;
+      if (0LL + st.Selected + columns < cellCount) st.Selected += columns;
     } else {
       moved = false;
     }
@@ -83,9 +90,8 @@ int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Inp
     }
   }
 
-  const int totalRows = (cellCount + columns - 1) / columns;
-  st.Scroll =
-      static_cast<int>(std::clamp(scroll, 0LL, std::max(0LL, 0LL + totalRows - visibleRows)));
+  const long long totalRows = (0LL + cellCount + columns - 1) / columns;
+  st.Scroll = static_cast<int>(std::clamp(scroll, 0LL, std::max(0LL, totalRows - visibleRows)));
   return result;
 }
 
@@ -103,9 +109,9 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
 
   const int n = static_cast<int>(cells.size());
   const double g = SlotSize(*th), pitch = g + 2;
-  const int columns = std::max(1, static_cast<int>(std::floor((iw - 8 + 2) / pitch)));
-  const int totalRows = (n + columns - 1) / columns;
-  const int fit = std::max(1, static_cast<int>(std::floor((w.room() + 2) / pitch)));
+  const int columns = wholeCount((iw - 8 + 2) / pitch);
+  const int totalRows = static_cast<int>((0LL + n + columns - 1) / columns);
+  const int fit = wholeCount((w.room() + 2) / pitch);
   int vis = std::min(totalRows, fit);
   if (w.flex != 0) vis = w.flexRows(vis, totalRows, pitch);
   vis = std::max(1, vis);

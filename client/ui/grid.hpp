@@ -19,20 +19,20 @@ namespace kestrel::ui {
 
 // One grid cell, shown as an item slot.
 struct Cell {
-  std::string Icon;       // item or theme icon
+  std::string Icon{};     // item or theme icon
   int Qty = 0;            // shown when 1 or more
-  std::string Badge;      // the slot's key label, top-left
+  std::string Badge{};    // the slot's key label, top-left
   bool Equipped = false;  // "slot_equipped" instead of "slot"
   bool Dim = false;       // the quantity in the disabled tone
 };
 
 // Options of one grid; the zero value is a fully interactive grid.
 struct GridOpts {
-  std::string Empty;  // "" means "(nothing here)"
+  std::string Empty{};  // "" means "(nothing here)"
   bool NoKeys = false;
   bool ClickSelects = false;  // a click only selects; Enter activates
   // When set, every visible cell it answers a payload for is a drag source.
-  std::function<std::optional<DragPayload>(int cell)> Drag;
+  std::function<std::optional<DragPayload>(int cell)> Drag{};
   const RowDrop* Drop = nullptr;  // when set, visible cells are drop targets (cell indices)
 };
 

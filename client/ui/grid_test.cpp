@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/slots.hpp"
@@ -78,6 +79,59 @@ TEST_F(GridTest, LayoutFromSlotSize) {
     Grid(v, s, cells(4), {});
     EXPECT_EQ(v.ContentY(), c.wantY) << c.width;
   }
+}
+
+TEST_F(GridTest, FlexibleHeightSetsTheVisibleRows) {
+  // 30 cells in six rows with room for five (room 190); a window the user sized takes or gives
+  // flexible height by whole pitches, from the previous tick's base row count when it has one.
+  struct Case {
+    double flex;
+    std::vector<int> lastBases;
+    int wantRows;
+    double wantFlex, wantUsed;
+  } cases[] = {
+      {-2 * 38, {}, 3, 0, -2 * 38},        // made two pitches smaller than its content
+      {38, {3}, 4, 0, -38},                // last tick's three rows and one pitch more
+      {-9 * 38, {}, 3, -7 * 38, -2 * 38},  // never below three rows
+  };
+  for (const Case& c : cases) {
+    Frame f = frame(NewInput({Key::ArrowDown}), 41 + 190);
+    Window w = window(f);
+    w.flex = c.flex;
+    w.lastBases = c.lastBases;
+    ListState st{.Selected = 5 * (c.wantRows - 1) + 2};  // the last visible row
+    Grid(w, st, cells(30), {});
+    EXPECT_EQ(w.ContentY(), 27 + c.wantRows * 38 + 4) << c.flex;
+    EXPECT_EQ(w.bases, std::vector<int>{5}) << c.flex;
+    EXPECT_EQ(w.flex, c.wantFlex) << c.flex;
+    EXPECT_EQ(w.flexUsed, c.wantUsed) << c.flex;
+    // ArrowDown leaves the shown rows: the grid scrolls by one row.
+    EXPECT_EQ(st.Scroll, 1) << c.flex;
+    auto img = content(w);
+    EXPECT_EQ(img.At(202, 27 + c.wantRows * 38 - 3), barC) << c.flex;
+    EXPECT_EQ(img.At(202, 27 + c.wantRows * 38).A, 0) << c.flex;
+  }
+}
+
+TEST_F(GridTest, PanesOfAnyWidthAndNoRoom) {
+  // A pane far wider than any screen, or one whose width is not a number, still lays out
+  // whole cells; a window with no room left shows one row.
+  for (double lw : {1e300, std::nan(""), -50.0}) {
+    Frame f = frame(NewInput({Key::ArrowDown}));
+    Window w = window(f);
+    auto [left, right] = w.Split(lw);
+    ListState st{.Selected = 3};
+    EXPECT_EQ(Grid(left, st, cells(12), {}), -1) << lw;
+    EXPECT_GE(st.Selected, 3) << lw;
+    EXPECT_LE(st.Selected, 11) << lw;
+    w.Join(left, right);
+    w.End();
+  }
+  Frame f = frame(Input{}, 30);
+  Window w = window(f);
+  ListState st;
+  Grid(w, st, cells(12), {});
+  EXPECT_EQ(w.ContentY(), 27 + 38 + 4);
 }
 
 TEST_F(GridTest, DrawsSlotsWithQuantitiesBadgesAndScrollbar) {
