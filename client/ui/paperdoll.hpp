@@ -13,7 +13,7 @@ namespace kestrel::ui {
 // A slot on the figure.
 struct Socket {
   double X = 0, Y = 0;  // the slot's centre in figure cells from the figure's top-left corner
-  SlotSpec Slot;
+  SlotSpec Slot{};
 };
 
 struct PaperdollOpts {

@@ -13,11 +13,11 @@
 namespace kestrel::ui {
 
 struct PromptOpts {
-  std::string Label;     // a text line above the field; none when empty
+  std::string Label{};   // a text line above the field; none when empty
   bool Numeric = false;  // decimal digits only
   int Max = 0;           // numeric: when above 0, the largest value the text may hold
   int MaxLen = 0;        // the most characters; 0 or less means 32
-  std::string OK;        // caption of the button right of the field; none when empty
+  std::string OK{};      // caption of the button right of the field; none when empty
   bool NoOK = false;     // Prompt only: no default "OK" button
 };
 

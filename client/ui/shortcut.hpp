@@ -11,9 +11,9 @@
 namespace kestrel::ui {
 
 struct ShortcutSpec {
-  std::string Icon;  // a theme or item icon; unknown names show nothing and take no room
-  std::string Key;   // the text on the key cap, shown as given
-  std::string Label;
+  std::string Icon{};  // a theme or item icon; unknown names show nothing and take no room
+  std::string Key{};   // the text on the key cap, shown as given
+  std::string Label{};
   bool Disabled = false;  // no hover, no clicks (it still counts for OverUI)
 };
 

@@ -17,10 +17,10 @@ namespace kestrel::ui {
 
 // One slot of a socket strip.
 struct SocketSpec {
-  SlotSpec Slot;
-  std::string Label;  // centred under the slot
+  SlotSpec Slot{};
+  std::string Label{};  // centred under the slot
   Tone LabelTone = Tone::Text;
-  std::string Mark;  // short text centred above the slot
+  std::string Mark{};  // short text centred above the slot
   Tone MarkTone = Tone::Text;
   bool Highlight = false;  // a highlight frame around the slot
 };

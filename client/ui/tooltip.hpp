@@ -10,7 +10,7 @@
 namespace kestrel::ui {
 
 struct TooltipLine {
-  std::string Text;
+  std::string Text{};
   ui::Tone Tone = ui::Tone::Text;
 };
 

@@ -16,10 +16,10 @@ struct TreeNode {
   int Col = 0;   // first grid column
   int Row = 0;   // grid row counted from the bottom
   int Span = 0;  // columns covered; below 1 counts as 1
-  std::string Label;
+  std::string Label{};
   ui::Tone Tone = ui::Tone::Text;  // box and text; above 10 the box takes the text colour
   bool Filled = false;             // fill at a third of the tone's brightness, else dark glass
-  std::vector<int> Requires;       // indices of required nodes; others are ignored
+  std::vector<int> Requires{};     // indices of required nodes; others are ignored
 };
 
 struct TreeOpts {
