@@ -116,6 +116,9 @@ Error Launcher::Build(ui::Frame& f) {
     bar.End();
     // At most one of the two per tick, Play anyway first: they would race for the game.
     if (play) {
+      // Leave the failed phase before the task starts, so that the next tick cannot offer
+      // Retry (and start a second game) while the task is still on its way.
+      set(Phase::starting, "Starting...");
       std::thread([self = shared_from_this()] { self->Play(); }).detach();
     } else if (retry) {
       Start();

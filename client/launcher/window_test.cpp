@@ -35,7 +35,8 @@ class FakeEngine : public Engine {
   std::string installed;
   std::int64_t total = static_cast<std::int64_t>(10 * MiB);  // the download's size as reported
   std::string problem = "updater: the update server can't be reached: connection refused";
-  testgate::Gate hold;  // held until the test ends, so the run stays in one phase
+  testgate::Gate hold;      // held until the test ends, so the run stays in one phase
+  bool holdLaunch = false;  // Launch waits at the gate too
   std::atomic<int> checks{0}, launches{0};
 
   Result<updates::Manifest> Check(const Context&) override {
@@ -49,6 +50,7 @@ class FakeEngine : public Engine {
   std::string Installed() override { return installed; }
   Error Launch(const std::string&) override {
     launches++;
+    if (holdLaunch) hold.Pass();
     return Error();
   }
   Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
@@ -201,6 +203,20 @@ TEST_F(WindowTest, PlayAnywayBeforeRetry) {
       ASSERT_EQ(shown.At(x, y), (gfx::Color{30, 30, 40, 255})) << x << "," << y;
     }
   }
+}
+
+// While the Play anyway task is still on its way, the window has left the failed phase: R in
+// the next tick starts no second run (which would start the game a second time).
+TEST_F(WindowTest, NoRetryWhilePlayAnywayRuns) {
+  enter(Stage::failed, "1.1.0");
+  engine->holdLaunch = true;
+  app::Headless run(*l, 520, 260);
+  ASSERT_FALSE(run.Tick(Devices().Press(Key::P)));
+  EXPECT_EQ(l->snapshot().phase, Phase::starting);
+  ASSERT_FALSE(run.Tick(Devices().Press(Key::R)));
+  ASSERT_TRUE(engine->hold.WaitReached());
+  EXPECT_EQ(engine->checks, 1);
+  EXPECT_EQ(engine->launches, 1);
 }
 
 // With nothing installed Play anyway answers neither its key nor a click; Retry still does.
