@@ -197,6 +197,21 @@ TEST_F(SocketsTest, StripLayout) {
   }
 }
 
+TEST_F(SocketsTest, PanesOfAnyWidth) {
+  // A pane far wider than any screen holds all three in one row; one whose width is not a
+  // number has a slot a row.
+  for (double lw : {1e300, std::nan("")}) {
+    Frame f = frame();
+    Window w = window(f, 412);
+    auto [left, right] = w.Split(lw);
+    std::vector<Rect> r = Sockets(left, std::vector<SocketSpec>(3));
+    ASSERT_EQ(r.size(), 3u) << lw;
+    EXPECT_EQ(r[2].Y, std::isnan(lw) ? r[0].Y + 2 * 66 : r[0].Y) << lw;
+    w.Join(left, right);
+    w.End();
+  }
+}
+
 TEST_F(SocketsTest, MarksLabelsAndHighlight) {
   Frame f = frame();
   Window w = window(f, 412);

@@ -13,7 +13,9 @@ std::vector<Rect> Sockets(Window& w, const std::vector<SocketSpec>& specs) {
   const double s = SlotSize(*th), lh = th->lineH;
   const double x0 = w.x + w.pad(), iw = w.InnerWidth();
   const long long n = static_cast<long long>(specs.size());
-  const long long perRow = std::max(1LL, static_cast<long long>(std::floor(iw / 58)));
+  // Whole slots a row, at least 1; a pane wider than any screen (or not a number) stays in range.
+  const double fits = std::floor(iw / 58);
+  const long long perRow = fits >= 2 ? static_cast<long long>(std::min(fits, 1e9)) : 1;
   const double cellW = std::floor(iw / std::min(perRow, std::max(1LL, n)));
   const double pitch = s + 2 * lh + th->Spacing.Gap;
   const double top = w.cy;
