@@ -75,8 +75,17 @@ int decimalDigit(char32_t c) {
 std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room) {
   std::u32string shown = text;
   if (focused) shown.push_back(U'_');
-  size_t from = 0;
-  while (shown.size() - from > 1 && th.TextWidth(utf8Text(shown.substr(from))) > room) from++;
+  // The fewest first characters to drop, keeping one at least. An end grows no narrower as it
+  // grows longer, so halving finds it without measuring every end of a long text.
+  size_t from = 0, most = shown.empty() ? 0 : shown.size() - 1;
+  while (from < most) {
+    const size_t mid = from + (most - from) / 2;
+    if (th.TextWidth(utf8Text(shown.substr(mid))) > room) {
+      from = mid + 1;
+    } else {
+      most = mid;
+    }
+  }
   return utf8Text(shown.substr(from));
 }
 

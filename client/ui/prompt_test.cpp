@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ui/draw.hpp"
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -255,6 +256,25 @@ TEST_F(PromptTest, LayoutAndDrawing) {
     EXPECT_EQ(img.At(8, 29), input);
   }
 
+  // The text 4 pixels in and 3 down: with the caret in the highlight tone while focused, in
+  // the text tone without it otherwise; the caption 6 pixels into its button.
+  for (bool focused : {true, false}) {
+    Frame f = frame();
+    Window w = window(f);
+    PromptState st{U"ab", focused};
+    Field(w, st, PromptOpts{.OK = "Go"});
+    gfx::Image got = *gfx::Image::New(300, 60);
+    for (const DrawStep& s : w.ops) s(got);
+    w.End();
+    gfx::Image want = *gfx::Image::New(300, 60);
+    th->nineSlice("input")->Draw(want, Rect{6, 27, 258, 19});
+    drawText(want, *th, focused ? "ab_" : "ab", focused ? Tone::Highlight : Tone::Text, 10, 30);
+    th->nineSlice("button")->Draw(want, Rect{268, 27, 26, 19});
+    drawText(want, *th, "Go", Tone::Text, 274, 30);
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 300; x++) ASSERT_EQ(got.At(x, y), want.At(x, y)) << x << "," << y;
+  }
+
   // A label line above moves the field down one line.
   Frame f = frame();
   Window w = window(f);
@@ -271,6 +291,9 @@ TEST_F(PromptTest, LongTextShowsItsEnd) {
   EXPECT_EQ(shown, std::string(38, 'a') + "z_");
   EXPECT_EQ(fieldText(*th, text, false, 280), std::string(39, 'a') + "z");
   EXPECT_EQ(fieldText(*th, U"abc", false, 280), "abc");
+  EXPECT_EQ(fieldText(*th, std::u32string(20000, U'a'), false, 280), std::string(40, 'a'));
+  EXPECT_EQ(fieldText(*th, U"", true, 280), "_");
+  EXPECT_EQ(fieldText(*th, U"", false, 280), "");
   EXPECT_EQ(fieldText(*th, U"\u00e9", true, 3), "_");        // only the caret fits: it stays
   EXPECT_EQ(fieldText(*th, U"\u00e9", false, 3), "\u00e9");  // a lone character stays too
 }
