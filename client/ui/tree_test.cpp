@@ -180,6 +180,28 @@ TEST_F(TreeTest, BoxesAndLabels) {
   EXPECT_GT(ink, 0);
 }
 
+TEST_F(TreeTest, BoxesWithNoRoomDrawNothing) {
+  // Two rows in 10 pixels: boxes of height 0; in a window narrower than the column gaps, boxes
+  // of no width. Neither draws a fill, an outline or a label, and clicks find no box.
+  for (double width : {212.0, 20.0}) {
+    Input in;
+    in.SetMouse(10, 28, true);
+    Frame f = frame(std::move(in));
+    Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = width});
+    TreeState st;
+    const double height = width > 100 ? 10 : 146;
+    TreeResult r = Tree(w, st, {{.Row = 1, .Label = "Base"}, {.Col = 3, .Label = "Top"}},
+                        TreeOpts{.Height = height});
+    ASSERT_EQ(r.Boxes.size(), 2u);
+    EXPECT_TRUE(r.Boxes[0].H <= 0 || r.Boxes[0].W <= 0) << width;
+    EXPECT_EQ(r.Clicked, -1) << width;
+    EXPECT_FALSE(f.In->ClickUsed()) << width;
+    auto img = content(w);
+    for (int y = 0; y < 260; y++)
+      for (int x = 0; x < 400; x++) ASSERT_EQ(img.At(x, y).A, 0) << width << ": " << x << "," << y;
+  }
+}
+
 TEST_F(TreeTest, StepToNearestNode) {
   struct Case {
     int from, dx, dy, want;
