@@ -123,15 +123,16 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
   rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
+  // Copied before the drag callback runs: it may change the caller's cells.
+  std::vector<Cell> shown(cells.begin() + first, cells.begin() + first + rects.size());
+  const int sel = st.Selected - first;  // may lie outside the visible cells
+  const int scroll = st.Scroll;
   if (opts.Drag) {
     for (size_t i = 0; i < rects.size(); i++) {
       if (auto payload = opts.Drag(first + static_cast<int>(i))) DragSource(f, rects[i], *payload);
     }
   }
 
-  std::vector<Cell> shown(cells.begin() + first, cells.begin() + first + rects.size());
-  const int sel = st.Selected - first;  // may lie outside the visible cells
-  const int scroll = st.Scroll;
   w.draw([th, shown = std::move(shown), rects, sel, g, x0, iw, top, pitch, vis, totalRows,
           scroll](gfx::Image& dst) {
     for (size_t i = 0; i < shown.size(); i++) {

@@ -304,6 +304,23 @@ TEST_F(GridTest, EmptyGridShowsItsText) {
   }
 }
 
+TEST_F(GridTest, DragCallbackMayEmptyTheCells) {
+  // The callback clears the very cells the grid was given: the grid still draws this tick's.
+  std::vector<Cell> cs = cells(12);
+  GridOpts opts;
+  opts.Drag = [&cs](int) -> std::optional<DragPayload> {
+    cs.clear();
+    cs.shrink_to_fit();
+    return std::nullopt;
+  };
+  Frame f = frame();
+  Window w = window(f);
+  ListState st;
+  Grid(w, st, cs, opts);
+  EXPECT_TRUE(cs.empty());
+  EXPECT_EQ(content(w).At(44, 27), slotC);
+}
+
 TEST_F(GridTest, DragOutAndDropIn) {
   Drag drag;
   GridOpts opts;
