@@ -136,7 +136,9 @@ TEST_F(LayoutTest, ResizeByGrip) {
     tick({}, s);
     EXPECT_EQ(layout.Size("a"), (std::pair{c.want.W, c.want.H})) << c.dx;
     EXPECT_EQ(tick({}, s), c.got) << c.dx;
-    if (c.dx < 1000) EXPECT_EQ(r, c.got) << c.dx;
+    if (c.dx < 1000) {
+      EXPECT_EQ(r, c.got) << c.dx;
+    }
   }
 }
 

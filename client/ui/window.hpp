@@ -14,14 +14,14 @@
 namespace kestrel::ui {
 
 struct WindowSpec {
-  std::string Title;
-  std::string Subtitle;  // a second title line in the dim tone
-  double X = 0;          // negative: centred
-  double Y = 0;          // negative: at the theme's margin from the top
-  double Width = 0;      // 0 or less: 300
-  double MinWidth = 0;   // smallest width a user resize may give a managed window
-  std::vector<Hint> Hints;
-  std::string ID;  // a managed window when non-empty and the frame has a Layout
+  std::string Title{};
+  std::string Subtitle{};  // a second title line in the dim tone
+  double X = 0;            // negative: centred
+  double Y = 0;            // negative: at the theme's margin from the top
+  double Width = 0;        // 0 or less: 300
+  double MinWidth = 0;     // smallest width a user resize may give a managed window
+  std::vector<Hint> Hints{};
+  std::string ID{};  // a managed window when non-empty and the frame has a Layout
 };
 
 // ScrollState is the first line shown by ScrollText, kept by the caller.
