@@ -5,11 +5,9 @@
 #include <mutex>
 
 #include "client/gfx/internal.hpp"
+#include "embedded/gfx_fonts.hpp"
 
 namespace kestrel::gfx {
-
-extern const uint8_t kFont7x13Gz[];
-extern const size_t kFont7x13Gz_size;
 
 namespace {
 
@@ -38,7 +36,9 @@ std::shared_ptr<Face> BitmapFace() {
   static std::once_flag once;
   static std::shared_ptr<Face> face;
   std::call_once(once, [] {
-    auto made = NewFreeTypeFace(Inflate(kFont7x13Gz, kFont7x13Gz_size), 13, 7);
+    auto gz = embedfs::gfx_fonts().ReadFile("7x13.pcf.gz");
+    if (!gz) return;
+    auto made = NewFreeTypeFace(Inflate(gz->data(), gz->size()), 13, 7);
     if (made) face = std::move(*made);
   });
   return face;
