@@ -15,23 +15,8 @@ namespace {
 
 const gfx::Color slotC{11, 22, 33, 255}, iconC{255, 0, 255, 255}, highlightC{70, 70, 0, 255};
 
-// The bounding box of the pixels of one colour within [x0, x1) x [y0, y1).
-struct Box {
-  int X0 = 1 << 30, Y0 = 1 << 30, X1 = -1, Y1 = -1;  // inclusive
-  int n = 0;
-};
-Box boxOf(const gfx::Image& img, gfx::Color c, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
-          int y1 = 1 << 20) {
-  Box b;
-  for (int y = std::max(0, y0); y < std::min(img.Height(), y1); y++)
-    for (int x = std::max(0, x0); x < std::min(img.Width(), x1); x++) {
-      if (img.At(x, y) != c) continue;
-      b.X0 = std::min(b.X0, x), b.Y0 = std::min(b.Y0, y);
-      b.X1 = std::max(b.X1, x), b.Y1 = std::max(b.Y1, y);
-      b.n++;
-    }
-  return b;
-}
+using testing::Box;
+using testing::boxOf;
 
 // Test theme: lineH 13, Padding 6, Gap 4; slots 36. A window at (0, 0) has its content at
 // (6, 27). With an inner width of 200 and a height of 36 + 30 x 4 the figure has 4-pixel cells,

@@ -13,22 +13,8 @@ namespace {
 const gfx::Color slotC{11, 22, 33, 255}, equippedC{33, 22, 11, 255}, badgeC{5, 90, 5, 255},
     keycapC{50, 50, 50, 255}, iconC{255, 0, 255, 255};
 
-// The bounding box of the pixels of one exact colour; W = 0 when there are none.
-struct Box {
-  int X0 = 1 << 30, Y0 = 1 << 30, X1 = -1, Y1 = -1;  // inclusive
-  int n = 0;
-};
-Box boxOf(const gfx::Image& img, gfx::Color c) {
-  Box b;
-  for (int y = 0; y < img.Height(); y++)
-    for (int x = 0; x < img.Width(); x++) {
-      if (img.At(x, y) != c) continue;
-      b.X0 = std::min(b.X0, x), b.Y0 = std::min(b.Y0, y);
-      b.X1 = std::max(b.X1, x), b.Y1 = std::max(b.Y1, y);
-      b.n++;
-    }
-  return b;
-}
+using testing::Box;
+using testing::boxOf;
 
 // The bounding box of the pixels that differ between two pictures of the same size.
 Box diffBox(const gfx::Image& a, const gfx::Image& b) {

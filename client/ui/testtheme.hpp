@@ -2,6 +2,7 @@
 // spacing, and every picture a flat colour of its own so drawings can be told apart by pixel.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "client/ui/theme.hpp"
@@ -44,6 +45,24 @@ inline std::unique_ptr<Theme> testTheme() {
   th->iconSize = 16;
   th->iconIndex = {{"heart", 0}, {"coin", 1}};
   return th;
+}
+
+// The bounding box of the pixels of one colour within [x0, x1) x [y0, y1).
+struct Box {
+  int X0 = 1 << 30, Y0 = 1 << 30, X1 = -1, Y1 = -1;  // inclusive
+  int n = 0;
+};
+inline Box boxOf(const gfx::Image& img, gfx::Color c, int x0 = 0, int y0 = 0, int x1 = 1 << 20,
+                 int y1 = 1 << 20) {
+  Box b;
+  for (int y = std::max(0, y0); y < std::min(img.Height(), y1); y++)
+    for (int x = std::max(0, x0); x < std::min(img.Width(), x1); x++) {
+      if (img.At(x, y) != c) continue;
+      b.X0 = std::min(b.X0, x), b.Y0 = std::min(b.Y0, y);
+      b.X1 = std::max(b.X1, x), b.Y1 = std::max(b.Y1, y);
+      b.n++;
+    }
+  return b;
 }
 
 }  // namespace kestrel::ui::testing
