@@ -39,7 +39,7 @@ class Engine : public launcher::Engine {
   std::string Installed() override { return updater_.Installed(); }
   Error Launch(const std::string&) override { return Error(); }
   Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
-    progress(1572864, 10485760);
+    progress({.done = 1572864, .total = 10485760});
     wait();
     return true;
   }

@@ -9,12 +9,14 @@
 
 #include "shared/context/context.hpp"
 #include "shared/errors/errors.hpp"
+#include "client/updater/updater.hpp"
 #include "shared/updates/updates.hpp"
 
 namespace kestrel::launcher {
 
-// Progress receives the bytes downloaded so far and the bytes of the whole update.
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+// Progress receives the updater's reports: bytes on disk, resumes, retries, waits.
+using Progress = updater::Progress;
+using Report = updater::Report;
 
 class Engine {
  public:
@@ -29,6 +31,11 @@ class Engine {
   // false when it was installed already. Reports progress from the calling thread.
   virtual Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
                               Progress progress) = 0;
+  // Repair downloads again the current version's damaged or missing files, checked against the
+  // signed list kept beside them.
+  virtual Error Repair(const Context& ctx, Progress progress) {
+    return Error::New("launcher: repair isn't available");
+  }
 };
 
 }  // namespace kestrel::launcher

@@ -87,10 +87,10 @@ void Launcher::run() {
   rememberServer(list->Server);
   set(Phase::downloading, Sprintf("Downloading Kestrelmark %s...", list->Version.c_str()));
 
-  Result<bool> updated = engine->Update(ctx, *list, [this](std::int64_t d, std::int64_t t) {
+  Result<bool> updated = engine->Update(ctx, *list, [this](const Report& r) {
     std::lock_guard lock(mu);
-    done = d;
-    total = t;
+    done = r.done;
+    total = r.total;
   });
   if (!updated) {
     fail("Couldn't update", updated.error());

@@ -117,7 +117,7 @@ TEST_F(LauncherTest, RunDownloadsThenLaunches) {
     engine = std::make_shared<FakeEngine>();
     Gate downloading;
     engine->update = [&](const Progress& progress) {
-      progress(5, 10);
+      progress({.done = 5, .total = 10});
       downloading.Pass();
       return installedNew;
     };
@@ -151,7 +151,7 @@ TEST_F(LauncherTest, RunDownloadsThenLaunches) {
 TEST_F(LauncherTest, SecondStartWhileRunningStartsNothing) {
   Gate downloading;
   engine->update = [&](const Progress& progress) {
-    progress(3, 9);
+    progress({.done = 3, .total = 9});
     downloading.Pass();
     return true;
   };
@@ -239,7 +239,7 @@ TEST_F(LauncherTest, FailuresShowStepAndProblem) {
 
 TEST_F(LauncherTest, RetryClearsProblemAndCounters) {
   engine->update = [](const Progress& progress) -> Result<bool> {
-    progress(5, 10);
+    progress({.done = 5, .total = 10});
     return Fail(Error::New("updater: disk full"));
   };
   auto l = make();

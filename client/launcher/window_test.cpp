@@ -54,7 +54,7 @@ class FakeEngine : public Engine {
     return Error();
   }
   Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
-    progress(total > 0 ? static_cast<std::int64_t>(1.5 * MiB) : 0, total);
+    progress({.done = total > 0 ? static_cast<std::int64_t>(1.5 * MiB) : 0, .total = total});
     hold.Pass();
     return true;
   }

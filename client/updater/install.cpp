@@ -42,7 +42,7 @@ struct counting {
   const Progress* progress = nullptr;
   void Write(std::size_t n) {
     done += std::int64_t(n);
-    if (progress != nullptr && *progress) (*progress)(done, total);
+    if (progress != nullptr && *progress) (*progress)(Report{.done = done, .total = total});
   }
 };
 
@@ -212,8 +212,11 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   for (const get& g : *gets) {
     Progress adapter;
     if (progress) {
-      adapter = [&progress, offset, total](std::int64_t done, std::int64_t) {
-        progress(offset + done, total);
+      adapter = [&progress, offset, total](const Report& r) {
+        Report whole = r;
+        whole.done = offset + r.done;
+        whole.total = total;
+        progress(whole);
       };
     }
     if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,

@@ -20,8 +20,20 @@
 
 namespace kestrel::updater {
 
-// Progress reports the bytes done so far and the bytes of the whole update.
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+// Report: where an update stands. Sent as bytes reach the disk and whenever the state changes
+// (a resumed file, a wait before a retry, a wait for another launcher).
+struct Report {
+  std::int64_t done = 0;       // bytes of the whole update on disk, kept partial bytes included
+  std::int64_t total = 0;      // bytes of the whole update
+  std::int64_t resumedAt = 0;  // > 0: this attempt continues the update from this many bytes
+  int retry = 0;               // 0 for the first attempt, n for the n-th retry
+  int retries = 0;             // how many retries may follow a transient failure
+  double retryIn = 0;          // > 0: seconds left before the next retry starts
+  bool waiting = false;        // another launcher holds the installation folder
+};
+
+// Progress receives each report, on the thread that runs the update.
+using Progress = std::function<void(const Report&)>;
 
 // ErrOlder: the release list offers a version older than the installed one, or older than the
 // newest release this launcher has seen (the floor). Recognised with kestrel::Is.

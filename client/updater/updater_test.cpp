@@ -422,9 +422,7 @@ TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
 
 TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
   std::vector<std::pair<std::int64_t, std::int64_t>> seen;
-  Progress progress = [&](std::int64_t done, std::int64_t total) {
-    seen.emplace_back(done, total);
-  };
+  Progress progress = [&](const Report& r) { seen.emplace_back(r.done, r.total); };
   auto first = u.Update(ctx, release("4", "client four"), progress);
   ASSERT_TRUE(first) << first.error().message();
   EXPECT_TRUE(*first);
@@ -574,9 +572,9 @@ TEST_F(UpdaterTest, The25DClientComesBeforeItsPack) {
   serve("/7/engine", engine);
   serve("/7/data.pck", pack);
   std::vector<std::int64_t> done;
-  auto got = two5.Update(ctx, m, [&](std::int64_t d, std::int64_t total) {
-    EXPECT_EQ(total, 8000);
-    done.push_back(d);
+  auto got = two5.Update(ctx, m, [&](const Report& r) {
+    EXPECT_EQ(r.total, 8000);
+    done.push_back(r.done);
   });
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(two5.Installed(), "7");
