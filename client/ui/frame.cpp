@@ -64,6 +64,15 @@ void Frame::drawTop(gfx::Image& dst) const {
   if (ShowCursor && Theme != nullptr) drawCursor(dst, *Theme, In->MouseX, In->MouseY);
 }
 
+bool Frame::SameDrawing(const Frame& prev) const {
+  if (W != prev.W || H != prev.H || Theme != prev.Theme || ShowCursor != prev.ShowCursor)
+    return false;
+  if (ShowCursor && (In == nullptr || prev.In == nullptr || In->MouseX != prev.In->MouseX ||
+                     In->MouseY != prev.In->MouseY))
+    return false;
+  return ops == prev.ops && top == prev.top;
+}
+
 bool Frame::covered() const {
   if (Layout == nullptr) return false;
   size_t n = static_cast<size_t>(building) + windows.size();

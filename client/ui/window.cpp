@@ -18,6 +18,21 @@ void rule(gfx::Image& dst, const Theme& th, double x0, double y0, double x1, dou
   gfx::StrokeLine(dst, x0, y0, x1, y1, 1, th.Color(Tone::Disabled), false);
 }
 
+// The window's panel, title bar, title and subtitle: one comparable step.
+struct PanelStep {
+  const Theme* th;
+  Rect r, bar;
+  std::string title, sub;
+  double p, rp, lh;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+    drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
+    if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
+  }
+  bool operator==(const PanelStep&) const = default;
+};
+
 }  // namespace
 
 // placeWindow and endWindow live with the arrangement (layout.cpp).
@@ -91,9 +106,7 @@ void Window::Text(std::string_view text, Tone tone) {
   const Theme* th = f->Theme;
   for (std::string& line : wrap(*th, text, InnerWidth())) {
     double lx = x + pad(), ly = cy;
-    draw([th, line = std::move(line), tone, lx, ly](gfx::Image& dst) {
-      drawText(dst, *th, line, tone, lx, ly);
-    });
+    draw(TextStep{th, std::move(line), tone, lx, ly});
     cy += lineH();
   }
 }
@@ -292,12 +305,7 @@ Rect Window::End() {
     });
   } else {
     std::string title = fit(*th, spec.Title, titleRoom);
-    f->add([th, r, bar, title = std::move(title), sub = spec.Subtitle, p, rp, lh](gfx::Image& dst) {
-      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-      if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
-      drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
-      if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
-    });
+    f->add(PanelStep{th, r, bar, std::move(title), spec.Subtitle, p, rp, lh});
   }
   if (isManaged) {
     bool isRolled = rolled;
