@@ -47,9 +47,24 @@ void Image::DrawTiled(const Image& src, IRect piece, IRect target) {
       sx = 0;
     }
   }
+  // Opaque prepared rows (a panel's centre, most often) are copied, clear ones skipped.
+  thread_local std::vector<uint8_t> kind;  // 0 clear, 1 opaque, 2 mixed
+  kind.resize(distinct);
+  for (int k = 0; k < distinct; k++) {
+    const uint32_t* r = rows.data() + static_cast<size_t>(k) * box.W;
+    uint32_t any = 0, all = 0xffffffffu;
+    for (int x = 0; x < box.W; x++) any |= r[x], all &= r[x];
+    kind[k] = any == 0 ? 0 : all >> 24 == 255 ? 1 : 2;
+  }
   for (int y = 0; y < box.H; y++) {
-    const uint32_t* from = rows.data() + static_cast<size_t>(y % th % distinct) * box.W;
-    BlitOverRow(impl_->Row(box.Y + y) + box.X, from, box.W);
+    const int k = y % th % distinct;
+    const uint32_t* from = rows.data() + static_cast<size_t>(k) * box.W;
+    uint32_t* to = impl_->Row(box.Y + y) + box.X;
+    if (kind[k] == 1) {
+      std::copy(from, from + box.W, to);
+    } else if (kind[k] == 2) {
+      BlitOverRow(to, from, box.W);
+    }
   }
 }
 
