@@ -309,6 +309,37 @@ TEST(DrawTiled, SameAsOneDrawPerTile) {
   }
 }
 
+// Enlarging by 2 (the canvas presented at scale 2) gives the pixels of drawing a copy enlarged
+// beforehand: rows that are clear, opaque or mixed, odd offsets that start on half a pair, and
+// a view that cuts the drawing.
+TEST(DrawImage, DoubledMatchesAPreEnlargedCopy) {
+  Picture pic = Picture::New(37, 23), big = Picture::New(74, 46);
+  for (int y = 0; y < 23; y++)
+    for (int x = 0; x < 37; x++) {
+      uint8_t a = y < 5 ? 0 : y < 10 ? 255 : uint8_t((x * 7 + y * 13) % 4 * 85);
+      Color c{uint8_t(6 * x), uint8_t(11 * y), uint8_t(x ^ y), a};
+      pic.Set(x, y, c);
+      for (int k = 0; k < 4; k++) big.Set(2 * x + k % 2, 2 * y + k / 2, c);
+    }
+  const Image src = Image::FromPicture(pic), bigSrc = Image::FromPicture(big);
+  for (int offset : {0, 3, -5}) {
+    for (IRect view : {IRect{0, 0, 90, 60}, IRect{7, 3, 51, 40}}) {
+      Image want = NewImage(90, 60), got = NewImage(90, 60);
+      for (Image* im : {&want, &got}) FillRect(*im, 0, 0, 90, 60, Color{90, 30, 200, 200}, false);
+      DrawImageOptions scaled, moved;
+      scaled.Geo.Scale(2, 2);
+      scaled.Geo.Translate(offset, offset);
+      moved.Geo.Translate(offset, offset);
+      Image gotView = got.SubImage(view), wantView = want.SubImage(view);
+      gotView.DrawImage(src, scaled);
+      wantView.DrawImage(bigSrc, moved);
+      for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 90; x++)
+          ASSERT_EQ(got.At(x, y), want.At(x, y)) << "offset " << offset << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST(DrawImage, OutsideTheTargetDrawsNothing) {
   Image dst = NewImage(4, 4);
   Image src = NewImage(2, 2);
