@@ -1,6 +1,7 @@
 // One tick of the launcher's window at 520 x 260, as the frame loop runs it: Update (canvas
 // layout, input, a new frame, the window described) and Draw (background, Finish, Present).
-// Installed() goes to a real installation folder on disk each tick, as in the launcher.
+// Installed() goes to a real installation folder on disk each tick, as in the launcher. The heap
+// blocks a steady tick takes are counted (allocs/tick).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/alloc_count.hpp"
 #include "client/app/app.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/updater/updater.hpp"
@@ -88,12 +90,21 @@ void Tick(benchmark::State& state, Phase phase) {
   app::Headless run(*l, 520, 260);  // sets the tick's (empty) input
   (void)run.Tick(app::Devices());
   auto screen = gfx::Image::New(520, 260);
+  // A few ticks first: storage that is reused from tick to tick is made then.
+  for (int i = 0; i < 5; i++) {
+    (void)l->Update();
+    l->Draw(*screen);
+  }
+  const uint64_t before = bench::Allocations();
   for (auto _ : state) {
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
     screen->Clear();
     l->Draw(*screen);
     benchmark::DoNotOptimize(screen->Width());
   }
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.SetLabel("target: at most 60 us (worst phase), 0 allocs/tick");
   engine->Release();
   while (l.use_count() > 1) std::this_thread::sleep_for(1ms);
   log::SetCapture(nullptr);
