@@ -85,6 +85,8 @@ class Gallery : public app::Game {
   int SceneIndex() const { return scene_; }
   Scene& Current() { return *scenes_[scene_]; }
   const ui::Theme& Theme() const { return *themes_[theme_]; }
+  // Whether something is being dragged (the drag went past its threshold).
+  bool Dragging() const { return drag_.active.has_value(); }
   // The arrangement of managed windows, saved by the caller when it changes.
   ui::Layout& Arrangement() { return layout_; }
 
