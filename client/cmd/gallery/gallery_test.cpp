@@ -95,6 +95,66 @@ TEST(Gallery, ScriptsChangeWhatIsShown) {
   }
 }
 
+// Plays the lists scene's script in a window of 1920 x 1080 at the given scale, the pointer
+// placed as a real window would report it; answers whether the script's drag is going on.
+bool dragsAtScale(int scale) {
+  Gallery g(themes(), 2);
+  g.UseScale(scale);
+  g.Show(2);
+  app::Headless run(g, 2 * kWidth, 2 * kHeight);
+  const int offsetX = (2 * kWidth - scale * kWidth) / 2,
+            offsetY = (2 * kHeight - scale * kHeight) / 2;
+  if (run.Run(2)) return false;
+  for (int step = 0;; step++) {
+    std::optional<app::Devices> d = g.Current().Script(step);
+    if (!d) break;
+    d->PointerX = offsetX + scale * d->PointerX;
+    d->PointerY = offsetY + scale * d->PointerY;
+    if (run.Tick(*d)) return false;
+  }
+  return g.Dragging();
+}
+
+// The 960 x 540 canvas fills a window twice its size at x2, and sits in its middle at x1 with
+// the background around it; the pointer is mapped back onto the canvas either way. (The
+// reference is the scene at x1 in a window of its own size.)
+TEST(Gallery, PresentsAtTheChosenScaleInTheMiddleOfTheWindow) {
+  const auto& all = themes();
+  ASSERT_FALSE(all.empty());
+  Gallery one(all, 1);
+  app::Headless small(one, kWidth, kHeight);
+  ASSERT_FALSE(small.Run(2));
+  const gfx::Picture want = small.Draw().ToPicture();
+
+  Gallery two(all, 2);
+  app::Headless big(two, 2 * kWidth, 2 * kHeight);
+  ASSERT_FALSE(big.Run(2));
+  const gfx::Picture x2 = big.Draw().ToPicture();
+  two.UseScale(1);
+  ASSERT_FALSE(big.Run(1));
+  const gfx::Picture x1 = big.Draw().ToPicture();
+
+  // The first differing pixel of each, or (-1, -1). The scale menu in the gallery's bar shows
+  // the scale, so the comparison starts below the bar.
+  int wrong2X = -1, wrong2Y = -1, wrong1X = -1, wrong1Y = -1;
+  for (int y = 100; y < kHeight; y++) {
+    for (int x = 0; x < kWidth; x++) {
+      const gfx::Color c = want.At(x, y);
+      if (wrong2X < 0 && !(x2.At(2 * x, 2 * y) == c && x2.At(2 * x + 1, 2 * y + 1) == c)) {
+        wrong2X = x, wrong2Y = y;
+      }
+      if (wrong1X < 0 && !(x1.At(kWidth / 2 + x, kHeight / 2 + y) == c)) wrong1X = x, wrong1Y = y;
+    }
+  }
+  EXPECT_EQ(wrong2X, -1) << "at x2, canvas pixel " << wrong2X << ", " << wrong2Y;
+  EXPECT_EQ(wrong1X, -1) << "at x1, canvas pixel " << wrong1X << ", " << wrong1Y;
+  EXPECT_EQ(x1.At(5, 5), (gfx::Color{30, 30, 40, 255}));
+  EXPECT_EQ(x1.At(2 * kWidth - 5, 2 * kHeight - 5), (gfx::Color{30, 30, 40, 255}));
+
+  EXPECT_TRUE(dragsAtScale(2));
+  EXPECT_TRUE(dragsAtScale(1));
+}
+
 struct Outcome {
   int Status = -1;
   std::string Out, Err;
