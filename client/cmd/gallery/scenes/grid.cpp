@@ -95,7 +95,7 @@ class GridScene : public Scene {
     strip.End();
   }
 
-  // Selects the potion, then drags it over the empty socket (which refuses it).
+  // Selects the potion, then drags it over the empty socket, which refuses it.
   std::optional<app::Devices> Script(int step) override {
     ui::Rect a = potion_;
     switch (step) {
@@ -105,8 +105,8 @@ class GridScene : public Scene {
         return HeldAt(CentreX(a) + 10, CentreY(a) + 6);
       case 2:
         return HeldAt((CentreX(a) + CentreX(socket_)) / 2, CentreY(a));
-      case 3:
-        return HeldAt(CentreX(socket_), CentreY(socket_));
+      case 3:  // low and left in the socket, so the dragged item leaves its verdict in view
+        return HeldAt(socket_.X + 2, socket_.Y + socket_.H - 2);
       default:
         return std::nullopt;
     }

@@ -13,8 +13,8 @@ using ui::Tone;
 
 constexpr const char* kTale =
     "The lighthouse keeper had not seen a ship in forty days when the Kestrel came round the "
-    "point, sails torn and the crew singing anyway. \"Typographic quotes\" -- and dashes -- are "
-    "turned into plain ones before anything is measured...";
+    "point, sails torn and the crew singing anyway. \u201cCurly quotes\u201d \u2014 and dashes "
+    "\u2014 are turned into plain ones before anything is measured\u2026";
 
 class TextScene : public Scene {
  public:
@@ -41,6 +41,7 @@ class TextScene : public Scene {
     fit.Text(kTale, Tone::Text);
     fit.Divider();
     fit.Text("A scrolling text, four lines at a time:", Tone::Section);
+    scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
     fit.ScrollText(scroll_, std::string(kTale) + " " + kTale, Tone::Dim, 4);
     fit.End();
 
@@ -59,14 +60,15 @@ class TextScene : public Scene {
     side.End();
   }
 
-  // Scrolls the text by one step.
+  // Scrolls the text down with the wheel.
   std::optional<app::Devices> Script(int step) override {
     if (step > 0) return std::nullopt;
-    return app::Devices().MoveTo(440, 470).Scroll(-1);
+    return HoverAt(CentreX(scrollArea_), CentreY(scrollArea_)).Scroll(-1);
   }
 
  private:
   ui::ScrollState scroll_;
+  ui::Rect scrollArea_;
 };
 
 }  // namespace
