@@ -16,7 +16,7 @@ namespace {
 
 using ui::Tone;
 
-// The names of the item icon sheet, aliases left out.
+// Every name of the item icon table, aliases included, in name order.
 const std::vector<std::string>& itemNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
@@ -51,7 +51,7 @@ class IconsScene : public Scene {
                                  }
                                });
     sheet.End();
-    grid_ = {pic.X, pic.Y, cell, double(cols)};
+    sheet_ = Sheet{pic.X, pic.Y, cell, cols};
     int at = hovered(f.In->MouseX, f.In->MouseY, shown);
     if (at >= 0) ui::Tooltip(f, {{names[at], Tone::Title}});
 
@@ -86,20 +86,24 @@ class IconsScene : public Scene {
   // Points at the fifth icon of the second row.
   std::optional<app::Devices> Script(int step) override {
     if (step > 0) return std::nullopt;
-    return HoverAt(grid_.X + 4.5 * grid_.W, grid_.Y + 1.5 * grid_.W);
+    return HoverAt(sheet_.X + 4.5 * sheet_.Pitch, sheet_.Y + 1.5 * sheet_.Pitch);
   }
 
  private:
   // The icon under (x, y), or -1.
   int hovered(double x, double y, int shown) const {
-    if (x < grid_.X || y < grid_.Y) return -1;
-    int c = static_cast<int>((x - grid_.X) / grid_.W),
-        r = static_cast<int>((y - grid_.Y) / grid_.W);
-    int i = r * static_cast<int>(grid_.H) + c;
-    return c < grid_.H && i < shown ? i : -1;
+    if (x < sheet_.X || y < sheet_.Y) return -1;
+    int c = static_cast<int>((x - sheet_.X) / sheet_.Pitch),
+        r = static_cast<int>((y - sheet_.Y) / sheet_.Pitch);
+    int i = r * sheet_.Columns + c;
+    return c < sheet_.Columns && i < shown ? i : -1;
   }
 
-  ui::Rect grid_;  // the sheet's top-left, the cell pitch (W) and the column count (H)
+  // Where the icons were drawn in the last build.
+  struct Sheet {
+    double X = 0, Y = 0, Pitch = 1;
+    int Columns = 1;
+  } sheet_;
 };
 
 }  // namespace
