@@ -1,5 +1,6 @@
 // hello: a first window with the toolkit (a list, a button and a tooltip). Run it to get a
 // window; `hello -screenshot FILE` plays three ticks headless and writes what they show.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -62,19 +63,23 @@ class Hello : public app::Game {
 };
 
 int main(int argc, char** argv) {
-  auto theme = icons::Init() ? std::nullopt : std::optional(ui::LoadNamedTheme("terminal"));
-  if (!theme || !*theme) return std::fputs("hello: cannot load the theme\n", stderr), 1;
-  Hello game(**theme);
+  Error err = icons::Init();  // the item icons, before any theme
+  auto theme = ui::LoadNamedTheme("terminal");
+  if (!err && !theme) err = theme.error();
+  if (err) return std::fprintf(stderr, "hello: %s\n", err.message().c_str()), 1;
+  Hello game(*theme);
   if (argc == 3 && std::string(argv[1]) == "-screenshot") {
+    // Three scripted ticks without a window: lay out; choose Tom and click the button; point at
+    // the button. The pointer is in screen pixels, twice the logical ones.
     app::Headless run(game, 480, 320);
-    (void)run.Tick(app::Devices());  // the first tick lays the window out
+    err = run.Tick(app::Devices());
     const int x = 2 * (game.Button.X + 8), y = 2 * (game.Button.Y + 4);
-    (void)run.Tick(app::Devices().Click(x, y).Press(app::Key::ArrowDown));  // wave at Tom
-    (void)run.Tick(app::Devices().MoveTo(x, y));                            // point at the button
-    Error err = run.Screenshot(argv[2]);
-    if (err) return std::fprintf(stderr, "hello: %s\n", err.message().c_str()), 1;
-    return 0;
+    if (!err) err = run.Tick(app::Devices().Click(x, y).Press(app::Key::ArrowDown));
+    if (!err) err = run.Tick(app::Devices().MoveTo(x, y));
+    if (!err) err = run.Screenshot(argv[2]);
+  } else {
+    err = app::RunGame(game, {.Width = 480, .Height = 320, .Title = "Hello"});
   }
-  Error err = app::RunGame(game, {.Width = 480, .Height = 320, .Title = "Hello"});
-  return err ? (std::fprintf(stderr, "hello: %s\n", err.message().c_str()), 1) : 0;
+  if (err) std::fprintf(stderr, "hello: %s\n", err.message().c_str());
+  return err ? 1 : 0;
 }
