@@ -1722,11 +1722,13 @@ ACTIONS = {
 ..........W...........
 .........WWW..........
 ......................
-W.....................
-WWWWWWWWWWWWWWWWWWW...
-W.WW..W...........W...
-WWWWWWWWWWWWWWWWWWW...
-W.................W...
+WW....................
+WW.WWWW...............
+WWWWWWWWWWWWWWWWWWWW..
+WWWWWWWWWWWWWWWWWWWW..
+WWWWWWWWWWWWWWWWWWWW..
+WW................WW..
+WW................WW..
 """,
     "wound_cure": """
 .............WWWW.....
@@ -1839,8 +1841,9 @@ WWWWWWWWWWWWWWWWWWW...
 # ---------------------------------------------------------------------------
 # Hallmarks: members of a family that share one pixel map (iron and steel
 # ingots, tin and zinc ore, oak and teak planks) carry a letter of their
-# name stamped in the top-left corner, so they differ by more than a few
-# colour levels. Letters are 3 x 5, light on a dark outline.
+# name stamped in a corner (the one the picture leaves freest), so they
+# differ by more than a few colour levels. Letters are 3 x 5, light on a
+# dark outline.
 
 LETTERS = {
     "A": ".#./#.#/###/#.#/#.#", "B": "##./#.#/##./#.#/##.", "C": ".##/#../#../#../.##",
@@ -1886,14 +1889,33 @@ def pick_letters(names):
     return out
 
 
+STAMP_CORNERS = [(1, 1), (SIZE - 4, 1), (1, SIZE - 6), (SIZE - 4, SIZE - 6)]
+
+
+def stamp_corner(img):
+    """The corner whose stamp would cover the fewest inked pixels (the
+    top-left one on a tie), so the hallmark hides as little as it can."""
+    px = img.load()
+    area = stamp_mask("M") | stamp_mask("W") | stamp_mask("B")
+
+    def covered(corner):
+        x0, y0 = corner
+        return sum(1 for x, y in area if 0 <= x0 + x < SIZE and 0 <= y0 + y < SIZE
+                   and px[x0 + x, y0 + y][3])
+
+    return min(STAMP_CORNERS, key=covered)
+
+
 def paint_stamp(img, ch):
+    x0, y0 = stamp_corner(img)
     px = img.load()
     for x, y in sorted(stamp_mask(ch)):
-        px[1 + x, 1 + y] = OUTLINE
+        if 0 <= x0 + x < SIZE and 0 <= y0 + y < SIZE:
+            px[x0 + x, y0 + y] = OUTLINE
     for y, r in enumerate(letter_rows(ch)):
         for x, c in enumerate(r):
             if c == "#":
-                px[1 + x, 1 + y] = STAMP_INK
+                px[x0 + x, y0 + y] = STAMP_INK
 
 # ---------------------------------------------------------------------------
 # The catalogue
