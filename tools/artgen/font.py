@@ -254,10 +254,16 @@ def _thin(rows, r):
     return n
 
 
-def _halved_rows(rows, lower):
+# Glyphs whose rows are chosen by eye: "e" keeps its bar and bottom full.
+HALVED = {"e": (1, 2)}
+
+
+def _halved_rows(rows, lower, ch=None):
     """The two table rows (of 0-5) drawn one pixel tall. Lower case halves one
     row of 0-1 and one of 2-5, so that every lower-case letter has the same
     x-height; everything else may halve any two."""
+    if ch in HALVED:
+        return HALVED[ch]
 
     def cost(r):
         if "#" not in rows[r]:
@@ -277,11 +283,11 @@ def _halved_rows(rows, lower):
     return min(pairs, key=score)
 
 
-def expand(text, lower):
+def expand(text, lower, ch=None):
     """A table glyph as screen rows of the line box (13 rows of table
     columns; each column is drawn two pixels wide)."""
     rows, w = rows_of(text)
-    half = _halved_rows(rows, lower)
+    half = _halved_rows(rows, lower, ch)
     out = ["." * w] * CAP_TOP
     for r in range(6):
         out += [rows[r]] * (1 if r in half else 2)
@@ -394,7 +400,7 @@ def table_glyphs():
     base.update(EXTRA)
     out = {}
     for ch, text in base.items():
-        out[ch] = expand(text, _is_lower(ch))
+        out[ch] = expand(text, _is_lower(ch), ch)
     for ch, rows in DIRECT.items():
         w = max(len(r) for r in rows)
         out[ch] = ([r.ljust(w, ".") for r in rows], w)
