@@ -156,6 +156,23 @@ TEST_F(ThemeFontText, GlyphsStayInsideTheLineBox) {
   }
 }
 
+TEST_F(ThemeFontText, SidewaysTitleIsComplete) {
+  // The turned picture is one line box tall: nothing of a glyph may fall outside it.
+  const char* title = "\u00c9tat g\u00e9n\u00e9ral Kg";
+  auto flat = *gfx::Image::New(160, 24);
+  drawText(flat, *th, title, Tone::Text, 0, 4);  // room above and below the line box
+  auto turned = *gfx::Image::New(24, 160);
+  drawTextSideways(turned, *th, title, Tone::Text, 4, 0);
+  int a = 0, b = 0;
+  for (int y = 0; y < 24; y++)
+    for (int x = 0; x < 160; x++) {
+      a += flat.At(x, y).A > 0;
+      b += turned.At(y, x).A > 0;
+    }
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(a, b);
+}
+
 TEST_F(ThemeFontText, WrappedLinesKeepAClearRow) {
   // Two wrapped lines drawn one line height apart: the first line's descenders and the
   // second line's capitals never meet; at least one row between them stays empty.
