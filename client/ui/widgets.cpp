@@ -79,7 +79,9 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
   const gfx::Color woundInk = inkOver(woundSlice ? centreColor(*woundSlice) : trackColor);
   const double tx = x + (w - th.TextWidth(label)) / 2, ty = y + (h - th.lineH) / 2;
   const int left = static_cast<int>(std::round(x)), right = static_cast<int>(std::round(x + w));
-  const int top = static_cast<int>(std::floor(y)), height = static_cast<int>(std::ceil(h)) + 1;
+  // The parts are cut left and right only: a caption taller than its bar still draws whole.
+  const int top = static_cast<int>(std::floor(std::min(y, ty))) - 1;
+  const int height = static_cast<int>(std::ceil(std::max(y + h, ty + th.lineH))) + 1 - top;
   const int fillEnd = left + 1 + static_cast<int>(std::round(f * std::round(iw)));
   const int woundStart =
       second > 0
@@ -90,10 +92,15 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
     gfx::Image clip = dst.SubImage({from, top, to - from, height});
     DrawText(clip, th, label, tx, ty, c);
   };
+  // A caption wider than its bar runs on in the text tone on either side.
+  const int outerL = std::min(left, static_cast<int>(std::floor(tx)) - 1);
+  const int outerR = std::max(right, static_cast<int>(std::ceil(tx + th.TextWidth(label))) + 1);
   const int fillTo = std::min(f > 0 ? fillEnd : left, woundStart);
+  part(outerL, left, text);
   part(left, fillTo, fillInk);
   part(fillTo, woundStart, text);
   part(std::max(left, woundStart), right, woundInk);
+  part(right, outerR, text);
 }
 
 void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::string_view value,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "client/ui/draw.hpp"
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -83,6 +84,19 @@ TEST_F(Bars, CaptionReadsOverFillAndTrack) {
       EXPECT_EQ(wrong, 0) << c.frac << " " << c.second << " from x " << x0;
     }
   }
+}
+
+TEST_F(Bars, CaptionLargerThanItsBarDrawsWhole) {
+  // A bar lower and narrower than its caption: the caption still draws in full, as text
+  // alone would (in the text tone beyond the bar's ends).
+  img.Clear();
+  drawBar(img, *th, "WIDE CAPTION", std::nullopt, 40, 20, 30, 6, 0, 0);
+  gfx::Image alone = *gfx::Image::New(200, 60);
+  drawText(alone, *th, "WIDE CAPTION", Tone::Text, 40 + (30 - th->TextWidth("WIDE CAPTION")) / 2,
+           20 + (6 - th->lineH) / 2);
+  const gfx::Color text = th->Color(Tone::Text);
+  EXPECT_GT(testing::boxOf(alone, text).n, 0);
+  EXPECT_EQ(testing::boxOf(img, text).n, testing::boxOf(alone, text).n);
 }
 
 TEST_F(Bars, WindowBarMeterAndVBars) {
