@@ -96,6 +96,9 @@ Error Gallery::Update() {
   ui::Frame& f = *frame_;
   f.Layout = &layout_;
   f.Drag = &drag_;
+  // The background is the frame's first step: the canvas comes out opaque, so presenting it is
+  // a plain copy and the screen under it needs no fill of its own.
+  f.add([](gfx::Image& dst) { dst.Fill(kBackground); });
   f.Begin();
   buildBar(f);
   const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
@@ -139,7 +142,9 @@ void Gallery::buildBar(ui::Frame& f) {
 }
 
 void Gallery::Draw(gfx::Image& screen) {
-  screen.Fill(kBackground);
+  const bool covered = frame_ && offsetX_ == 0 && offsetY_ == 0 &&
+                       screen.Width() == kWidth * scale_ && screen.Height() == kHeight * scale_;
+  if (!covered) screen.Fill(kBackground);
   if (!frame_) return;
   // Draw may come more than once per tick; the frame's end of tick runs once.
   if (!finished_) {
