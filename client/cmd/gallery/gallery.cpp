@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "client/catalogfiles/catalogfiles.hpp"
@@ -74,6 +77,32 @@ void Gallery::UseScale(int scale) {
   scale_ = std::clamp(scale, 1, maxScale_);
 }
 
+void Gallery::KeepArrangementIn(std::string file) {
+  arrangementFile_ = std::move(file);
+  std::ifstream in(arrangementFile_);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  // Nothing is lost by an unreadable file but where the windows were.
+  if (!text.empty()) (void)ui::RestorePlaces(layout_, text);
+}
+
+namespace {
+
+// Written beside the file and renamed over it, so a crash never leaves half an arrangement.
+void saveArrangement(const ui::Layout& layout, const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(fs::path(file).parent_path(), ec);
+  const std::string tmp = file + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << ui::SavePlaces(layout);
+    if (!out) return;
+  }
+  fs::rename(tmp, file, ec);
+}
+
+}  // namespace
+
 void Gallery::Layout(int outside_w, int outside_h, int* screen_w, int* screen_h) {
   outsideW_ = outside_w;
   outsideH_ = outside_h;
@@ -103,6 +132,7 @@ Error Gallery::Update() {
   buildBar(f);
   const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
   Current().Build(f, ui::Rect{0, top, f.W, f.H - top});
+  if (!arrangementFile_.empty() && layout_.Changed()) saveArrangement(layout_, arrangementFile_);
   return Error();
 }
 

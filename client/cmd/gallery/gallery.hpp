@@ -87,8 +87,11 @@ class Gallery : public app::Game {
   const ui::Theme& Theme() const { return *themes_[theme_]; }
   // Whether something is being dragged (the drag went past its threshold).
   bool Dragging() const { return drag_.active.has_value(); }
-  // The arrangement of managed windows, saved by the caller when it changes.
+  // The arrangement of managed windows.
   ui::Layout& Arrangement() { return layout_; }
+  // Keeps the arrangement in file: restores it from there now (a missing or unreadable file
+  // leaves the natural arrangement) and writes it back after every tick that changed it.
+  void KeepArrangementIn(std::string file);
 
  private:
   void buildBar(ui::Frame& f);
@@ -104,6 +107,7 @@ class Gallery : public app::Game {
   ui::Layout layout_;
   ui::Drag drag_;
   ui::DropdownState themeMenu_, scaleMenu_;
+  std::string arrangementFile_;
 };
 
 // Plays scene `scene` in theme `theme` with its script, headless at scale 1, and answers the

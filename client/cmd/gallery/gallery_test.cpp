@@ -155,6 +155,35 @@ TEST(Gallery, PresentsAtTheChosenScaleInTheMiddleOfTheWindow) {
   EXPECT_TRUE(dragsAtScale(1));
 }
 
+// A window moved in one run is where it was left in the next: the arrangement is written after
+// the move and read back by a new gallery. A file that is no arrangement is replaced.
+TEST(Gallery, KeepsTheArrangementOfWindowsForTheNextStart) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("kestrel-arrangement-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string file = (dir / "sub" / "arrangement.json").string();
+  fs::create_directories(dir / "sub");
+  std::ofstream(file) << "not an arrangement";
+
+  Gallery first(themes(), 1);
+  first.KeepArrangementIn(file);
+  EXPECT_TRUE(first.Arrangement().Places.empty());
+  first.Show(0);
+  app::Headless run(first, kWidth, kHeight);
+  ASSERT_FALSE(run.Run(2));
+  for (int step = 0; step < 3; step++) ASSERT_FALSE(run.Tick(*first.Current().Script(step)));
+  ASSERT_FALSE(run.Tick(app::Devices()));
+  const ui::Placement moved = first.Arrangement().Places["crew"];
+  EXPECT_EQ(moved.DX, 20);
+  EXPECT_EQ(moved.DY, 14);
+
+  Gallery next(themes(), 1);
+  next.KeepArrangementIn(file);
+  EXPECT_EQ(next.Arrangement().Places, first.Arrangement().Places);
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  fs::remove_all(dir);
+}
+
 struct Outcome {
   int Status = -1;
   std::string Out, Err;

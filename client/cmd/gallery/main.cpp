@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "client/app/app.hpp"
@@ -64,39 +62,6 @@ std::string arrangementFile() {
   return (base / "kestrelmark-gallery" / "arrangement.json").string();
 }
 
-// The gallery, saving the arrangement of its windows whenever the user changes it.
-class SavingGallery : public gallery::Gallery {
- public:
-  SavingGallery(std::vector<std::shared_ptr<ui::Theme>> themes, int scale, std::string file)
-      : Gallery(std::move(themes), scale), file_(std::move(file)) {
-    std::ifstream in(file_);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    // A file that cannot be read leaves the natural arrangement: nothing is lost but places.
-    if (!text.empty()) (void)ui::RestorePlaces(Arrangement(), text);
-  }
-
-  Error Update() override {
-    Error err = Gallery::Update();
-    if (!file_.empty() && Arrangement().Changed()) save();
-    return err;
-  }
-
- private:
-  void save() {
-    std::error_code ec;
-    fs::create_directories(fs::path(file_).parent_path(), ec);
-    const std::string tmp = file_ + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::trunc);
-      out << ui::SavePlaces(Arrangement());
-      if (!out) return;
-    }
-    fs::rename(tmp, file_, ec);
-  }
-
-  std::string file_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +85,8 @@ int main(int argc, char** argv) {
   if (!shots.empty()) return screenshots(*themes, shots);
 
   const int scale = screenScale();
-  SavingGallery g(*themes, scale, arrangementFile());
+  gallery::Gallery g(*themes, scale);
+  if (std::string file = arrangementFile(); !file.empty()) g.KeepArrangementIn(file);
   Error err = app::RunGame(g, app::RunOptions{.Width = gallery::kWidth * scale,
                                               .Height = gallery::kHeight * scale,
                                               .Title = "Kestrelmark toolkit gallery"});
