@@ -153,10 +153,11 @@ void Gallery::buildBar(ui::Frame& f) {
   for (int s = 1; s <= maxScale_; s++) scaleNames.push_back("x" + std::to_string(s));
 
   const ui::Theme& th = *f.Theme;
-  ui::Window win = f.Window(ui::WindowSpec{.Title = "Kestrelmark toolkit gallery",
-                                           .X = -1,
-                                           .Y = 0,
-                                           .Width = static_cast<double>(kWidth)});
+  ui::Window win = f.Window(
+      ui::WindowSpec{.Title = "Kestrelmark toolkit gallery  (keys 1-9 and 0 choose a scene)",
+                     .X = -1,
+                     .Y = 0,
+                     .Width = static_cast<double>(kWidth)});
   double tabsW = 0;
   for (const std::string& t : tabs) tabsW += th.TextWidth(t) + 2 * th.Spacing.Padding + 2;
   auto [left, right] = win.Split(tabsW);

@@ -83,7 +83,7 @@ class WindowsScene : public Scene {
         .Title = "Arrangement", .X = 636, .Y = top + 150, .Width = 300, .ID = "arrange"});
     arrange.Text(
         "Right-click a roll button to roll a window sideways. Arrange lets you move the "
-        "gold badge.",
+        "gold badge. Where you leave things is kept for the next start.",
         Tone::Dim);
     ui::Toolbar bar(arrange);
     if (bar.KeyButton("Arrange", ui::Key::A, f.Layout->Arrange, false)) {
