@@ -74,7 +74,8 @@ class PopupsScene : public Scene {
     name.End();
   }
 
-  // Types a name, opens the orders popup and points at its third entry.
+  // Types a name, opens the orders popup, and points at its third entry while the arrow keys
+  // walk down to it.
   std::optional<app::Devices> Script(int step) override {
     switch (step) {
       case 0:
@@ -84,8 +85,9 @@ class PopupsScene : public Scene {
       case 2:
         return ReleaseAt(CentreX(button_), CentreY(button_));
       case 3:
+      case 4:
         if (!menuRow_) return std::nullopt;
-        return HoverAt(CentreX(*menuRow_), CentreY(*menuRow_));
+        return HoverAt(CentreX(*menuRow_), CentreY(*menuRow_)).Press(ui::Key::ArrowDown);
       default:
         return std::nullopt;
     }
