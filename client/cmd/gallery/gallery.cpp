@@ -165,7 +165,9 @@ void Gallery::buildBar(ui::Frame& f) {
   if (ui::Tabs(left, scene, tabs, true)) Show(scene);
   ui::Toolbar bar(right);
   int theme = theme_, scale = scale_ - 1;
+  const double themeLeft = bar.x;
   if (bar.Dropdown(themeMenu_, theme, themeNames)) UseTheme(theme);
+  themeBox_ = ui::Rect{themeLeft, right.ContentY(), bar.x - themeLeft, bar.h};
   if (bar.Dropdown(scaleMenu_, scale, scaleNames)) UseScale(scale + 1);
   bar.End();
   win.Join(left, right);

@@ -87,6 +87,8 @@ class Gallery : public app::Game {
   const ui::Theme& Theme() const { return *themes_[theme_]; }
   // Whether something is being dragged (the drag went past its threshold).
   bool Dragging() const { return drag_.active.has_value(); }
+  // Where the theme menu's button was in the last tick.
+  ui::Rect ThemeMenuBox() const { return themeBox_; }
   // The arrangement of managed windows.
   ui::Layout& Arrangement() { return layout_; }
   // Keeps the arrangement in file: restores it from there now (a missing or unreadable file
@@ -108,6 +110,7 @@ class Gallery : public app::Game {
   ui::Drag drag_;
   ui::DropdownState themeMenu_, scaleMenu_;
   std::string arrangementFile_;
+  ui::Rect themeBox_;
 };
 
 // Plays scene `scene` in theme `theme` with its script, headless at scale 1, and answers the

@@ -155,6 +155,28 @@ TEST(Gallery, PresentsAtTheChosenScaleInTheMiddleOfTheWindow) {
   EXPECT_TRUE(dragsAtScale(1));
 }
 
+// The theme menu in the gallery's bar opens over the scene and switches the theme at once; the
+// digit keys choose scenes, 0 the tenth.
+TEST(Gallery, TheBarSwitchesThemesAndScenes) {
+  Gallery g(themes(), 1);
+  g.Show(2);  // the lists, whose own keys must not get the digits
+  app::Headless run(g, kWidth, kHeight);
+  ASSERT_FALSE(run.Run(2));
+  const ui::Rect box = g.ThemeMenuBox();
+  ASSERT_GT(box.W, 0);
+  ASSERT_FALSE(run.Tick(PressAt(CentreX(box), CentreY(box))));
+  ASSERT_FALSE(run.Tick(ReleaseAt(CentreX(box), CentreY(box))));
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::ArrowDown)));
+  EXPECT_EQ(g.Theme().Name, "frontier");
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::Enter)));
+  EXPECT_EQ(g.Theme().Name, "nautical");
+
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::Digit4)));
+  EXPECT_EQ(g.SceneIndex(), 3);
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::Digit0)));
+  EXPECT_EQ(g.SceneIndex(), 9);
+}
+
 // A window moved in one run is where it was left in the next: the arrangement is written after
 // the move and read back by a new gallery. A file that is no arrangement is replaced.
 TEST(Gallery, KeepsTheArrangementOfWindowsForTheNextStart) {
