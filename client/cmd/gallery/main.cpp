@@ -40,14 +40,14 @@ int screenshots(const std::vector<std::shared_ptr<ui::Theme>>& themes, const std
   return 0;
 }
 
-// The largest whole scale at which 960 x 540 fits the usable part of the first display; 1 when
-// there is no display to ask.
+// The largest whole scale at which 960 x 540 fits the first display's desktop, so a 1080p screen
+// gets x2 (the window then covers the screen); 1 when there is no display to ask.
 int screenScale() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Rect r{};
+  SDL_DisplayMode mode{};
   int scale = 1;
-  if (SDL_GetDisplayUsableBounds(0, &r) == 0) {
-    scale = std::max(1, std::min(r.w / gallery::kWidth, r.h / gallery::kHeight));
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    scale = std::max(1, std::min(mode.w / gallery::kWidth, mode.h / gallery::kHeight));
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return scale;
