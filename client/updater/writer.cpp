@@ -37,12 +37,15 @@ bool Writer::push(const char* data, std::size_t n) {
     n -= take;
     if (buf.size() == kChunk) queueCurrent();
   }
+  // What arrived goes to the file now, full buffer or not: on a slow or stalled stream the bytes
+  // must not wait in memory for the rest of a buffer.
+  queueCurrent();
   std::lock_guard lock(mu_);
   return !failed_;
 }
 
 void Writer::queueCurrent() {
-  if (current_ < 0) return;
+  if (current_ < 0 || buffers_[std::size_t(current_)].empty()) return;
   std::lock_guard lock(mu_);
   full_.push_back(current_);
   current_ = -1;

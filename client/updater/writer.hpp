@@ -26,7 +26,7 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // push queues a chunk; false once a write has failed.
+  // push queues a chunk (written whole, or in 16 KiB pieces); false once a write has failed.
   bool push(const char* data, std::size_t n);
   // finish writes what is queued and stops the thread: the first write failure, or none.
   Error finish();
