@@ -130,10 +130,14 @@ class Partial {
       return kept = 0;
     }
     kept = st.st_size;
-    // More than the file can be, or unreadable: it starts again.
-    if (kept > size_ || !hashFrom(fd_, kept, sha)) restart();
+    // More than the file can be: it starts again. The kept bytes are digested as the download
+    // goes on (see Writer); new bytes go after them.
+    if (kept > size_ || ::lseek(fd_, kept, SEEK_SET) != kept) restart();
     return kept;
   }
+
+  // digestKept digests the kept bytes here and now (when nothing more is to come).
+  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, sha); }
 
   // restart empties the file and the digest.
   Error restart() {
@@ -187,8 +191,8 @@ class Partial {
 class FileSink : public BodySink {
  public:
   using Reporter = std::function<void(std::int64_t done)>;
-  FileSink(Partial& partial, std::int64_t size, Reporter report)
-      : partial_(partial), size_(size), report_(std::move(report)) {}
+  FileSink(Partial& partial, std::int64_t size, bool sync, Reporter report)
+      : partial_(partial), size_(size), sync_(sync), report_(std::move(report)) {}
   ~FileSink() override { writer_.reset(); }
 
   Error open(long status, const std::string& contentRange) override {
@@ -207,7 +211,8 @@ class FileSink : public BodySink {
     }
     if (Error err = partial_.create()) return err;
     try {
-      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha.get());
+      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha.get(),
+                                         partial_.kept, sync_);
     } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
       return Errorf("write %s: %s", partial_.path().c_str(), e.what());
     }
@@ -222,21 +227,24 @@ class FileSink : public BodySink {
       return false;
     }
     streamed += std::int64_t(n);
-    tick();
+    lastWrite_ = Clock::now();
+    report();
     return partial_.kept + streamed <= size_;
   }
 
+  // While the stream is quiet, what arrived goes to the file at once, so that the progress
+  // shows every byte received.
   void tick() override {
     if (!writer_) return;
-    std::int64_t done = partial_.kept + writer_->written();
-    if (done > reported_) report_(reported_ = done);
+    if (Clock::now() - lastWrite_ >= milliseconds(50)) writer_->queuePartial();
+    report();
   }
 
   // close waits for the writer: the first write failure, or none.
   Error close() {
     if (!writer_) return {};
     Error written = writer_->finish();
-    if (!written) tick();
+    if (!written) report();
     return written;
   }
 
@@ -246,8 +254,15 @@ class FileSink : public BodySink {
   bool wrongRange = false;
 
  private:
+  void report() {
+    std::int64_t done = partial_.kept + writer_->written();
+    if (done > reported_) report_(reported_ = done);
+  }
+
   Partial& partial_;
   std::int64_t size_;
+  bool sync_;
+  Clock::time_point lastWrite_ = Clock::now();
   Reporter report_;
   std::int64_t reported_ = -1;
   std::unique_ptr<Writer> writer_;
@@ -394,7 +409,7 @@ struct Download {
     partial.resume();
     if (partial.kept == size) {
       // A whole file that was never installed (the launcher ended before the rename).
-      if (partial.sha.hex() == digest) {
+      if (partial.digestKept() && partial.sha.hex() == digest) {
         report.done = size;
         send();
         return {};
@@ -413,7 +428,7 @@ struct Download {
       send();
     };
     for (int restarts = 0;; restarts++) {
-      FileSink sink(partial, size, reporter);
+      FileSink sink(partial, size, u.limits.sync, reporter);
       options.from = partial.kept;
       Exchange ex = Transfer(ctx, u.HTTP, address, sink, options);
       // A range answered wrongly, or refused: once more from byte 0, at once.
