@@ -543,11 +543,22 @@ Error Updater::download(const Context& ctx, const std::string& address, const st
   }
 }
 
+Error Updater::keepList(const std::string& folder) const {
+  // The signature first: a list is never found without its signature.
+  if (Error err = WriteReplacing(folder, "manifest.json.sig", checked.signature)) return err;
+  return WriteReplacing(folder, "manifest.json", checked.list);
+}
+
 Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manifest,
                              const Progress& progress) {
   const std::string& v = manifest.Version;
   std::string current = Installed();
-  if (v == current) return false;
+  if (v == current) {
+    // A version installed before lists were kept beside it gets the one just checked.
+    std::string folder = Dir + "/versions/" + v;
+    if (checked.version == v && !fs::exists(folder + "/manifest.json")) (void)keepList(folder);
+    return false;
+  }
   if (!updates::Newer(v, current) || updates::Newer(Floor(), v)) return Fail(ErrOlder);
   // The version and the listed paths become folder names and addresses: never trust a list
   // that has not passed the release list rules, whoever built it.
@@ -591,9 +602,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   }
   // Keep the signed list beside the files, for checking them later.
   if (checked.version == v) {
-    if (Error err = WriteReplacing(folder, "manifest.json", checked.list)) return Fail(err);
-    if (Error err = WriteReplacing(folder, "manifest.json.sig", checked.signature))
-      return Fail(err);
+    if (Error err = keepList(folder)) return Fail(err);
   }
   // The files' names reach the disk before "current" names their folder.
   if (limits.sync) {

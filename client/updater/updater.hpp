@@ -171,6 +171,8 @@ class Updater {
                  const std::string& digest) const;
   // currentVersion: the version "current" names, ready or not ("" when none).
   std::string currentVersion() const;
+  // keepList writes the checked list and its signature into a version's folder.
+  Error keepList(const std::string& folder) const;
   // kept: the files of version, from the signed list kept beside them (its signature checked).
   Result<std::vector<get>> kept(const std::string& version) const;
   // openLog rotates "client.log" to "client.log.1" and opens a new one: a descriptor, or -1.

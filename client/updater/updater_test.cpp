@@ -841,6 +841,14 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
   clearHits();
   EXPECT_TRUE(u.Repair(ctx, nullptr));
   EXPECT_TRUE(clearHits().empty());
+
+  // A version installed before lists were kept gets the list of the next check that offers it.
+  fs::remove(u.Dir + "/versions/1/manifest.json");
+  fs::remove(u.Dir + "/versions/1/manifest.json.sig");
+  checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(u.Update(ctx, *checked, nullptr).value_or(true), false);
+  EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
 }
 
 TEST_F(UpdaterTest, TrailersAfterTheBodyChangeNothing) {

@@ -19,9 +19,15 @@ Writer::Writer(int fd, std::string path, EVP_MD_CTX* sha, std::int64_t kept, boo
     buffers_[i].reserve(kChunk);
     free_.push_back(int(i));
   }
-  thread_ = std::thread([this] { run(); });
-  hasher_ = std::thread([this] { hashLoop(); });
-  if (flushing_) flusher_ = std::thread([this] { flushLoop(); });
+  // A thread that cannot start leaves none running behind the exception.
+  try {
+    thread_ = std::thread([this] { run(); });
+    hasher_ = std::thread([this] { hashLoop(); });
+    if (flushing_) flusher_ = std::thread([this] { flushLoop(); });
+  } catch (...) {
+    (void)finish();
+    throw;
+  }
 }
 
 Writer::~Writer() {
@@ -70,7 +76,7 @@ Error Writer::finish() {
     hashStop_ = true;
     hashCv_.notify_all();
   }
-  hasher_.join();
+  if (hasher_.joinable()) hasher_.join();
   if (!err_) err_ = hashErr_;
   if (flusher_.joinable()) {
     {
