@@ -453,11 +453,7 @@ struct Download {
   Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex) {
     if (ex.parse) return {ex.parse};
     if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
-    if (!sink.opened() && ex.stream) {
-      // The partial file could not be made, or the range was wrong twice.
-      return {sink.wrongRange ? Wrap("updater: download", ex.stream) : ex.stream, false,
-              sink.wrongRange};
-    }
+    if (!sink.opened() && ex.stream) return {ex.stream};  // the partial file could not be made
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
       return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
@@ -529,7 +525,7 @@ Error Updater::download(const Context& ctx, const std::string& address, const st
     }
     if (a.discard) partial.discard();
     if (!a.transient || n >= d.report.retries || ctx.Done()) {
-      if (a.transient)
+      if (a.transient && n > 0)
         log::Printf("updater: %s: giving up after %d retries: %s", name.c_str(), n,
                     a.err.message().c_str());
       return a.err;
