@@ -603,6 +603,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   // The files' names reach the disk before "current" names their folder.
   if (limits.sync) {
     if (Error err = SyncFolder(folder)) return Fail(err);
+    if (Error err = SyncFolder(Dir + "/versions")) return Fail(err);
   }
   if (Error err = setCurrent(v)) return Fail(err);
   if (limits.sync) (void)SyncFolder(Dir);
