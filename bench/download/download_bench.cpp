@@ -108,7 +108,7 @@ double run(const std::string& command) {
 
 updates::Manifest release(const std::string& digest) {
   updates::Manifest m;
-  m.Version = "1";
+  m.Version.assign(1, '1');  // (a plain "1" trips a false -Wrestrict in GCC 12)
   m.Released =
       std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   m.Client[std::string(buildinfo::Platform)] = {"1/client", kSize, digest};
