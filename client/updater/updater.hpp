@@ -1,11 +1,13 @@
 // The installation manager: the per-user installation folder, fetching and installing a signed
 // release over HTTPS, and starting the installed game client.
 //
-// Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming
-// ".current" and ".highest"), "versions/<V>/client" and, for the 2.5D client,
-// "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the signed list the version
-// was installed from), "server", "launcher.log" (and ".1"), "client.log" and "client.log.1", and
-// "update.lock", which an install holds so that two launchers never install at once.
+// Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming a
+// temporary ".current-" or ".highest-" followed by random characters), "versions/<V>/client" and,
+// for the 2.5D client, "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the
+// signed list the version was installed from), "versions/<V>/.download-" followed by a file's
+// listed SHA-256 (a download in progress, continued by the next attempt), "server",
+// "launcher.log" (and ".1"), "client.log" and "client.log.1", and "update.lock", which an install
+// holds so that two launchers never install at once.
 #pragma once
 
 #include <cstdint>
