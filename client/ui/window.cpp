@@ -102,8 +102,31 @@ double Window::room() const {
                   f->H - f->bottomReserve - theme().Spacing.Margin - pad() - footerHeight() - cy);
 }
 
+namespace {
+
+// Text that wrapping would give back as it is, on one line: printable ASCII words separated by
+// single spaces (wrapping collapses other white space), and narrow enough.
+bool oneLine(const Theme& th, std::string_view text, double width) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  char prev = 0;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x21 && c != ' ') return false;
+    if (static_cast<unsigned char>(c) >= 0x7f) return false;
+    if (c == ' ' && prev == ' ') return false;
+    prev = c;
+  }
+  return th.TextWidth(text) <= width;
+}
+
+}  // namespace
+
 void Window::Text(std::string_view text, Tone tone) {
   const Theme* th = f->Theme;
+  if (oneLine(*th, text, InnerWidth())) {
+    draw(TextStep{th, std::string(text), tone, x + pad(), cy});
+    cy += lineH();
+    return;
+  }
   for (std::string& line : wrap(*th, text, InnerWidth())) {
     double lx = x + pad(), ly = cy;
     draw(TextStep{th, std::move(line), tone, lx, ly});
