@@ -42,7 +42,10 @@ struct Spot {
 struct Frame {
   Frame() = default;
   Frame(Frame&&) = default;
-  Frame& operator=(Frame&&) = default;
+  Frame& operator=(Frame&& o) noexcept;
+  // Hands the storage of its lists on to the next frame made on this thread, so that a steady
+  // tick reuses it instead of growing new lists.
+  ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
