@@ -43,17 +43,16 @@ constexpr std::array<std::string_view, 2> kDiskFull = {"no space left on device"
 constexpr std::array<std::string_view, 3> kNotWritable = {
     "permission denied", "read-only file system", "operation not permitted"};
 // The release list's own checks and the file checks after a download.
-constexpr std::array<std::string_view, 5> kUnsafe = {
+constexpr std::array<std::string_view, 4> kUnsafe = {
     "updates: ",  // signature, key and list validation (shared/updates)
     "isn't the file listed",
     "bytes, not the ",
     "certificate",
-    "json: ",
 };
 constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
                                                           " has no 2.5d client", "2.5d client for"};
-constexpr std::array<std::string_view, 4> kServer = {
-    " is too big", "too many redirects", "refused a redirect", " isn't https"};
+constexpr std::array<std::string_view, 4> kServer = {" is too big", "too many redirects",
+                                                     "refused a redirect", " isn't https"};
 constexpr std::array<std::string_view, 17> kConnection = {
     "couldn't connect",
     "failed to connect",

@@ -80,8 +80,9 @@ void Launcher::begin(Work work) {
     running = true;
   }
   // The thread keeps the launcher alive; the process never waits for it.
-  std::thread([self = shared_from_this(), myGen, work, c = *ctx] { self->run(myGen, work, c); })
-      .detach();
+  std::thread([self = shared_from_this(), myGen, work, c = *ctx] {
+    self->run(myGen, work, c);
+  }).detach();
 }
 
 void Launcher::Cancel() {

@@ -44,15 +44,15 @@ enum class Work { update, repair };
 struct Snapshot {
   Phase phase = Phase::checking;
   std::string status;
-  std::string problem;  // after a failure: what happened and what to do, in plain words
-  std::string details;  // after a failure: the technical message, as logged
-  Step step = Step::check;                   // the failed step
-  FailureKind kind = FailureKind::other;     // what went wrong
+  std::string problem;      // after a failure: what happened and what to do, in plain words
+  std::string details;      // after a failure: the technical message, as logged
+  Step step = Step::check;  // the failed step
+  FailureKind kind = FailureKind::other;  // what went wrong
   std::int64_t done = 0;
   std::int64_t total = 0;
   Work work = Work::update;  // what the run (or the paused one) does
-  Report report;      // the updater's latest report (done and total are its figures)
-  std::string notes;  // the release list's note, empty when none
+  Report report;             // the updater's latest report (done and total are its figures)
+  std::string notes;         // the release list's note, empty when none
   // texts counts changes of status, problem, details and notes: the window wraps its texts
   // again only when it moves.
   std::uint64_t texts = 0;
@@ -150,7 +150,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   bool busy = false;     // a run is working for the current generation
   bool queued = false;   // a run waits for the winding-down thread to take it over
   Work queuedWork = Work::update;
-  Work work = Work::update;  // the latest run's
+  Work work = Work::update;    // the latest run's
   std::uint64_t gen = 0;       // bumped by every Start, Repair, Cancel and Play
   std::optional<Context> ctx;  // the working run's, for Cancel
 
@@ -160,7 +160,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::optional<ui::Frame> frame;
   bool finished = false;  // Finish has run for frame
   int w = 0, h = 0;
-  int scale = 1;  // whole logical-to-screen scale, from the outside size
+  int scale = 1;                     // whole logical-to-screen scale, from the outside size
   std::shared_ptr<gfx::Face> small;  // the details' face: the theme's font at half size
   RateMeter meter;
   Report lastReport;  // what the meter last saw, to start it over on a new attempt

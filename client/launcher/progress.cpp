@@ -81,10 +81,12 @@ std::string Caption(const Report& r, const RateMeter* meter) {
   }
   std::string s = MB(r.done) + " of " + MB(r.total) + " MB";
   if (r.total > 0) {
-    const double frac = std::clamp(static_cast<double>(r.done) / static_cast<double>(r.total), 0.0,
-                                   1.0);
-    // Rounded down: 100 % only once everything is there.
-    s += Sprintf(" - %d %%", static_cast<int>(std::floor(frac * 100)));
+    // Rounded to the nearest whole percent in exact arithmetic, but 100 % only once everything
+    // is there.
+    const std::int64_t done = std::clamp<std::int64_t>(r.done, 0, r.total);
+    std::int64_t pct = (done * 100 + r.total / 2) / r.total;
+    if (done < r.total) pct = std::min<std::int64_t>(pct, 99);
+    s += Sprintf(" - %lld %%", static_cast<long long>(pct));
   }
   if (!meter) return s;
   std::optional<double> speed = meter->Speed();

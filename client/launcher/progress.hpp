@@ -16,11 +16,11 @@ namespace kestrel::launcher {
 // Times are seconds on any steady clock; the window feeds it once per tick.
 class RateMeter {
  public:
-  static constexpr double kWindow = 5;       // seconds of samples the speed is measured over
-  static constexpr double kSpacing = 0.25;   // samples closer than this replace the newest
-  static constexpr double kFirstSpeed = 1;   // the speed is shown after this many seconds
-  static constexpr double kSteadyAfter = 3;  // ... and the time left after this many
-  static constexpr double kSteadyBand = 0.3; // when the last second's speed is this close
+  static constexpr double kWindow = 5;        // seconds of samples the speed is measured over
+  static constexpr double kSpacing = 0.25;    // samples closer than this replace the newest
+  static constexpr double kFirstSpeed = 1;    // the speed is shown after this many seconds
+  static constexpr double kSteadyAfter = 3;   // ... and the time left after this many
+  static constexpr double kSteadyBand = 0.3;  // when the last second's speed is this close
 
   // Add records the bytes done at a time. Fewer bytes than before start the meter over.
   void Add(double t, std::int64_t done);
@@ -36,7 +36,7 @@ class RateMeter {
     double t;
     std::int64_t done;
   };
-  static constexpr int kCap = 32;  // > kWindow / kSpacing + 2
+  static constexpr int kCap = 32;                                       // > kWindow / kSpacing + 2
   const Sample& at(int i) const { return ring_[(start_ + i) % kCap]; }  // 0 = oldest
   double speedSince(double t0) const;
   std::array<Sample, kCap> ring_{};

@@ -193,7 +193,7 @@ Error Launcher::Build(ui::Frame& f) {
   // The window always reaches down to where a 260-high block ends, so it keeps its size from
   // phase to phase; the buttons sit at its foot.
   const double foot = std::min(f.H - th.Spacing.Margin, spec.Y + kHeight - th.Spacing.Margin) -
-                      win.pad() - rowH;
+                      win.pad() - th.Spacing.Gap - rowH;
   auto linesThatFit = [&](double lineH) {
     return lineH > 0 ? std::max(0, static_cast<int>((foot - win.cy) / lineH)) : 0;
   };
@@ -226,13 +226,15 @@ Error Launcher::Build(ui::Frame& f) {
     ui::Bar(win, bar);
   } else if (s.phase == Phase::downloading) {
     // Before the first bytes: a wait for another launcher or a retry still says so.
-    if (s.report.waiting || s.report.retryIn > 0) win.Text(Caption(s.report, nullptr), ui::Tone::Dim);
+    if (s.report.waiting || s.report.retryIn > 0)
+      win.Text(Caption(s.report, nullptr), ui::Tone::Dim);
   }
   if (failed) {
     showLines(wrapped.problem, ui::Tone::Text);
     if (showDetails && !wrapped.details.empty()) {
       // Small and dim: the exact message for those who want it, as the log has it.
       const double lh = std::ceil(small->Ascent() + small->Descent()) + 1;
+      win.Space(3);
       const int fit = std::min<int>(linesThatFit(lh), static_cast<int>(wrapped.details.size()));
       if (fit > 0) {
         std::vector<std::string> lines(wrapped.details.begin(), wrapped.details.begin() + fit);

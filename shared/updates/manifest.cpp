@@ -170,9 +170,11 @@ std::int64_t UTF8Length(std::string_view s) {
   std::int64_t count = 0;
   for (std::size_t i = 0; i < s.size(); ++count) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
-                  : c >= 0xF0 && c <= 0xF4                ? 4
-                                                         : 0;
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c < 0xE0  ? 2
+                    : c >= 0xE0 && c < 0xF0  ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     if (n == 0 || i + n > s.size()) return -1;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
@@ -359,8 +361,9 @@ Result<Manifest> ReadManifest(std::string_view json) {
         [&](const Value& x, const std::string& p) {
           return jsonread::ReadOptional(x, p, m.Client25D, ReadClient25D);
         }},
-       {"notes",
-        [&](const Value& x, const std::string& p) { return jsonread::ReadString(x, p, m.Notes); }}});
+       {"notes", [&](const Value& x, const std::string& p) {
+          return jsonread::ReadString(x, p, m.Notes);
+        }}});
   if (e) return Fail(e);
   return m;
 }

@@ -339,8 +339,8 @@ TEST_F(Release, NotesGoIntoTheListOrAreRefused) {
   Put(dir_ / "client", "x");
   const std::string note = "  New harbour map.\nFaster sails: \xe2\x9b\xb5\n";
   Put(dir_ / "notes.txt", note);
-  Ran made = Run({"manifest", "-version", "1.0", "-file", "a=client", "-notes", "notes.txt",
-                  "-out", "o"});
+  Ran made =
+      Run({"manifest", "-version", "1.0", "-file", "a=client", "-notes", "notes.txt", "-out", "o"});
   ASSERT_EQ(made.status, 0) << made.err;
   auto m = ReadManifest(Slurp(dir_ / "o/manifest.json"));
   ASSERT_TRUE(m.has_value()) << m.error().message();
@@ -355,8 +355,8 @@ TEST_F(Release, NotesGoIntoTheListOrAreRefused) {
   };
   for (const auto& c : cases) {
     Put(dir_ / "bad.txt", c.content);
-    Ran r = Run({"manifest", "-version", "1.1", "-file", "a=client", "-notes", "bad.txt", "-out",
-                 "p"});
+    Ran r =
+        Run({"manifest", "-version", "1.1", "-file", "a=client", "-notes", "bad.txt", "-out", "p"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_FALSE(fs::exists(dir_ / "p"));
@@ -365,8 +365,8 @@ TEST_F(Release, NotesGoIntoTheListOrAreRefused) {
   std::string longest;
   for (int i = 0; i < 2000; ++i) longest += "\xe2\x82\xac";
   Put(dir_ / "long.txt", longest);
-  Ran ok = Run({"manifest", "-version", "1.2", "-file", "a=client", "-notes", "long.txt", "-out",
-                "q"});
+  Ran ok =
+      Run({"manifest", "-version", "1.2", "-file", "a=client", "-notes", "long.txt", "-out", "q"});
   EXPECT_EQ(ok.status, 0) << ok.err;
 }
 
