@@ -161,7 +161,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   bool finished = false;  // Finish has run for frame
   int w = 0, h = 0;
   int scale = 1;                     // whole logical-to-screen scale, from the outside size
-  std::shared_ptr<gfx::Face> small;  // the details' face: the theme's font at half size
+  std::shared_ptr<gfx::Face> small;  // the details' face, plainer than the theme's
   RateMeter meter;
   Report lastReport;  // what the meter last saw, to start it over on a new attempt
   ButtonRowState buttons;

@@ -13,7 +13,6 @@
 #include "client/launcher/textwrap.hpp"
 #include "client/ui/draw.hpp"
 #include "client/ui/input.hpp"
-#include "client/ui/themefile.hpp"
 #include "client/ui/widgets.hpp"
 #include "client/ui/window.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
@@ -35,20 +34,12 @@ std::string subtitle(const std::string& installed) {
   return s;
 }
 
-// smallFace is the theme's font at half its size, for the technical details; the theme's own
-// face when that can't be had.
-std::shared_ptr<gfx::Face> smallFace(const ui::Theme& th) {
-  auto fsys = ui::ThemeFS(th.Name);
-  if (fsys && !th.FontFallback) {
-    ui::Spec spec;
-    auto json = fsys->Open("theme.json");
-    if (json && !ui::ParseSpec(*json, &spec)) {
-      if (auto font = fsys->Open(spec.Font.File)) {
-        if (auto face = gfx::NewTrueTypeFace(*font, spec.Font.Size / 2)) return *face;
-      }
-    }
-  }
-  return th.face;
+// detailsFace draws the technical details: the built-in 7 x 13 bitmap face, narrower and
+// plainer than the theme's, and crisp at every whole scale (a theme font drawn at a fraction
+// of its size loses pixels).
+std::shared_ptr<gfx::Face> detailsFace(const ui::Theme& th) {
+  std::shared_ptr<gfx::Face> face = gfx::BitmapFace();
+  return face ? face : th.face;
 }
 
 double secondsNow() {
@@ -95,7 +86,7 @@ Error Launcher::prepareWindow() {
   auto loaded = ui::LoadNamedTheme("terminal");
   if (!loaded) return Wrap("launcher: load the UI theme", loaded.error());
   theme = std::move(*loaded);
-  small = smallFace(*theme);
+  small = detailsFace(*theme);
   w = kWidth;
   h = kHeight;
   // Whole scales only, so the pixel art stays crisp: 1 in a 520 x 260 window.

@@ -602,21 +602,25 @@ TEST(CaptionContrast, ReadableOverFillAndTrack) {
     SCOPED_TRACE(name);
     auto th = theme(name);
     ASSERT_TRUE(th);
-    auto draw = [&](std::string_view label) {
-      auto img = gfx::Image::New(300, 20);
-      img->Fill(kBackground);
-      ui::drawBar(*img, *th, label, std::nullopt, 2, 2, 296, th->lineH + 2, 0.46, 0);
-      return img->ToPicture();
-    };
-    const gfx::Picture with = draw("18.4 of 40.0 MB - 46 % - 2.1 MB/s - 12 s left");
-    const gfx::Picture without = draw("");
     int caption = 0;
     double worst = 1e9;
-    for (int y = 0; y < with.H; ++y) {
-      for (int x = 0; x < with.W; ++x) {
-        if (with.At(x, y) == without.At(x, y)) continue;
-        ++caption;
-        worst = std::min(worst, contrast(with.At(x, y), without.At(x, y)));
+    // The launcher's bar: across the window's inner width, the fill ending before, inside and
+    // after the caption.
+    for (double frac : {0.2, 0.46, 0.8}) {
+      auto draw = [&](std::string_view label) {
+        auto img = gfx::Image::New(500, 24);
+        img->Fill(kBackground);
+        ui::drawBar(*img, *th, label, std::nullopt, 4, 4, 492, th->lineH + 2, frac, 0);
+        return img->ToPicture();
+      };
+      const gfx::Picture with = draw("18.4 of 40.0 MB - 46 % - 2.1 MB/s - 12 s left");
+      const gfx::Picture without = draw("");
+      for (int y = 0; y < with.H; ++y) {
+        for (int x = 0; x < with.W; ++x) {
+          if (with.At(x, y) == without.At(x, y)) continue;
+          ++caption;
+          worst = std::min(worst, contrast(with.At(x, y), without.At(x, y)));
+        }
       }
     }
     EXPECT_GT(caption, 100);
