@@ -51,9 +51,11 @@ constexpr std::array<std::string_view, 4> kUnsafe = {
 };
 constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
                                                           " has no 2.5d client", "2.5d client for"};
-constexpr std::array<std::string_view, 4> kServer = {" is too big", "too many redirects",
-                                                     "refused a redirect", " isn't https"};
-constexpr std::array<std::string_view, 17> kConnection = {
+constexpr std::array<std::string_view, 5> kServer = {" is too big", "too many redirects",
+                                                     "refused a redirect", " isn't https",
+                                                     "answered the range with"};
+constexpr std::array<std::string_view, 18> kConnection = {
+    "no byte arrived for",  // the updater's stall rule
     "couldn't connect",
     "failed to connect",
     "could not resolve",

@@ -63,8 +63,9 @@ struct Snapshot {
 // process never waits for them.
 //
 // The launcher is also the game the frame loop drives: every tick it describes one window (the
-// status line, a progress bar or the problem text, and after a failure Play anyway, Retry and
-// Quit). The window's resources are prepared in New and touched only by the frame loop's thread.
+// status line, the progress bar or the problem in plain words with its details on request, the
+// release note, and the buttons of the phase). The window's resources are prepared in New and
+// touched only by the frame loop's thread.
 class Launcher : public app::Game, public std::enable_shared_from_this<Launcher> {
  public:
   // New builds a launcher over engine. server is the server flag's value (empty when not
@@ -102,7 +103,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   // Update builds this tick's frame from the tick's input; ErrDone ends the loop.
   Error Update() override;
   // Build describes the window in the frame: ErrDone once the game was started (no window
-  // then), or when Quit or Escape was taken after a failure.
+  // then), or when Quit or Escape was taken when paused or after a failure.
   Error Build(ui::Frame& frame);
   // Draw fills the screen with the background and paints the last frame.
   void Draw(gfx::Image& screen) override;
@@ -160,7 +161,6 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::optional<ui::Frame> frame;
   bool finished = false;  // Finish has run for frame
   int w = 0, h = 0;
-  int scale = 1;                     // whole logical-to-screen scale, from the outside size
   std::shared_ptr<gfx::Face> small;  // the details' face, plainer than the theme's
   RateMeter meter;
   Report lastReport;  // what the meter last saw, to start it over on a new attempt
@@ -175,7 +175,8 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   } wrapped;
 
  public:
-  // WindowFor answers the launcher's scale for an outside size (for tests and the runner).
+  // ScaleFor is the whole scale the window is drawn at in an outside size: the largest that
+  // fits 520 x 260, at least 1.
   static int ScaleFor(int outside_w, int outside_h);
 };
 

@@ -102,8 +102,7 @@ void Launcher::Layout(int outside_w, int outside_h, int* screen_w, int* screen_h
 }
 
 Error Launcher::Update() {
-  scale = ScaleFor(w, h);
-  canvas.ScaleOverride = scale;
+  canvas.ScaleOverride = ScaleFor(w, h);
   ui::CanvasLayout size = canvas.Layout(w, h);
   frame = ui::NewFrame(theme.get(), ui::ReadInput(size.Scale), size.W, size.H);
   finished = false;
