@@ -574,6 +574,7 @@ TEST_F(WindowTest, HugeProblemTextTicksFast) {
                   .count());
   }
   EXPECT_LT(best, 1.0) << "a tick with the text wrapped already";
+  RecordProperty("best_tick_ms", std::to_string(best));
   gfx::Image shown = run.Draw();
   EXPECT_EQ(shown.At(260, 259), kBackground);                   // the window ends above the bottom
   EXPECT_TRUE(Is(run.Tick(Devices().Press(Key::Q)), ErrDone));  // and its buttons answer
