@@ -79,7 +79,11 @@ constexpr std::array<std::string_view, 18> kConnection = {
 
 FailureKind Classify(Step step, const Error& err) {
   if (step == Step::launch) return FailureKind::gameStart;
-  if (Is(err, updater::ErrOlder)) return FailureKind::older;
+  // By identity, else by its text (an error rebuilt from a message loses the identity).
+  if (Is(err, updater::ErrOlder) ||
+      err.message().find(updater::ErrOlder.message()) != std::string::npos) {
+    return FailureKind::older;
+  }
   const std::string m = lower(err.message());
   // Disk and folder first: a full disk shows up inside a download's error as well.
   if (containsAny(m, kDiskFull)) return FailureKind::diskFull;

@@ -303,6 +303,7 @@ TEST(Classify, UpdaterMessages) {
     EXPECT_EQ(Classify(c.step, Error::New(c.message)), c.kind) << c.message;
   }
   EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrOlder)), FailureKind::older);
+  EXPECT_EQ(Classify(Step::update, Error::New(updater::ErrOlder.message())), FailureKind::older);
   // Every kind has its own sentence; the older list keeps its long-standing text.
   EXPECT_EQ(Sentence(FailureKind::older),
             "The update server offered an older version than you have. Play anyway, or try again "

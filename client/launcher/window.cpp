@@ -170,8 +170,10 @@ Error Launcher::Build(ui::Frame& f) {
     } else {
       choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
       choices.push_back({{"Retry", ui::Key::R}, Act::retry});
-      // Retrying can't mend a failed safety check: the focus goes elsewhere then.
-      focus = s.kind == FailureKind::unsafe ? (installed.empty() ? 2 : 0) : 1;
+      // Retrying soon can't mend a failed safety check or an older release: the focus goes to
+      // playing (or quitting) then.
+      const bool retryWontHelp = s.kind == FailureKind::unsafe || s.kind == FailureKind::older;
+      focus = retryWontHelp ? (installed.empty() ? 2 : 0) : 1;
     }
     choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
     choices.push_back({{details, ui::Key::D, s.details.empty()}, Act::details});
