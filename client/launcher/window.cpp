@@ -198,6 +198,8 @@ Error Launcher::Build(ui::Frame& f) {
   };
 
   win.Text(s.status, failed ? ui::Tone::Bad : ui::Tone::Text);
+  // The speed is measured while bytes can arrive; a pause or a failure starts it over.
+  if (s.phase != Phase::downloading) meter.Reset();
   if ((s.phase == Phase::downloading || s.phase == Phase::paused) && s.total > 0) {
     // A new attempt (a resume, a retry, a wait) starts the speed over.
     const Report& r = s.report;
