@@ -13,7 +13,7 @@ std::string shown(const ButtonSpec& b) {
 }
 
 bool usable(const ButtonSpec& b) {
-  return !b.Disabled && !b.Hidden;
+  return !b.Disabled;
 }
 
 // place answers each shown button's rectangle, wrapping to a new line when the next one
@@ -26,7 +26,6 @@ std::vector<ui::Rect> place(const ui::Window& win, std::span<const ButtonSpec> b
   std::vector<ui::Rect> rects(buttons.size());
   double x = left;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    if (buttons[i].Hidden) continue;
     const double w = th.TextWidth(shown(buttons[i])) + 2 * p;
     if (x > left && x + w > right) {
       x = left;
@@ -89,7 +88,6 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
   double bottom = win.cy;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const ButtonSpec& b = buttons[i];
-    if (b.Hidden) continue;
     const ui::Rect r = rects[i];
     bottom = std::max(bottom, r.Y + r.H);
     const bool over = r.Contains(in->MouseX, in->MouseY);

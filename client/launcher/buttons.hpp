@@ -15,7 +15,6 @@ struct ButtonSpec {
   std::string Label;  // shown as "Label (K)"
   ui::Key Key;
   bool Disabled = false;
-  bool Hidden = false;  // not shown and not answering (kept for stable indexes)
 };
 
 // ButtonRowState is kept by the caller: which button has the focus, and for which set of
