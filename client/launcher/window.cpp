@@ -154,7 +154,7 @@ Error Launcher::Build(ui::Frame& f) {
     choices.push_back({{"Cancel", ui::Key::C}, Act::cancel});
   } else if (s.phase == Phase::paused) {
     choices.push_back({{"Resume", ui::Key::R}, Act::resume});
-    choices.push_back({{"Play anyway", ui::Key::P, false, installed.empty()}, Act::play});
+    choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
     choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
   } else if (failed) {
     const std::string details = showDetails ? "Hide details" : "Details";
