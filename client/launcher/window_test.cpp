@@ -670,7 +670,7 @@ namespace {
 // row record the same drawing in every phase that waits (the failure's toolbar, the download
 // bar), and a new window size makes the next drawing differ.
 TEST_F(WindowTest, UnchangedWhileNothingMoves) {
-  for (Stage stage : {Stage::failed, Stage::downloading}) {
+  for (Stage stage : {Stage::checkFails, Stage::downloading}) {
     SCOPED_TRACE(static_cast<int>(stage));
     TearDown();
     engine = std::make_shared<FakeEngine>();

@@ -18,6 +18,14 @@ void rule(gfx::Image& dst, const Theme& th, double x0, double y0, double x1, dou
   gfx::StrokeLine(dst, x0, y0, x1, y1, 1, th.Color(Tone::Disabled), false);
 }
 
+// A rule as recorded: comparable with the same rule of an earlier frame.
+struct RuleStep {
+  const Theme* th;
+  double x0, y0, x1, y1;
+  void operator()(gfx::Image& dst) const { rule(dst, *th, x0, y0, x1, y1); }
+  bool operator==(const RuleStep&) const = default;
+};
+
 // The window's panel, title bar, title and subtitle: one comparable step.
 struct PanelStep {
   const Theme* th;
@@ -172,7 +180,7 @@ void Window::Fill() {
 void Window::Divider() {
   const Theme* th = f->Theme;
   double x0 = x + pad(), x1 = x0 + InnerWidth(), ly = std::round(cy) + 0.5;
-  draw([th, x0, x1, ly](gfx::Image& dst) { rule(dst, *th, x0, ly, x1, ly); });
+  draw(RuleStep{th, x0, ly, x1, ly});
   cy += th->Spacing.Gap;
 }
 
