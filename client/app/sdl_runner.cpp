@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 
@@ -207,7 +208,9 @@ Error RunGame(Game& game, const RunOptions& opts) {
     // screen. Rest until the next tick is due, waking early for an event.
     const bool idle = ran == 0 || (drawn && unchanged);
     if (idle && !events.redraw) {
-      int ms = static_cast<int>((tick_len - owed) * 1000 / SDL_GetPerformanceFrequency());
+      // Rounded up: waking before the tick is due would only mean sleeping again.
+      int ms = static_cast<int>(
+          std::ceil((tick_len - owed) * 1000 / static_cast<double>(SDL_GetPerformanceFrequency())));
       ms = std::max(ms, 1);
       if (!can_wait) {
         SDL_Delay(static_cast<uint32_t>(ms));
