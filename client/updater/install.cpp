@@ -71,7 +71,7 @@ class FileSink : public BodySink {
     try {
       writer_ = std::make_unique<Writer>(fd_, tmp_, sha_);
     } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
-      return Errorf("write %s: %s", tmp_.c_str(), e.what());
+      return Errorf("write %s: %s", tmp_.c_str(), LowerFirst(e.what()).c_str());
     }
     return {};
   }
