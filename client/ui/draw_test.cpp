@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,19 @@ TEST_F(Text, DrawsAtRoundedPixels) {
   drawText(d, *th, "Hi", Tone::Text, 11, 3);
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 40; x++) ASSERT_EQ(c.At(x, y), d.At(x, y));
+}
+
+// A NaN or infinite place draws nothing (it used to reach an integer conversion).
+TEST_F(Text, NonFinitePlacesDrawNothing) {
+  auto img = *gfx::Image::New(40, 20);
+  for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    drawText(img, *th, "Hi", Tone::Text, 3, bad);
+    drawText(img, *th, "Hi", Tone::Text, bad, 3);
+    DrawText(img, *th, "Hi", bad, bad, th->Color(Tone::Bad));
+    drawTextSideways(img, *th, "Hi", Tone::Text, bad, 2);
+  }
+  const gfx::Picture pic = img.ToPicture();
+  EXPECT_TRUE(std::all_of(pic.Pix.begin(), pic.Pix.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(Text, SidewaysIsCachedAndTurned) {
