@@ -110,17 +110,16 @@ struct textMeter {
 std::string fit(const Theme& th, std::string_view text, double width) {
   if (!th.face) return std::string(text);
   const textMeter m(th);
-  // One pass: for every cut n (after n characters), the width of the first n characters
-  // followed by "...", as TextWidth would measure it (its widest line).
-  std::vector<size_t> ends{0};     // byte offset of each cut
-  std::vector<double> withDots{};  // width of the prefix up to that cut plus "..."
+  // One pass over the cuts (after n characters, n from 0): the width of the first n characters
+  // followed by "...", as TextWidth measures it (its widest line), and the longest cut that
+  // fits. A line break can make a longer cut narrower, so every cut is looked at.
   double widest = 0, line = 0;
-  auto dotsAfter = [&](double lw) {
-    double w = lw;
+  auto withDots = [&] {
+    double w = line;
     for (int k = 0; k < 3; k++) w += m.dot;
     return std::max(widest, w);
   };
-  withDots.push_back(dotsAfter(0));
+  size_t best = 0;  // byte offset of the longest cut that fits; 0 leaves "..." alone
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
     char32_t r = nextRune(text, i);
@@ -130,14 +129,10 @@ std::string fit(const Theme& th, std::string_view text, double width) {
     } else {
       m.add(line, text.substr(start, i - start));
     }
-    ends.push_back(i);
-    withDots.push_back(dotsAfter(line));
+    if (withDots() <= width) best = i;
   }
   if (std::max(widest, line) <= width) return std::string(text);
-  for (size_t n = ends.size() - 1; n > 0; n--) {
-    if (withDots[n] <= width) return std::string(text.substr(0, ends[n])) + "...";
-  }
-  return "...";
+  return std::string(text.substr(0, best)) + "...";
 }
 
 std::string Fit(const Theme& th, std::string_view text, double width) {
