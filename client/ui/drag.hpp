@@ -41,6 +41,9 @@ struct Drag {
   double pressX = 0, pressY = 0;
   std::optional<DragPayload> active;  // being dragged
   std::optional<DragPayload> loose;   // released over no target in the previous tick
+  // The previous tick's windows in drawing order, so that a target hidden under a window drawn
+  // above it takes no drop also when no Layout keeps that list.
+  std::vector<builtRect> lastWindows;
 
   std::optional<DragPayload> Active() const { return active; }
   std::optional<DragPayload> Loose() const { return loose; }

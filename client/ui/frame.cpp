@@ -66,13 +66,15 @@ void Frame::drawTop(gfx::Image& dst) const {
 }
 
 bool Frame::covered() const {
-  if (Layout == nullptr) return false;
+  return Layout != nullptr && coveredIn(Layout->last);
+}
+
+bool Frame::coveredIn(const std::vector<builtRect>& last) const {
   // Windows are drawn in the order they end, and a window begun inside another's building ends
   // (and is drawn) before it. So the guard asks where the current window stood in the previous
   // tick's drawing order, found by its id or, unmanaged, by the order it began in; everything
   // drawn after it there lies above it. Between windows the frame's own widgets are drawn after
   // the windows ended so far.
-  const std::vector<builtRect>& last = Layout->last;
   size_t above = windows.size();
   if (!open.empty()) {
     const openWindow& cur = open.back();

@@ -71,6 +71,7 @@ struct Frame {
   int building = 0;
   int begun = 0;                 // windows begun so far this tick
   std::vector<openWindow> open;  // windows being built, the innermost last
+  std::vector<builtRect> ended;  // every window ended this tick, in drawing order
   std::optional<heldInput> held;
   std::shared_ptr<Input> input;
 
@@ -90,6 +91,9 @@ struct Frame {
   // reached (the innermost window being built, or the frame between windows) lay under the
   // mouse in the previous tick's drawing order.
   bool covered() const;
+  // The same against a given list of the previous tick's windows in drawing order (the
+  // Layout's, or the one a Drag keeps when no Layout is attached).
+  bool coveredIn(const std::vector<builtRect>& last) const;
   void coverInput();
   // Gives held-back input to a widget that opens above other windows; run the returned action
   // after handling the input.

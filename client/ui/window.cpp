@@ -278,6 +278,8 @@ Rect Window::End() {
     f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
   }
   Rect r{x, y, w, h};
+  f->ended.push_back(
+      builtRect{f->Layout != nullptr ? spec.ID : std::string(), r, {}, h, {}, {}, false, order});
   f->solid.push_back(r);
   f->windows.push_back(r);
 
