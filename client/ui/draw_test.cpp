@@ -107,5 +107,90 @@ TEST_F(Text, SidewaysIsCachedAndTurned) {
   }
 }
 
+// The built-in theme font: line height 13 at size 16, baseline 11 below the line's top.
+class ThemeFontText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto t = LoadNamedTheme("terminal");
+    ASSERT_TRUE(t) << t.error().message();
+    th = *t;
+    ASSERT_FALSE(th->FontFallback);
+    ASSERT_EQ(th->lineH, 13);
+  }
+  // The first and last rows with ink, or {-1, -1}.
+  static std::pair<int, int> inkRows(const gfx::Image& img) {
+    int first = -1, last = -1;
+    for (int y = 0; y < img.Height(); y++)
+      for (int x = 0; x < img.Width(); x++)
+        if (img.At(x, y).A) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    return {first, last};
+  }
+  std::shared_ptr<Theme> th;
+};
+
+TEST_F(ThemeFontText, GlyphsStayInsideTheLineBox) {
+  // Tall capitals, marks above capitals, descenders and marks below: all inside y .. y + 12.
+  // Letters without marks above leave the top row free.
+  struct Case {
+    const char* text;
+    int top, bottom;  // ink rows relative to the line's top
+  } cases[] = {
+      {"HIKMWX", 1, 10},
+      {"0123456789", 1, 10},
+      {"bdfhklt", 1, 10},
+      {"gpqy", 4, 12},
+      {"\u00c9\u00c5\u0150\u0174", 0, 10},
+      {"\u00e7\u0119\u015f", 4, 12},
+      {"\u20ac\u00a3", 1, 10},
+  };
+  for (const Case& c : cases) {
+    auto img = *gfx::Image::New(120, 40);
+    drawText(img, *th, c.text, Tone::Text, 2, 10);
+    auto [first, last] = inkRows(img);
+    EXPECT_EQ(first - 10, c.top) << c.text;
+    EXPECT_EQ(last - 10, c.bottom) << c.text;
+  }
+}
+
+TEST_F(ThemeFontText, SidewaysTitleIsComplete) {
+  // The turned picture is one line box tall: nothing of a glyph may fall outside it.
+  const char* title = "\u00c9tat g\u00e9n\u00e9ral Kg";
+  auto flat = *gfx::Image::New(160, 24);
+  drawText(flat, *th, title, Tone::Text, 0, 4);  // room above and below the line box
+  auto turned = *gfx::Image::New(24, 160);
+  drawTextSideways(turned, *th, title, Tone::Text, 4, 0);
+  int a = 0, b = 0;
+  for (int y = 0; y < 24; y++)
+    for (int x = 0; x < 160; x++) {
+      a += flat.At(x, y).A > 0;
+      b += turned.At(y, x).A > 0;
+    }
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(ThemeFontText, WrappedLinesKeepAClearRow) {
+  // Two wrapped lines drawn one line height apart: the first line's descenders and the
+  // second line's capitals never meet; at least one row between them stays empty.
+  auto lines = Wrap(*th, "jumpy gypsy QUERY", th->TextWidth("jumpy gypsy"));
+  ASSERT_EQ(lines.size(), 2u);
+  auto img = *gfx::Image::New(160, 40);
+  for (size_t i = 0; i < lines.size(); i++)
+    drawText(img, *th, lines[i], Tone::Text, 2, 4 + static_cast<double>(i) * th->lineH);
+  auto inked = [&](int y) {
+    for (int x = 0; x < img.Width(); x++)
+      if (img.At(x, y).A) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(4 + 12));                   // the first line's descenders reach its last row
+  EXPECT_FALSE(inked(4 + 13));                  // the second line's top row stays clear
+  EXPECT_TRUE(inked(4 + 14));                   // where its capitals begin
+  EXPECT_EQ(inkRows(img).second, 4 + 13 + 10);  // and they end on its baseline
+}
+
 }  // namespace
 }  // namespace kestrel::ui

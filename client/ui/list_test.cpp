@@ -625,6 +625,21 @@ TEST_F(Lists, RowDrawing) {
   EXPECT_EQ(img.At(10 + 18 + 2, 20 + 4 * 17 + 4), (gfx::Color{1, 2, 250, 255}));
 }
 
+TEST_F(Lists, DisabledButtonRowIsDrawnDisabled) {
+  // Selected or not, a disabled button row's label is in the disabled tone, never the
+  // highlight or text tone, so it does not look clickable.
+  for (int selected : {0, 1}) {
+    std::vector<Row> rows{{.Label = "Go", .Disabled = true, .Button = true}, {.Label = "x"}};
+    ListState st{.Selected = selected};
+    run(st, rows, Input{});
+    gfx::Image img = draw();
+    const int top = 20, bottom = 20 + 17;
+    EXPECT_GT(testing::boxOf(img, th->Color(Tone::Disabled), 10, top, 210, bottom).n, 0);
+    EXPECT_EQ(testing::boxOf(img, th->Color(Tone::Highlight), 10, top, 210, bottom).n, 0);
+    EXPECT_EQ(testing::boxOf(img, th->Color(Tone::Text), 10, top, 210, bottom).n, 0);
+  }
+}
+
 TEST_F(Lists, ColumnHeadersSort) {
   // Column 0's cell runs from the list's left edge to 108, column 1's from 110 to 209.
   std::vector<int> sorted;

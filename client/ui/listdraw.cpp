@@ -95,8 +95,9 @@ void drawRow(gfx::Image& dst, const listPicture& p, int i) {
   if (row.Button) {
     Rect b{r.X + std::round(r.W * 0.05), r.Y + 1, std::round(r.W * 0.9), r.H - 2};
     drawSlice(dst, th, sel ? "button_active" : "button", b);
-    drawText(dst, th, row.Label, sel ? Tone::Highlight : Tone::Text,
-             b.X + (b.W - th.TextWidth(row.Label)) / 2, textY);
+    // A disabled button row says so by its tone; it would look clickable otherwise.
+    const Tone tone = row.Disabled ? Tone::Disabled : sel ? Tone::Highlight : Tone::Text;
+    drawText(dst, th, row.Label, tone, b.X + (b.W - th.TextWidth(row.Label)) / 2, textY);
     return;
   }
   if (row.Note) {

@@ -50,11 +50,13 @@ std::pair<Rect, bool> Shortcut(Frame& f, double x, double y, const ShortcutSpec&
       const double k = 2 * R + L, kw = th->TextWidth(spec.Key) + capExtra;
       if (const NineSlice* s = th->nineSlice("keycap"))
         s->Draw(dst, Rect{cx, r.Y + (r.H - k) / 2, kw, k});
-      drawText(dst, *th, spec.Key, Tone::Text, cx + 3, textY);
+      // Disabled shortcuts draw key and label in the disabled tone, so a player can tell.
+      drawText(dst, *th, spec.Key, spec.Disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
       cx += kw + a;
     }
     if (!spec.Label.empty()) {
-      drawText(dst, *th, spec.Label, hover ? Tone::Highlight : Tone::Text, cx, textY);
+      const Tone tone = spec.Disabled ? Tone::Disabled : hover ? Tone::Highlight : Tone::Text;
+      drawText(dst, *th, spec.Label, tone, cx, textY);
     }
   });
   return {r, clicked};

@@ -77,6 +77,10 @@ TEST_F(ShortcutTest, ClicksHoverAndDrawing) {
     for (int y = 10; y < 31; y++)
       for (int x = 58; x < 72; x++) lit = lit || img.At(x, y) == th->Color(Tone::Highlight);
     EXPECT_EQ(lit, c.face == activeC);
+    // A disabled shortcut draws its key and label in the disabled tone, so it reads as off.
+    const gfx::Color off = th->Color(Tone::Disabled);
+    EXPECT_EQ(testing::boxOf(img, off, 34, 10, 54, 31).n > 0, c.disabled) << "key";
+    EXPECT_EQ(testing::boxOf(img, off, 58, 10, 76, 31).n > 0, c.disabled) << "label";
   }
 }
 

@@ -14,6 +14,26 @@ double drawnFrac(double frac) {
   return std::isnan(frac) ? 0 : std::clamp(frac, 0.0, 1.0);
 }
 
+// The colour in the middle of a nine-slice picture: what a stretched centre shows.
+gfx::Color centreColor(const NineSlice& s) {
+  const gfx::IRect b = s.img.Bounds();
+  return s.img.At(b.X + s.w / 2, b.Y + s.h / 2);
+}
+
+double luminance(gfx::Color c) {
+  auto lin = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.R) + 0.7152 * lin(c.G) + 0.0722 * lin(c.B);
+}
+
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(gfx::Color a, gfx::Color b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 DrawStep barStep(const Theme* th, Rect r, const BarSpec& spec) {
   return [th, r, spec](gfx::Image& dst) {
     drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
@@ -42,9 +62,45 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
       s->DrawClipped(dst, Rect{x + 1 + iw - ww, y + 1, ww, ih}, 1);
     }
   }
-  if (!label.empty()) {
-    drawText(dst, th, label, Tone::Text, x + (w - th.TextWidth(label)) / 2, y + (h - th.lineH) / 2);
-  }
+  if (label.empty()) return;
+  // The caption must read wherever it lies: in the text tone over the empty track, and over a
+  // fill in whichever of the text tone and the track's own colour stands out more from it.
+  const gfx::Color text = th.Color(Tone::Text);
+  const NineSlice* track = th.nineSlice("bar_frame");
+  const gfx::Color trackColor = track ? centreColor(*track) : gfx::Color{0, 0, 0, 255};
+  auto inkOver = [&](gfx::Color under) {
+    return contrastRatio(text, under) >= contrastRatio(trackColor, under) ? text : trackColor;
+  };
+  const NineSlice* fillSlice = th.nineSlice("bar_fill");
+  const NineSlice* woundSlice = th.nineSlice("bar_wound");
+  const gfx::Color fillInk = inkOver(fill        ? *fill
+                                     : fillSlice ? centreColor(*fillSlice)
+                                                 : trackColor);
+  const gfx::Color woundInk = inkOver(woundSlice ? centreColor(*woundSlice) : trackColor);
+  const double tx = x + (w - th.TextWidth(label)) / 2, ty = y + (h - th.lineH) / 2;
+  const int left = static_cast<int>(std::round(x)), right = static_cast<int>(std::round(x + w));
+  // The parts are cut left and right only: a caption taller than its bar still draws whole.
+  const int top = static_cast<int>(std::floor(std::min(y, ty))) - 1;
+  const int height = static_cast<int>(std::ceil(std::max(y + h, ty + th.lineH))) + 1 - top;
+  const int fillEnd = left + 1 + static_cast<int>(std::round(f * std::round(iw)));
+  const int woundStart =
+      second > 0
+          ? left + 1 + static_cast<int>(std::round(iw - std::round(std::min(1.0, second) * iw)))
+          : right;
+  auto part = [&](int from, int to, gfx::Color c) {
+    if (to <= from) return;
+    gfx::Image clip = dst.SubImage({from, top, to - from, height});
+    DrawText(clip, th, label, tx, ty, c);
+  };
+  // A caption wider than its bar runs on in the text tone on either side.
+  const int outerL = std::min(left, static_cast<int>(std::floor(tx)) - 1);
+  const int outerR = std::max(right, static_cast<int>(std::ceil(tx + th.TextWidth(label))) + 1);
+  const int fillTo = std::min(f > 0 ? fillEnd : left, woundStart);
+  part(outerL, left, text);
+  part(left, fillTo, fillInk);
+  part(fillTo, woundStart, text);
+  part(std::max(left, woundStart), right, woundInk);
+  part(right, outerR, text);
 }
 
 void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::string_view value,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
+#include "client/ui/draw.hpp"
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -48,6 +50,53 @@ TEST_F(Bars, FillAndWound) {
   EXPECT_EQ(count(flatC, 5), 0);
   drawBar(img, *th, "", flatC, 0, 0, 102, 10, 0.3, 0);
   EXPECT_EQ(count(flatC, 5), 30);
+}
+
+TEST_F(Bars, CaptionReadsOverFillAndTrack) {
+  // The test theme's text tone is a mid green, as light as the fill: over the fill (and the
+  // light red wound) the caption takes the track's dark colour, over the empty track it keeps
+  // the text tone.
+  const gfx::Color text = th->Color(Tone::Text);
+  struct Case {
+    double frac, second;
+    gfx::Color left, right;  // the caption's colour left and right of the bar's middle
+  } cases[] = {
+      {0, 0, text, text},     {1, 0, frameC, frameC}, {0.5, 0, frameC, text},
+      {0, 0.5, text, frameC}, {0, 1, frameC, frameC},
+  };
+  gfx::Image bare = *gfx::Image::New(200, 60);
+  for (const Case& c : cases) {
+    img.Clear();
+    bare.Clear();
+    drawBar(img, *th, "MMMMMMMMMMMMMM", std::nullopt, 0, 0, 102, 15, c.frac, c.second);
+    drawBar(bare, *th, "", std::nullopt, 0, 0, 102, 15, c.frac, c.second);
+    // The caption's pixels are those the label changed; left and right of the middle they
+    // are all of one colour.
+    for (auto [x0, x1, want] : {std::tuple{1, 50, c.left}, std::tuple{52, 101, c.right}}) {
+      int lit = 0, wrong = 0;
+      for (int y = 1; y < 14; y++)
+        for (int x = x0; x < x1; x++) {
+          if (img.At(x, y) == bare.At(x, y)) continue;
+          lit++;
+          wrong += img.At(x, y) != want;
+        }
+      EXPECT_GT(lit, 20) << c.frac << " " << c.second;
+      EXPECT_EQ(wrong, 0) << c.frac << " " << c.second << " from x " << x0;
+    }
+  }
+}
+
+TEST_F(Bars, CaptionLargerThanItsBarDrawsWhole) {
+  // A bar lower and narrower than its caption: the caption still draws in full, as text
+  // alone would (in the text tone beyond the bar's ends).
+  img.Clear();
+  drawBar(img, *th, "WIDE CAPTION", std::nullopt, 40, 20, 30, 6, 0, 0);
+  gfx::Image alone = *gfx::Image::New(200, 60);
+  drawText(alone, *th, "WIDE CAPTION", Tone::Text, 40 + (30 - th->TextWidth("WIDE CAPTION")) / 2,
+           20 + (6 - th->lineH) / 2);
+  const gfx::Color text = th->Color(Tone::Text);
+  EXPECT_GT(testing::boxOf(alone, text).n, 0);
+  EXPECT_EQ(testing::boxOf(img, text).n, testing::boxOf(alone, text).n);
 }
 
 TEST_F(Bars, WindowBarMeterAndVBars) {

@@ -1,17 +1,18 @@
 """Production pictures for the five action icons that have finished art.
 
 They live under art/icons/action/<name>.png, the path the item sheet's cell
-names give, and replace the sheet's own cells at start. Sizes differ on
-purpose: 48 x 48 (an exact double, reduced with nearest-neighbour), 36 x 36
-(not a whole multiple, smoothed when fitted) and 24 x 24 (drawn unchanged).
-Like every action icon they are white symbols on transparency.
+names give, and replace the sheet's own cells at start. Every one is drawn
+on the 24 px grid and saved at 24 x 24 (drawn unchanged) or doubled to
+48 x 48 (an exact double, reduced with nearest-neighbour), so all stay
+crisp. Like every action icon they are grey-scale symbols, shaded like the
+item icons.
 """
 
 import os
 
 from PIL import Image, ImageDraw
 
-from common import new_rgba, parse_map, save_png
+from common import new_rgba, parse_map, save_png, shade_symbol
 from items import ACTIONS, trim
 
 WHITE = (255, 255, 255, 255)
@@ -103,31 +104,19 @@ def wound_heal():
     return small
 
 
-def rest36():
-    """A bed with rising sleep marks, drawn at 36 x 36."""
-    img = new_rgba(36, 36)
-    d = ImageDraw.Draw(img)
-    d.rectangle((2, 22, 33, 25), fill=WHITE)          # mattress
-    d.rectangle((2, 14, 4, 31), fill=WHITE)           # head board
-    d.rectangle((31, 20, 33, 31), fill=WHITE)         # foot board
-    d.rectangle((6, 18, 12, 21), fill=WHITE)          # pillow
-    d.rectangle((14, 19, 30, 21), fill=(255, 255, 255, 170))  # blanket
-    d.rectangle((2, 27, 33, 28), fill=WHITE)          # frame
-    for x, y, s in ((16, 10, 4), (23, 4, 6)):
-        d.line((x, y, x + s, y), fill=WHITE)
-        d.line((x + s, y, x, y + s), fill=WHITE)
-        d.line((x, y + s, x + s, y + s), fill=WHITE)
-    return img
+def rest():
+    """A bed with rising sleep marks, the same drawing as the sheet's cell."""
+    return map_image(parse_map(ACTIONS["rest"]), 24)
 
 
 def build(art_root):
     d = os.path.join(art_root, "icons", "action")
     os.makedirs(d, exist_ok=True)
-    save_png(doubled(harvest()), os.path.join(d, "harvest.png"))
-    save_png(doubled(auto_harvest()), os.path.join(d, "auto_harvest.png"))
-    save_png(doubled(wound_heal()), os.path.join(d, "wound_heal.png"))
-    save_png(rest36(), os.path.join(d, "rest.png"))
-    save_png(map_image(parse_map(ACTIONS["wound_cure"]), 24), os.path.join(d, "wound_cure.png"))
+    save_png(doubled(shade_symbol(harvest())), os.path.join(d, "harvest.png"))
+    save_png(doubled(shade_symbol(auto_harvest())), os.path.join(d, "auto_harvest.png"))
+    save_png(doubled(shade_symbol(wound_heal())), os.path.join(d, "wound_heal.png"))
+    save_png(doubled(shade_symbol(rest())), os.path.join(d, "rest.png"))
+    save_png(shade_symbol(map_image(parse_map(ACTIONS["wound_cure"]), 24)), os.path.join(d, "wound_cure.png"))
     with open(os.path.join(art_root, "LAYOUT.txt"), "w", newline="\n") as f:
         f.write(LAYOUT)
 
@@ -148,10 +137,11 @@ every ":" turned into "/" (an empty part becomes "_silhouette"), under
 A picture may have any size: it is fitted into the 24 x 24 cell (exact whole
 multiples are scaled with nearest-neighbour, other sizes smoothly; pictures
 that are not square keep their shape, centred and resting on the bottom).
-Action icons are white symbols on transparency; the program tints them.
+Action icons are grey-scale symbols on transparency, shaded like the item
+icons; the program tints them with the theme's section colour.
 
-Contents: icons/action/auto_harvest.png, harvest.png, wound_heal.png
-(48 x 48), rest.png (36 x 36), wound_cure.png (24 x 24).
+Contents: icons/action/auto_harvest.png, harvest.png, rest.png,
+wound_heal.png (48 x 48, drawn at 24 and doubled), wound_cure.png (24 x 24).
 
 Made by tools/artgen/run; change the generator and run it again.
 """

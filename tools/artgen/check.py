@@ -28,14 +28,16 @@ def fail(msg):
 
 
 # What every built-in theme must hold, written out independently of the
-# generator so that a slip in one shows up against the other.
+# generator so that a slip in one shows up against the other. The disabled
+# tones are lighter than the first themes had them, so that disabled text
+# reads (3:1) on panels and selected rows.
 TONES = ["text", "dim", "title", "highlight", "disabled", "good", "bad", "warn",
          "warnRed", "warnPink", "section"]
 COLORS = {
-    "frontier": "efe2c0 bba77e fff3d6 ffd76a 7d6a52 9ad07a e0715a f0a040 e8503a f070d0 e6c77a",
-    "nautical": "e6f0f5 9fb6c4 ffffff ffd35c 5d7385 7fe0a8 ff7a6b ffb347 ff5a4a ff6ee0 9fd4ff",
-    "pirate": "f0e4c8 b9a283 fff4dc ffcc54 7a6650 9ad07a e8604e f0a040 e8483a f070d0 e2b45a",
-    "terminal": "d8f3f8 8fb3bd ffffff ffc94a 5a6f78 6fe39a ff6b6b ffa63d ff4d4d ff5ce6 5fd6e8",
+    "frontier": "efe2c0 bba77e fff3d6 ffd76a a38a6b 9ad07a e0715a f0a040 e8503a f070d0 e6c77a",
+    "nautical": "e6f0f5 9fb6c4 ffffff ffd35c 7c9ab0 7fe0a8 ff7a6b ffb347 ff5a4a ff6ee0 9fd4ff",
+    "pirate": "f0e4c8 b9a283 fff4dc ffcc54 a8918a 9ad07a e8604e f0a040 e8483a f070d0 e2b45a",
+    "terminal": "d8f3f8 8fb3bd ffffff ffc94a 77929e 6fe39a ff6b6b ffa63d ff4d4d ff5ce6 5fd6e8",
 }
 # name: (insets, tile, width, height, alpha)
 IMAGES = {
@@ -58,6 +60,12 @@ IMAGES = {
     "tab_active": ((5, 5, 5, 5), True, 16, 14, False),
     "titlebar": ((8, 8, 8, 7), True, 24, 16, False),
 }
+# Every character the font must draw: printable ASCII, Latin-1, Latin
+# Extended-A, the euro sign, and the typographic quotes, dashes and
+# ellipsis that texts may hold.
+FONT_COVERAGE = (list(range(0x20, 0x7F)) + list(range(0xA0, 0x180)) +
+                 [0x20AC, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D, 0x201E, 0x2026])
+
 ICON_NAMES = (
     "resource tool equipment consumable structure crafted blueprint furniture dock_structure "
     "vessel fitment drone heart coin mail scanner compass star hammer hotbar spark hand bag "
@@ -183,9 +191,6 @@ def check_font():
     if got != (682, -128, 0, 682, -128, 0, 682, 128):
         fail("font: metrics %r" % (got,))
     cmap = f.getBestCmap()
-    for cp in range(32, 127):
-        if cp not in cmap:
-            fail("font: no glyph for %r" % chr(cp))
     glyf, hmtx = f["glyf"], f["hmtx"]
     for gname in f.getGlyphOrder():
         adv, _lsb = hmtx[gname]
@@ -194,8 +199,8 @@ def check_font():
         g = glyf[gname]
         if g.numberOfContours > 0:
             for x, y in g.getCoordinates(glyf)[0]:
-                if x % 128 or y % 128:
-                    fail("font: %s has a point off the 128-unit grid" % gname)
+                if x % 128 or y % 64:
+                    fail("font: %s has a point off the font's pixel grid (128 x 64 units)" % gname)
                     break
     if cmap.get(ord("A")) and hmtx[cmap[ord("A")]][0] != 6 * 128:
         fail("font: A advances %d, want 768" % hmtx[cmap[ord("A")]][0])
@@ -206,12 +211,33 @@ def check_font():
         fail("font: FreeType metrics at 16 px %r, want (11, 2)" % ((asc, desc),))
     if int(682 * 16 / 1024 + 128 * 16 / 1024 + 0.5) != 13:
         fail("font: line height is not 13")
-    text = "".join(chr(c) for c in range(33, 127))
+    missing = [c for c in FONT_COVERAGE if c not in cmap]
+    if missing:
+        fail("font: no glyph for %s" % " ".join("U+%04X" % c for c in missing))
+    covered = [c for c in FONT_COVERAGE if c in cmap and c not in (0xA0, 0xAD)]
+    text = "".join(chr(c) for c in covered)
     img = Image.new("L", (16 * len(text), 20), 0)
     ImageDraw.Draw(img).text((0, 2), text, font=face, fill=255)
     grey = sum(1 for v in img.getdata() if 0 < v < 255)
     if grey:
         fail("font: %d grey pixels at 16 px; outlines are off the pixel grid" % grey)
+    # The line box at 16 px: 11 rows above the baseline and 2 below. Every
+    # glyph stays inside it; capitals, digits and ascenders leave its top
+    # row free, so a descender of one wrapped line never meets the capitals
+    # of the next (only marks above capitals may use that row).
+    for c in covered:
+        box = face.getbbox(chr(c), anchor="ls")
+        if box[2] <= box[0]:
+            continue
+        top, bottom = box[1], box[3]
+        if top < -11 or bottom > 2:
+            fail("font: %r (U+%04X) reaches rows %d..%d around the baseline, outside -11..1"
+                 % (chr(c), c, top, bottom - 1))
+        if c < 0xC0 and top < -10:
+            fail("font: %r (U+%04X) uses the line box's top row" % (chr(c), c))
+    cap = face.getbbox("H", anchor="ls")
+    if cap[1] != -10:
+        fail("font: capitals are %d rows tall, want 10" % -cap[1])
 
 
 def check_items():
@@ -226,7 +252,7 @@ def check_items():
     if size != 24 or cols != 16:
         fail("items.json: size %r columns %r" % (size, cols))
         return
-    if len(names) < 200:
+    if len(names) < 400:
         fail("items.json: only %d names" % len(names))
     if len(set(names)) != len(names):
         fail("items.json: names repeat: %s" % sorted({n for n in names if names.count(n) > 1}))
@@ -265,8 +291,57 @@ def check_items():
         cell = list(img.crop((x, y, x + size, y + size)).getdata())
         if sum(1 for p in cell if p[3]) < 12:
             fail("items.png: cell of %s is (nearly) empty" % n)
-        if n.startswith("action:") and any(p[3] and p[:3] != (255, 255, 255) for p in cell):
-            fail("items.png: action icon %s is not white" % n)
+        if n.startswith("action:"):
+            check_symbol(cell, "items.png: action icon %s" % n)
+    check_distinct(img, names, cols, size)
+
+
+def check_symbol(pixels, what):
+    """Action symbols are grey-scale (the toolkit tints them) and shaded like
+    the items: at least three grey levels."""
+    grey = {p[0] for p in pixels if p[3]}
+    if any(p[3] and not p[0] == p[1] == p[2] for p in pixels):
+        fail("%s is not grey-scale" % what)
+    elif len(grey) < 3:
+        fail("%s is flat (%d grey levels), not shaded" % (what, len(grey)))
+
+
+# Two pictures with the same silhouette look alike when fewer than this many
+# pixels differ clearly (by more than LOOKALIKE_STEP in some channel).
+LOOKALIKE_PIXELS = 16
+LOOKALIKE_STEP = 48
+LOOKALIKE_MOST = 4
+
+
+def check_distinct(img, names, cols, size):
+    """No two names share a picture; pictures that differ only by a few
+    colour levels on one silhouette are listed, and may be at most
+    LOOKALIKE_MOST pairs."""
+    cells, by_bytes, by_mask = {}, {}, {}
+    for i, n in enumerate(names):
+        x, y = (i % cols) * size, (i // cols) * size
+        cell = img.crop((x, y, x + size, y + size))
+        data = list(cell.getdata())
+        cells[n] = data
+        by_bytes.setdefault(cell.tobytes(), []).append(n)
+        by_mask.setdefault(bytes(1 if p[3] else 0 for p in data), []).append(n)
+    for group in by_bytes.values():
+        if len(group) > 1:
+            fail("items.png: %s share one picture" % ", ".join(group))
+    alike = []
+    for group in by_mask.values():
+        for i in range(len(group)):
+            for j in range(i + 1, len(group)):
+                a, b = cells[group[i]], cells[group[j]]
+                clear = sum(1 for p, q in zip(a, b)
+                            if max(abs(p[k] - q[k]) for k in range(3)) > LOOKALIKE_STEP)
+                if clear < LOOKALIKE_PIXELS:
+                    alike.append((group[i], group[j], clear))
+    for a, b, clear in alike:
+        print("check: look-alike icons %s and %s (%d clearly different pixels)" % (a, b, clear))
+    if len(alike) > LOOKALIKE_MOST:
+        fail("items.png: %d look-alike pairs (same silhouette, a few colour levels apart), "
+             "at most %d allowed" % (len(alike), LOOKALIKE_MOST))
 
 
 def check_art():
@@ -280,20 +355,119 @@ def check_art():
         img = Image.open(p)
         img.load()
         sizes.append(img.size)
-        rgba = img.convert("RGBA")
-        if any(px[3] and px[:3] != (255, 255, 255) for px in rgba.getdata()):
-            fail("art: %s is not a white symbol" % n)
-    if sizes and all(s == (24, 24) for s in sizes):
-        fail("art: every production picture is 24 x 24; none needs fitting")
-    if sizes and not any(s[0] % 24 and 24 % s[0] for s in sizes):
-        fail("art: no production picture of a size that is not a whole multiple")
+        check_symbol(list(img.convert("RGBA").getdata()), "art: " + n)
+        # whole multiples of the cell are fitted with nearest-neighbour and
+        # stay crisp; other sizes would be smoothed
+        if img.size not in ((24, 24), (48, 48)):
+            fail("art: %s is %dx%d; draw it at 24 x 24 or 48 x 48" % ((n,) + img.size))
     if not [f for f in os.listdir(art) if f.endswith(".txt")]:
         fail("art: no text file describing the layout")
 
 
+# ---------------------------------------------------------------------------
+# Contrast: text tones against the pictures they are drawn on
+
+def luminance(c):
+    def lin(v):
+        s = v / 255.0
+        return s / 12.92 if s <= 0.04045 else ((s + 0.055) / 1.055) ** 2.4
+
+    return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2])
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def over(top, under):
+    """An RGBA colour composited over an opaque one."""
+    a = top[3] / 255.0
+    return tuple(int(round(t * a + u * (1 - a))) for t, u in zip(top[:3], under[:3]))
+
+
+def centre_colours(img, ins):
+    l, t, r, b = ins
+    w, h = img.size
+    a = img.convert("RGBA")
+    return sorted({a.getpixel((x, y)) for y in range(t, h - b) for x in range(l, w - r)})
+
+
+def hexcol(s):
+    s = s.lstrip("#")
+    return tuple(int(s[i : i + 2], 16) for i in (0, 2, 4))
+
+
+# (tone, least ratio, surfaces). Surfaces name theme pictures by their
+# stretched centres; "row" is the selected-row highlight over the panel.
+CONTRAST_RULES = [
+    ("text", 4.5, ["panel", "row", "input", "slot", "button", "button_active", "tab", "tab_active",
+                   "keycap", "badge"]),
+    ("highlight", 4.5, ["panel", "row", "input", "slot", "button", "button_active", "tab_active"]),
+    ("title", 4.5, ["titlebar"]),
+    ("section", 4.5, ["panel"]),
+    ("dim", 3.0, ["panel", "row", "input", "slot"]),
+    ("disabled", 3.0, ["panel", "row", "button", "keycap"]),
+]
+
+
+def check_contrast(name):
+    d = os.path.join(ASSETS, "themes", name)
+    try:
+        with open(os.path.join(d, "theme.json")) as f:
+            spec = json.load(f)
+    except Exception:  # noqa: BLE001 (reported by check_theme)
+        return []
+    tones = {k: hexcol(v) for k, v in spec["colors"].items()}
+    pics = {}
+    for n, (ins, _tile, _w, _h, _alpha) in IMAGES.items():
+        p = os.path.join(d, n + ".png")
+        if os.path.isfile(p):
+            pics[n] = (Image.open(p).convert("RGBA"), ins)
+    if set(pics) != set(IMAGES):
+        return []
+    panel = centre_colours(*pics["panel"])
+    hl = centre_colours(*pics["row_highlight"])
+    surfaces = {n: centre_colours(*pics[n]) for n in pics}
+    surfaces["row"] = sorted({over(h, p) for h in hl for p in panel})
+    report = []
+
+    def need(what, fg, bgs, least):
+        worst = min(contrast(fg, bg) for bg in bgs)
+        report.append((what, worst, least))
+        if worst < least:
+            fail("%s: %s measures %.2f:1, want at least %.1f:1" % (name, what, worst, least))
+
+    for tone, least, on in CONTRAST_RULES:
+        for s in on:
+            need("%s on %s" % (tone, s), tones[tone], surfaces[s], least)
+    # disabled text must look disabled: well apart from the enabled tone
+    apart = contrast(tones["disabled"], tones["text"])
+    report.append(("disabled apart from text", apart, 2.0))
+    if apart < 2.0:
+        fail("%s: disabled and text tones differ by only %.2f:1" % (name, apart))
+    # bar captions: the text tone over the empty track, and over a fill the
+    # better of the text tone and the track's colour (as the toolkit draws it)
+    frame, fins = pics["bar_frame"]
+    track = frame.getpixel((frame.size[0] // 2, frame.size[1] // 2))[:3]
+    need("caption on the empty track", tones["text"], [track], 4.5)
+    for fill in ("bar_fill", "bar_wound"):
+        img, _ins = pics[fill]
+        mid = img.getpixel((img.size[0] // 2, img.size[1] // 2))[:3]
+        ink = tones["text"] if contrast(tones["text"], mid) >= contrast(track, mid) else track
+        # every row the caption's letters can cover (all but the top one)
+        rows = sorted({img.getpixel((img.size[0] // 2, y))[:3] for y in range(1, img.size[1])})
+        need("caption over %s" % fill, ink, rows, 4.5)
+    return report
+
+
 def main():
+    verbose = "-v" in sys.argv[1:]
     for t in ("frontier", "nautical", "pirate", "terminal"):
         check_theme(t)
+        for what, got, least in check_contrast(t):
+            if verbose:
+                print("contrast: %-9s %-34s %5.2f (>= %.1f)" % (t, what, got, least))
     check_font()
     check_items()
     check_art()

@@ -89,3 +89,37 @@ def outline_alpha(img, colour, region=None):
 
 def new_rgba(w, h):
     return Image.new("RGBA", (w, h), (0, 0, 0, 0))
+
+
+def shade_symbol(img):
+    """Shade a white symbol the way the item icons are shaded: lit from the
+    top left (white), darker grey on its lower right edges, a mid grey
+    inside, and a dark one-pixel outline. The toolkit multiplies the whole
+    symbol by a theme colour, so the greys become that colour's shades.
+    Partly transparent pixels keep their alpha."""
+    W, H = img.size
+    px = img.load()
+    alpha = {(x, y): px[x, y][3] for y in range(H) for x in range(W)}
+
+    def solid(x, y):
+        return alpha.get((x, y), 0) > 0
+
+    for y in range(H):
+        for x in range(W):
+            a = alpha[(x, y)]
+            if not a:
+                continue
+            if not solid(x, y - 1) or not solid(x - 1, y):
+                v = 255
+            elif not solid(x, y + 1) or not solid(x + 1, y):
+                v = 150
+            else:
+                v = 208
+            px[x, y] = (v, v, v, a)
+    for y in range(H):
+        for x in range(W):
+            if solid(x, y):
+                continue
+            if any(solid(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                px[x, y] = (56, 56, 56, 255)
+    return img

@@ -29,7 +29,7 @@ BASE = {
 THEME_LETTERS = {
     "frontier": {"k": "#1a0f08", "a": "#c8963c", "l": "#f0cc70", "A": "#7a5220"},
     "nautical": {"k": "#07111d", "a": "#c9a24c", "l": "#f0d68a", "A": "#7d5f33"},
-    "pirate": {"k": "#140b05", "a": "#d2a23a", "l": "#f6d77a", "A": "#8a6418"},
+    "pirate": {"k": "#050303", "a": "#c89a40", "l": "#ff6a5a", "A": "#86161e"},
     "terminal": {"k": "#02070a", "a": "#3cc0d4", "l": "#a8f0fa", "A": "#1d6f7e"},
 }
 
@@ -723,12 +723,49 @@ def sheet(theme):
     return img
 
 
+# Each theme points with its own cursor: frontier a brass arrow, nautical a
+# white one, pirate a dagger with a brass guard, terminal a hollow cyan arrow.
+CURSOR_DAGGER = """
+kk..........
+kwk.........
+kwgk........
+.kwgk.......
+..kwgk......
+...kwgk.....
+....kwgk.k..
+.....kwgkak.
+......kgaak.
+.......kaRk.
+......kakRRk
+.......k.kRk
+"""
+
+CURSOR_HOLLOW = """
+l...........
+ll..........
+lkl.........
+lkkl........
+lkkkl.......
+lkkkkl......
+lkkkkkl.....
+lkkkkkkl....
+lkkkllll....
+lkll.lkl....
+ll...lkl....
+l.....ll....
+"""
+
+
 def cursor(theme):
     pal = palette(theme)
-    accent = {"frontier": "l", "nautical": "w", "pirate": "l", "terminal": "l"}[theme]
-    pal2 = {"k": pal["k"], "w": pal[accent] if accent != "w" else pal["w"]}
     img = new_rgba(12, 12)
-    paint_map(img, 0, 0, parse_map(CURSOR), pal2)
+    if theme == "pirate":
+        paint_map(img, 0, 0, parse_map(CURSOR_DAGGER), pal)
+    elif theme == "terminal":
+        paint_map(img, 0, 0, parse_map(CURSOR_HOLLOW), pal)
+    else:
+        fill = pal["l"] if theme == "frontier" else pal["w"]
+        paint_map(img, 0, 0, parse_map(CURSOR), {"k": pal["k"], "w": fill})
     return img
 
 

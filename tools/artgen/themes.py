@@ -21,13 +21,13 @@ TONES = ["text", "dim", "title", "highlight", "disabled", "good", "bad", "warn",
          "warnRed", "warnPink", "section"]
 
 COLORS = {
-    "frontier": ["#efe2c0", "#bba77e", "#fff3d6", "#ffd76a", "#7d6a52", "#9ad07a",
+    "frontier": ["#efe2c0", "#bba77e", "#fff3d6", "#ffd76a", "#a38a6b", "#9ad07a",
                  "#e0715a", "#f0a040", "#e8503a", "#f070d0", "#e6c77a"],
-    "nautical": ["#e6f0f5", "#9fb6c4", "#ffffff", "#ffd35c", "#5d7385", "#7fe0a8",
+    "nautical": ["#e6f0f5", "#9fb6c4", "#ffffff", "#ffd35c", "#7c9ab0", "#7fe0a8",
                  "#ff7a6b", "#ffb347", "#ff5a4a", "#ff6ee0", "#9fd4ff"],
-    "pirate": ["#f0e4c8", "#b9a283", "#fff4dc", "#ffcc54", "#7a6650", "#9ad07a",
+    "pirate": ["#f0e4c8", "#b9a283", "#fff4dc", "#ffcc54", "#a8918a", "#9ad07a",
                "#e8604e", "#f0a040", "#e8483a", "#f070d0", "#e2b45a"],
-    "terminal": ["#d8f3f8", "#8fb3bd", "#ffffff", "#ffc94a", "#5a6f78", "#6fe39a",
+    "terminal": ["#d8f3f8", "#8fb3bd", "#ffffff", "#ffc94a", "#77929e", "#6fe39a",
                  "#ff6b6b", "#ffa63d", "#ff4d4d", "#ff5ce6", "#5fd6e8"],
 }
 
@@ -202,37 +202,37 @@ class Look:
 
 LOOKS = {
     "frontier": Look(
-        out="#1a0f08", deep="#2a190d", wood_d="#3d2614", wood="#54351d", wood_l="#6e4726",
-        wood_hi="#8a5c31", grain="#472c17",
+        out="#140b05", deep="#1c1108", wood_d="#28180b", wood="#33200f", wood_l="#412914",
+        wood_hi="#6a4526", grain="#2b1a0c",
         brass_d="#6e4b1c", brass="#b0813a", brass_l="#dcb35e", brass_hi="#fbe7a6",
-        field="#221509", fill="#d99a3a", fill_l="#f4c96a", fill_d="#9a6222",
-        wound="#b8412e", wound_l="#e0715a", wound_d="#7a2418",
+        field="#1a1007", fill="#e0a444", fill_l="#f4c96a", fill_d="#b07a2a",
+        wound="#ff7a5e", wound_l="#ffa890", wound_d="#e0604a",
         glow="#ffd76a",
     ),
     "nautical": Look(
-        out="#06101c", deep="#0b1a2c", navy_d="#10243c", navy="#173354", navy_l="#21466f",
-        navy_hi="#2f5f91", wave="#1c3d62",
+        out="#06101c", deep="#081522", navy_d="#0d1f34", navy="#112842", navy_l="#1a3a5c",
+        navy_hi="#2f5f91", wave="#153250",
         rope_d="#7d5f33", rope="#b89459", rope_l="#e2c88f",
         white="#dfe9ef", brass="#c9a24c", brass_l="#f0d68a",
-        field="#081625", fill="#3fb8a8", fill_l="#8fe6d6", fill_d="#1f7d74",
-        wound="#c8463c", wound_l="#ff7a6b", wound_d="#7e2320",
-        glow="#ffd35c",
+        field="#071320", fill="#4cc8b6", fill_l="#8fe6d6", fill_d="#2a9a8a",
+        wound="#ff8474", wound_l="#ffb0a4", wound_d="#e86a5c",
+        glow="#8fe6d6",
     ),
+    # tarred black timber, oxblood paint and brass fittings
     "pirate": Look(
-        out="#140b05", deep="#1f130a", wood_d="#2b1a0e", wood="#3a2414", wood_l="#4e321c",
-        grain="#321e10",
-        parch_d="#9c7b4b", parch="#cdb07a", parch_l="#ead5a4", parch_hi="#f8ecc8",
-        ink="#5a3a1e",
-        gold_d="#8a6418", gold="#d2a23a", gold_l="#f6d77a",
-        field="#170e07", fill="#d8a640", fill_l="#f6d77a", fill_d="#8f6620",
-        wound="#a8322a", wound_l="#e8604e", wound_d="#6a1a14",
-        glow="#ffcc54",
+        out="#050303", deep="#0c0808", tar_d="#110c0c", tar="#171111", tar_l="#1f1716",
+        tar_hi="#33262a", grain="#0e0a0a",
+        red_d="#4a0e14", red="#86161e", red_l="#b8262c", red_hi="#e0584e",
+        brass_d="#6a5020", brass="#a8843c", brass_l="#d8b868", brass_hi="#f4e2a8",
+        field="#0a0707", fill="#d8b868", fill_l="#f4e2a8", fill_d="#a8843c",
+        wound="#ff7a68", wound_l="#ffa898", wound_d="#e4604e",
+        glow="#ff4a3e",
     ),
     "terminal": Look(
         out="#02070a", glass_d="#071116", glass="#0b181e", glass_l="#10222a", scan="#0d1c23",
         line_d="#1d5f6b", line="#2fa6ba", line_l="#5fd6e8", line_hi="#b6f3fb",
-        field="#050d11", fill="#35b9cc", fill_l="#8febf7", fill_d="#1b7786",
-        wound="#b83a3a", wound_l="#ff6b6b", wound_d="#6e1e22",
+        field="#050d11", fill="#45c8da", fill_l="#8febf7", fill_d="#2aa0b2",
+        wound="#ff7676", wound_l="#ffa8a8", wound_d="#e45c5c",
         glow="#ffc94a",
     ),
 }
@@ -471,77 +471,96 @@ def nautical(name, L):
     return p.result()
 
 
-# ---- pirate: parchment borders around dark ship's timber ---------------------
+# ---- pirate: tarred black planks, an oxblood band, brass nails ----------------
+
+def tar_body(p, L, period=6):
+    """Tarred planks laid upright: a dark seam every period columns, a faint
+    sheen line and a nail head now and then. Periodic in both directions."""
+
+    def body(x, y):
+        u, v = p.uv(x, y)
+        u, v = u % period, v % 8
+        if u == period - 1:
+            return L.grain
+        if u == 0:
+            return L.tar_l
+        if u == 2 and v == 3:
+            return L.tar_hi
+        return L.tar
+
+    return body
+
 
 def pirate(name, L):
     p = Pic(name)
     if name == "panel":
-        p.rings([L.out, (L.parch_hi, L.parch_d), (L.parch_l, L.parch), (L.parch, L.parch_d), L.ink, L.out],
-                wood_body(p, L, pegs=True))
-        # an inked dash line along the parchment, like a chart's border
-        edge_pattern(p, 2, lambda t: L.ink if t % 4 in (0, 1) else L.parch_l)
-        # ink scroll-work and a gold nail in each corner
-        p.corners([(2, 2, L.ink), (3, 2, L.parch_d), (2, 3, L.parch_d), (4, 4, L.gold_d)])
-        p.corners([(4, 3, L.gold_l), (3, 4, L.gold), (5, 4, L.gold_d), (4, 5, L.gold_d),
-                   (4, 4, L.gold)])
+        p.rings([L.out, (L.red_l, L.red_d), L.red, (L.red_d, L.red_d), L.out, (L.tar_hi, L.tar_d)],
+                tar_body(p, L))
+        # brass nails along the red band every 6 pixels
+        edge_pattern(p, 2, lambda t: L.brass_l if t % 6 == 3 else None)
+        # brass corner brackets with a nail
+        p.corners([(x, 1, L.brass) for x in range(1, 7)] + [(1, y, L.brass) for y in range(1, 7)])
+        p.corners([(1, 1, L.brass_hi), (2, 2, L.brass_d), (4, 4, L.brass_l), (5, 5, L.brass_d)])
         p.corners([(0, 0, L.deep)])
     elif name == "titlebar":
         def body(x, y):
-            u, _ = p.uv(x, y)
             if y == 1:
-                return L.parch_hi
-            if y in (2, 3):
-                return L.parch_l
+                return L.red_hi
+            if y == 2:
+                return L.red_l
             if y >= p.h - 3:
-                return L.parch_d if y == p.h - 3 else L.ink
-            return L.parch_l if (u % 8 != 3 or y % 3) else L.parch
+                return L.red_d if y == p.h - 3 else L.out
+            return L.red
         p.rings([L.out], body)
-        # the parchment is the backdrop, so title text (light) needs a darker
-        # band: a wooden strip runs through the middle
-        for y in range(4, p.h - 3):
-            for x in range(1, p.w - 1):
-                p.set(x, y, L.wood_l if y == 4 else L.wood if y < p.h - 4 else L.wood_d)
-        p.corners([(0, 0, L.deep), (2, 5, L.gold_l), (3, 6, L.gold), (2, 6, L.gold_d)])
+        for x in range(1, p.w - 1):  # a brass rail along the bottom
+            p.set(x, p.h - 2, L.brass_d)
+        p.corners([(0, 0, L.deep), (3, 4, L.brass_hi), (4, 4, L.brass_l), (3, 5, L.brass_l),
+                   (4, 5, L.brass_d)])
     elif name in ("button", "button_active"):
         act = name == "button_active"
-        body = L.wood_l if act else L.wood
-        p.rings([L.out, (L.gold_l, L.gold_d) if act else (L.parch_l, L.parch_d), (L.wood_l, L.wood_d)],
-                flat(body))
-        p.corners([(0, 0, L.deep)])
+        body = L.tar_l if act else L.tar
+        p.rings([L.out, (L.red_hi, L.red_d) if act else (L.red_l, L.red_d),
+                 (L.brass_l, L.brass_d) if act else (L.tar_hi, L.tar_d)], flat(body))
+        p.corners([(0, 0, L.deep), (1, 1, L.brass_l if act else L.brass)])
     elif name in ("tab", "tab_active"):
         act = name == "tab_active"
-        body = L.wood if act else L.wood_d
-        p.rings([L.out, (L.parch_l if act else L.parch_d, body)], flat(body))
+        body = L.tar if act else L.tar_d
+        p.rings([L.out, (L.red_l if act else L.red_d, body)], flat(body))
         for x in range(p.w):
-            p.set(x, p.h - 1, L.parch_d if act else L.out)
+            p.set(x, p.h - 1, L.red if act else L.out)
             if act:
                 p.set(x, p.h - 2, body)
         p.corners([(0, 0, L.deep)])
+        if act:
+            p.set(1, 1, L.brass_l)
+            p.set(p.w - 2, 1, L.brass_l)
     elif name == "input":
-        p.rings([L.out, (L.parch_d, L.parch_l), (L.deep, L.field)], flat(L.field))
+        p.rings([L.out, (L.red_d, L.brass_d), (L.deep, L.field)], flat(L.field))
     elif name in ("slot", "slot_equipped"):
         eq = name == "slot_equipped"
-        p.rings([L.out, (L.gold_l, L.gold_d) if eq else (L.parch_l, L.parch_d),
-                 (L.gold, L.gold_d) if eq else (L.parch, L.parch_d), L.out, (L.deep, L.wood_d)],
+        p.rings([L.out, (L.brass_l, L.brass_d) if eq else (L.red_l, L.red_d),
+                 (L.brass, L.brass_d) if eq else (L.red, L.red_d), L.out, (L.deep, L.tar_l)],
                 flat(L.field))
         p.corners([(0, 0, L.deep)])
         if eq:
-            p.corners([(2, 2, L.gold_l)])
+            p.corners([(2, 2, L.brass_hi)])
+        else:
+            p.corners([(2, 2, L.brass)])
     elif name == "bar_frame":
-        p.rings([L.out, L.deep], flat(L.deep))
+        p.rings([L.red_d, L.deep], flat(L.deep))
     elif name == "bar_fill":
         bar(p, L.fill_l, L.fill, L.fill_d)
     elif name == "bar_wound":
         bar(p, L.wound_l, L.wound, L.wound_d)
     elif name == "keycap":
-        keycap(p, L.out, L.parch_hi, L.parch, L.parch_d, L.ink, body_dark=True, L=L)
+        keycap(p, L.out, L.red_l, L.tar_l, L.red_d, L.deep)
     elif name == "badge":
-        p.rings([L.out, (L.parch_l, L.parch_d), L.wood_d], flat(L.wood_d))
+        p.rings([L.out, (L.brass_l, L.brass_d), L.tar_d], flat(L.tar_d))
         p.corners([(0, 0, L.deep), (1, 1, L.out)])
     elif name == "scrollbar":
-        p.rings([L.out, (L.deep, L.wood)], flat(L.field))
+        p.rings([L.out, (L.deep, L.tar_l)], flat(L.field))
     elif name == "scroll_thumb":
-        p.rings([L.out, (L.parch_hi, L.parch_d)], flat(L.parch))
+        p.rings([L.out, (L.red_hi, L.red_d)], flat(L.red))
     elif name in ("row_highlight", "row_hover"):
         overlay(p, L.glow, strong=name == "row_highlight")
     return p.result()
@@ -636,7 +655,7 @@ def terminal(name, L):
 
 def bar(p, lite, mid, dark):
     """A filled bar: light top rows, shaded bottom, uniform along its length."""
-    rows = [shade(lite, 1.2), lite, mid, mid, dark, shade(dark, 0.7)]
+    rows = [shade(lite, 1.2), lite, mid, mid, mid, dark]
     for y in range(p.h):
         for x in range(p.w):
             p.set(x, y, rows[y])
@@ -672,8 +691,8 @@ def keycap(p, out, hi, body, dark, deep, body_dark=False, L=None, edge=None):
 
 def overlay(p, colour, strong):
     """A translucent highlight: a bright frame over a faint wash; the wash is
-    light enough that text in the row stays readable."""
-    edge_a, inner_a, wash_a = (230, 120, 70) if strong else (150, 70, 36)
+    faint enough that every tone, disabled included, reads in the row."""
+    edge_a, inner_a, wash_a = (230, 120, 22) if strong else (150, 70, 12)
     for y in range(p.h):
         for x in range(p.w):
             i = p.ring(x, y)

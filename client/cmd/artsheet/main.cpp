@@ -69,9 +69,18 @@ int drawTheme(gfx::Image& dst, const ui::Theme& t, int y) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: kestrelmark-artsheet <out.png>\n"
+    "Writes a contact sheet of the built-in themes and item icons to <out.png>.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kestrelmark-artsheet <out.png>\n");
+  if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // Anything else that looks like an option is a mistake, not a file name.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (Error err = icons::Init()) {
@@ -119,5 +128,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrelmark-artsheet: %s\n", err.message().c_str());
     return 1;
   }
+  std::printf("kestrelmark-artsheet: wrote %s (%dx%d)\n", argv[1], used.Width(), used.Height());
   return 0;
 }
