@@ -1,21 +1,32 @@
 // Installs a release of one 256 MiB file from an HTTPS server on 127.0.0.1 with Updater::Update,
 // and in the same run downloads the same file with `curl -o` and digests it with
-// `openssl dgst -sha256`. Prints medians, ratios, OpenSSL's SHA-256 speed here and the peak
-// resident memory of this process during our downloads.
+// `openssl dgst -sha256`. Also times an install cut at half the file and finished by a second
+// run that resumes it, and an install that skips flushing the file to disk (what the flush
+// costs). Prints medians, ratios, OpenSSL's SHA-256 speed here and the peak resident memory of
+// this process during our downloads.
+//
+// Two more modes time whole processes, for comparing with curl and openssl run the same way:
+//   bench_download --serve DIR            makes DIR/source and a certificate, serves it, prints
+//                                         "URL CAFILE DIGEST" and runs until its input closes
+//   bench_download --install URL CAFILE DIGEST DIR
+//                                         installs URL's 1/client into DIR (removed first)
 #include <openssl/evp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "client/updater/testserver.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/log/log.hpp"
 
 namespace fs = std::filesystem;
 using namespace kestrel;
@@ -95,9 +106,83 @@ double run(const std::string& command) {
   return seconds(start);
 }
 
+updates::Manifest release(const std::string& digest) {
+  updates::Manifest m;
+  m.Version.assign(1, '1');  // (a plain "1" trips a false -Wrestrict in GCC 12)
+  m.Released =
+      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  m.Client[std::string(buildinfo::Platform)] = {"1/client", kSize, digest};
+  return m;
+}
+
+updater::Updater updaterFor(const std::string& url, const std::string& caFile,
+                            const std::string& dir) {
+  updater::Options o;
+  o.Kind = "";
+  o.Launcher = "";
+  auto u = updater::Updater::New(url, o);
+  if (!u) {
+    std::fprintf(stderr, "%s\n", u.error().message().c_str());
+    std::exit(1);
+  }
+  u->Dir = dir;
+  u->HTTP.CAFile = caFile;
+  return *u;
+}
+
+// install runs one Update into a fresh folder and returns its time; expectDone false means the
+// update is expected to fail (a cut).
+double install(updater::Updater& u, const updates::Manifest& m, bool expectDone = true) {
+  auto start = Clock::now();
+  auto done = u.Update(Context::Background(), m, nullptr);
+  double took = seconds(start);
+  if (expectDone && (!done || !*done)) {
+    std::fprintf(stderr, "update failed: %s\n",
+                 done ? "not updated" : done.error().message().c_str());
+    std::exit(1);
+  }
+  if (!expectDone && done) {
+    std::fprintf(stderr, "the cut update did not fail\n");
+    std::exit(1);
+  }
+  return took;
+}
+
+int serveMode(const std::string& dir) {
+  fs::create_directories(dir);
+  std::string source = dir + "/source";
+  std::string digest = makeFile(source, kSize);
+  auto cert = updater::testing::MakeCert(dir);
+  if (!cert) return std::fprintf(stderr, "%s\n", cert.error().message().c_str()), 1;
+  auto server = updater::testing::Server::Start(&*cert, [&](const std::string&) {
+    updater::testing::Reply r;
+    r.file = source;
+    return r;
+  });
+  if (!server) return 1;
+  std::printf("%s %s %s\n", (*server)->url().c_str(), cert->certFile.c_str(), digest.c_str());
+  std::fflush(stdout);
+  for (std::string line; std::getline(std::cin, line);) {
+  }
+  return 0;
+}
+
+int installMode(const std::string& url, const std::string& caFile, const std::string& digest,
+                const std::string& dir) {
+  updater::Updater u = updaterFor(url, caFile, dir);
+  fs::remove_all(dir);
+  install(u, release(digest));
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  log::SetCapture([](const std::string&) {});  // the updater's log lines are not figures here
+  if (argc == 3 && std::string(argv[1]) == "--serve") return serveMode(argv[2]);
+  if (argc == 6 && std::string(argv[1]) == "--install")
+    return installMode(argv[2], argv[3], argv[4], argv[5]);
+
   std::string pattern = (fs::temp_directory_path() / "bench-download-XXXXXX").string();
   std::string dir = ::mkdtemp(pattern.data());
   std::string source = dir + "/source";
@@ -106,39 +191,38 @@ int main() {
 
   auto cert = updater::testing::MakeCert(dir);
   if (!cert) return std::fprintf(stderr, "%s\n", cert.error().message().c_str()), 1;
+  std::atomic<bool> cut{false};
   auto server = updater::testing::Server::Start(&*cert, [&](const std::string&) {
     updater::testing::Reply r;
     r.file = source;
+    r.ranges = true;
+    if (cut) r.cutAt = kSize / 2;
     return r;
   });
   if (!*server) return 1;
   std::string url = (*server)->url();
+  updates::Manifest m = release(digest);
 
-  updates::Manifest m;
-  m.Version = "1";
-  m.Released =
-      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-  m.Client[std::string(buildinfo::Platform)] = {"1/client", kSize, digest};
-
-  std::vector<double> ours, curl, dgst, wire;
+  std::vector<double> ours, unflushed, resumed, curl, dgst, wire;
   for (int i = 0; i < kRuns; i++) {
-    updater::Options o;
-    o.Kind = "";
-    o.Launcher = "";
-    auto u = updater::Updater::New(url, o);
-    if (!u) return 1;
-    u->Dir = dir + "/install";
-    u->HTTP.CAFile = cert->certFile;
-    fs::remove_all(u->Dir);
-    auto start = Clock::now();
-    auto done = u->Update(Context::Background(), m, nullptr);
-    ours.push_back(seconds(start));
-    if (!done || !*done) {
-      std::fprintf(stderr, "update failed: %s\n",
-                   done ? "not updated" : done.error().message().c_str());
-      return 1;
-    }
-    fs::remove_all(u->Dir);
+    updater::Updater u = updaterFor(url, cert->certFile, dir + "/install");
+    fs::remove_all(u.Dir);
+    ours.push_back(install(u, m));
+    fs::remove_all(u.Dir);
+
+    // The same install without flushing the file and its folder to disk.
+    u.limits.sync = false;
+    unflushed.push_back(install(u, m));
+    fs::remove_all(u.Dir);
+    u.limits.sync = true;
+
+    // Cut at half the file (no retry: the launcher was closed), then a new run finishes it.
+    u.limits.retryWaits.clear();
+    cut = true;
+    install(u, m, false);
+    cut = false;
+    resumed.push_back(install(u, m));
+    fs::remove_all(u.Dir);
 
     std::string out = dir + "/curl.out";
     curl.push_back(
@@ -153,6 +237,7 @@ int main() {
 
   double mb = double(kSize) / 1e6;
   double o = median(ours), c = median(curl), d = median(dgst), w = median(wire);
+  double n = median(unflushed), r = median(resumed);
   std::printf("file: %lld MiB over loopback HTTPS, %d runs, medians\n",
               static_cast<long long>(kSize >> 20), kRuns);
   std::printf("Updater::Update          %7.3f s  %7.0f MB/s\n", o, mb / o);
@@ -161,7 +246,11 @@ int main() {
   std::printf("openssl dgst -sha256     %7.3f s  %7.0f MB/s\n", d, mb / d);
   std::printf("curl then openssl        %7.3f s\n", c + d);
   std::printf("ours / (curl + openssl)  %7.2f  (target <= 0.80)\n", o / (c + d));
-  std::printf("ours / curl              %7.2f  (target <= 1.15)\n", o / c);
+  std::printf("ours / curl              %7.2f  (aim <= 1.00)\n", o / c);
+  std::printf("without the flush       %7.3f s  (the flush costs %.3f s, %.0f%%)\n", n, o - n,
+              100 * (o - n) / n);
+  std::printf("resume after a 50%% cut  %7.3f s  (%.2f of an uncut install; target <= 0.60)\n", r,
+              r / o);
   std::printf("OpenSSL SHA-256 in memory %6.0f MB/s\n", shaSpeed());
   std::printf("peak resident memory     %7.1f MiB (%.1f MiB before the downloads; target < 64)\n",
               peak, before);

@@ -1,5 +1,8 @@
 // Fetching and verifying the release list.
+#include <chrono>
+
 #include "client/updater/internal.hpp"
+#include "shared/log/log.hpp"
 
 namespace kestrel::updater {
 
@@ -46,7 +49,8 @@ Result<std::string> Updater::fetch(const Context& ctx, const std::string& addres
 Result<updates::Manifest> Updater::Check(const Context& ctx) {
   auto address = base();
   if (!address) return Fail(address.error());
-  Context limited = ctx.WithTimeout(CheckTimeout);
+  auto start = std::chrono::steady_clock::now();
+  Context limited = ctx.WithTimeout(limits.check);
   auto list = fetch(limited, *address + "manifest.json", MaxListSize);
   if (!list) return Fail(list.error());
   auto signature = fetch(limited, *address + "manifest.json.sig", MaxSignatureSize);
@@ -54,6 +58,11 @@ Result<updates::Manifest> Updater::Check(const Context& ctx) {
   auto manifest = updates::Verify(*list, *signature, Keys);
   if (!manifest) return Fail(manifest.error());
   saw(manifest->Version);
+  checked = {manifest->Version, std::move(*list), std::move(*signature)};
+  log::Printf("updater: list checked: version %s (%lld ms)", manifest->Version.c_str(),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
   return manifest;
 }
 

@@ -32,17 +32,59 @@ Error MakeDirs(const std::string& path) {
   return {};
 }
 
+Error SyncFile(int fd, const std::string& path) {
+#if defined(__APPLE__)
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return {};  // some file systems lack it: fsync then
+#endif
+  if (::fsync(fd) != 0) return SystemError("fsync", path, errno);
+  return {};
+}
+
+Error SyncFolder(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SystemError("open", path, errno);
+  Error err = SyncFile(fd, path);
+  ::close(fd);
+  return err;
+}
+
+Result<std::string> ReadAll(const std::string& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open", path, errno));
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return Fail(SystemError("read", path, err));
+    }
+    if (n == 0) break;
+    out.append(buf, std::size_t(n));
+    if (out.size() > limit) {
+      ::close(fd);
+      return Fail(Errorf("read %s: more than %zu bytes", path.c_str(), limit));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text) {
   // Readers see the old or the new content, never a half-written file; the content reaches the
-  // disk before the rename, so a crash cannot leave an empty file under the real name.
-  std::string tmp = dir + "/." + name, dest = dir + "/" + name;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // disk before the rename, so a crash cannot leave an empty file under the real name. The
+  // temporary name is unique, so two launchers writing the same file never share one.
+  std::string tmp = dir + "/." + name + "-XXXXXX", dest = dir + "/" + name;
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return SystemError("open", tmp, errno);
   auto failed = [&](const char* op, int err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     return SystemError(op, tmp, err);
   };
+  if (::fchmod(fd, 0644) != 0) return failed("chmod", errno);
   std::size_t off = 0;
   while (off < text.size()) {
     ssize_t n = ::write(fd, text.data() + off, text.size() - off);
@@ -50,7 +92,11 @@ Error WriteReplacing(const std::string& dir, const std::string& name, const std:
     if (n < 0) return failed("write", errno);
     off += std::size_t(n);
   }
-  if (::fsync(fd) != 0) return failed("fsync", errno);
+  if (Error err = SyncFile(fd, tmp)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  }
   int rc = ::close(fd);
   fd = -1;
   if (rc != 0) return failed("close", errno);

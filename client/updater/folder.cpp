@@ -77,11 +77,28 @@ std::string Updater::packPath(const std::string& version) const {
 
 bool Updater::ready(const std::string& version) const {
   if (!exists(clientPath(version))) return false;
-  return Kind != "2.5d" || exists(packPath(version));
+  if (Kind == "2.5d" && !exists(packPath(version))) return false;
+  // With the list the version was installed from, each file must also have its listed size (a
+  // file cut short by a power cut is not a game). No digests here: this runs every tick.
+  auto list = ReadAll(Dir + "/versions/" + version + "/manifest.json", MaxListSize);
+  if (!list) return true;
+  auto manifest = updates::ReadManifest(*list);
+  if (!manifest || manifest->Version != version) return true;
+  auto gets = files(*manifest);
+  if (!gets) return true;
+  for (const get& g : *gets) {
+    struct stat st;
+    if (::stat(g.dest.c_str(), &st) != 0 || st.st_size != g.file.Size) return false;
+  }
+  return true;
+}
+
+std::string Updater::currentVersion() const {
+  return readVersion(Dir + "/current");
 }
 
 std::string Updater::Installed() const {
-  std::string v = readVersion(Dir + "/current");
+  std::string v = currentVersion();
   return !v.empty() && ready(v) ? v : "";
 }
 

@@ -1,151 +1,373 @@
-// Installing a release: each file streams to a temporary file beside its destination while its
-// SHA-256 and size are computed, and is renamed into place only once both match the list.
+// Installing a release. Each file streams into a partial file beside its destination while its
+// SHA-256 and size are computed, and is flushed and renamed into place only once both match the
+// list. The partial file is named by the file's listed digest, so an interrupted download (a
+// cut, a stall, a crash, Quit) continues from the bytes on disk with a range request, and never
+// into the file of another release. Transient failures are retried after short waits. An install
+// holds the folder's lock, so two launchers never write the same partial file.
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "client/updater/internal.hpp"
 #include "client/updater/writer.hpp"
+#include "shared/log/log.hpp"
 
 namespace kestrel::updater {
 
 namespace {
 
-// Downloads in progress are named this, followed by random characters.
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Downloads in progress are named this, followed by the listed SHA-256 of the file.
 constexpr std::string_view kDownloadPrefix = ".download-";
-
-// removeStale deletes the downloads in dir that a launcher ended mid-download left behind. A
-// download lasts at most DownloadTimeout, so an older file belongs to no download still running,
-// in this process or another.
-void removeStale(const std::string& dir) {
-  auto cutoff = std::filesystem::file_time_type::clock::now() - DownloadTimeout;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code entry_ec;
-    if (!it->path().filename().string().starts_with(kDownloadPrefix) ||
-        !it->is_regular_file(entry_ec) || it->is_symlink(entry_ec))
-      continue;
-    auto modified = it->last_write_time(entry_ec);
-    if (!entry_ec && modified < cutoff) std::filesystem::remove(it->path(), entry_ec);
-  }
-}
-
-// counting: bytes streamed so far, reported after every chunk.
-struct counting {
-  std::int64_t done = 0;
-  std::int64_t total = 0;
-  const Progress* progress = nullptr;
-  void Write(std::size_t n) {
-    done += std::int64_t(n);
-    if (progress != nullptr && *progress) (*progress)(Report{.done = done, .total = total});
-  }
-};
-
-// Streams a body into a temporary file in dir and a SHA-256 digest (on the writer's thread, in
-// that order), and counts what has been written, stopping after limit bytes. The temporary file
-// is removed unless it was renamed into place.
-class FileSink : public BodySink {
- public:
-  FileSink(std::string dir, std::int64_t limit, counting& count)
-      : dir_(std::move(dir)), limit_(limit), count_(count), sha_(EVP_MD_CTX_new()) {}
-  ~FileSink() override {
-    writer_.reset();
-    if (fd_ >= 0) ::close(fd_);
-    if (!tmp_.empty()) ::unlink(tmp_.c_str());
-    EVP_MD_CTX_free(sha_);
-  }
-
-  Error open() override {
-    std::string pattern = dir_ + "/" + std::string(kDownloadPrefix) + "XXXXXX";
-    // mkostemp creates the file exclusively, readable and writable by the owner only.
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return SystemError("open", pattern, errno);
-    tmp_ = pattern;
-    if (sha_ == nullptr || EVP_DigestInit_ex(sha_, EVP_sha256(), nullptr) != 1)
-      return Error::New("sha256: cannot start a digest");
-    try {
-      writer_ = std::make_unique<Writer>(fd_, tmp_, sha_);
-    } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
-      return Errorf("write %s: %s", tmp_.c_str(), e.what());
-    }
-    return {};
-  }
-
-  bool write(const char* data, std::size_t n) override {
-    std::int64_t room = limit_ - streamed;
-    if (std::int64_t(n) > room) n = std::size_t(room);
-    if (!writer_->push(data, n)) {
-      err = writer_->finish();
-      return false;
-    }
-    streamed += std::int64_t(n);
-    report();
-    return streamed < limit_;
-  }
-
-  // close waits for the writer and closes the file; the file stays until install or
-  // destruction. It is not flushed to disk before the rename: measured on a large file, that
-  // makes the whole download about 40% slower.
-  Error close() {
-    if (fd_ < 0) return {};
-    Error written = writer_ ? writer_->finish() : Error();
-    if (!written) report();
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (written) return written;
-    if (rc != 0) return SystemError("close", tmp_, errno);
-    return {};
-  }
-
-  std::string hexDigest() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(sha_, md, &len) != 1) return "";
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; i++) {
-      out += hex[md[i] >> 4];
-      out += hex[md[i] & 15];
-    }
-    return out;
-  }
-
-  Error install(const std::string& dest) {
-    if (::chmod(tmp_.c_str(), 0755) != 0) return SystemError("chmod", tmp_, errno);
-    if (::rename(tmp_.c_str(), dest.c_str()) != 0) return SystemError("rename", tmp_, errno);
-    tmp_.clear();
-    return {};
-  }
-
-  bool opened() const { return !tmp_.empty(); }
-  std::int64_t streamed = 0;  // bytes taken from the body
-
- private:
-  // Progress counts bytes that are on their way to disk and in the digest.
-  void report() {
-    std::int64_t written = writer_->written();
-    if (written > count_.done) count_.Write(std::size_t(written - count_.done));
-  }
-
-  std::string dir_;
-  std::int64_t limit_;
-  counting& count_;
-  EVP_MD_CTX* sha_;
-  int fd_ = -1;
-  std::string tmp_;
-  std::unique_ptr<Writer> writer_;
-};
 
 std::string folderOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string partialPath(const std::string& dest, const std::string& digest) {
+  return folderOf(dest) + "/" + std::string(kDownloadPrefix) + digest;
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A SHA-256 digest under way.
+class Sha {
+ public:
+  Sha() : ctx_(EVP_MD_CTX_new()) { reset(); }
+  ~Sha() { EVP_MD_CTX_free(ctx_); }
+  Sha(const Sha&) = delete;
+  Sha& operator=(const Sha&) = delete;
+  bool reset() { return ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
+  EVP_MD_CTX* get() { return ctx_; }
+  std::string hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (ctx_ == nullptr || EVP_DigestFinal_ex(ctx_, md, &len) != 1) return "";
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; i++) {
+      out += digits[md[i] >> 4];
+      out += digits[md[i] & 15];
+    }
+    return out;
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+// hashFrom feeds n bytes of fd, from its current position, to sha. False on a short read.
+bool hashFrom(int fd, std::int64_t n, Sha& sha) {
+  std::vector<char> buf(1 << 20);
+  while (n > 0) {
+    ssize_t got = ::read(fd, buf.data(), std::size_t(std::min<std::int64_t>(n, buf.size())));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    EVP_DigestUpdate(sha.get(), buf.data(), std::size_t(got));
+    n -= got;
+  }
+  return true;
+}
+
+// intact: path holds exactly the listed file (its size first, then its digest).
+bool intact(const std::string& path, const updates::File& file) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != file.Size)
+    return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Sha sha;
+  bool read = hashFrom(fd, file.Size, sha);
+  ::close(fd);
+  return read && sha.hex() == file.SHA256;
+}
+
+// parseRange reads "bytes first-last/size".
+bool parseRange(const std::string& text, std::int64_t& first, std::int64_t& last,
+                std::int64_t& size) {
+  long long a, b, c;
+  char tail;
+  if (std::sscanf(text.c_str(), "bytes %lld-%lld/%lld%c", &a, &b, &c, &tail) != 3) return false;
+  first = a, last = b, size = c;
+  return true;
+}
+
+// The partial file of one download, opened for one attempt.
+class Partial {
+ public:
+  Partial(std::string path, std::int64_t size) : path_(std::move(path)), size_(size) {}
+  ~Partial() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // resume opens what an earlier attempt left and hashes it: the bytes kept.
+  std::int64_t resume() {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+      return kept = 0;
+    }
+    kept = st.st_size;
+    // More than the file can be: it starts again. The kept bytes are digested as the download
+    // goes on (see Writer); new bytes go after them.
+    if (kept > size_ || ::lseek(fd_, kept, SEEK_SET) != kept) restart();
+    return kept;
+  }
+
+  // digestKept digests the kept bytes here and now (when nothing more is to come).
+  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, sha); }
+
+  // restart empties the file and the digest.
+  Error restart() {
+    kept = 0;
+    sha.reset();
+    if (fd_ < 0) return {};
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+      return SystemError("truncate", path_, errno);
+    return {};
+  }
+
+  // create makes the file when no earlier attempt left one (readable and writable by the owner).
+  Error create() {
+    if (fd_ >= 0) return {};
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) return SystemError("open", path_, errno);
+    return {};
+  }
+
+  // finish flushes (when asked) and closes the file.
+  Error finish(bool sync) {
+    if (fd_ < 0) return {};
+    Error synced = sync ? SyncFile(fd_, path_) : Error();
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (synced) return synced;
+    if (rc != 0) return SystemError("close", path_, errno);
+    return {};
+  }
+
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+  }
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  std::int64_t kept = 0;
+  Sha sha;
+
+ private:
+  std::string path_;
+  std::int64_t size_;
+  int fd_ = -1;
+};
+
+// FileSink streams a body into the partial file and its digest (on the writer's thread, in that
+// order), stopping after one byte more than the file's listed size, and reports the bytes that
+// have reached the file.
+class FileSink : public BodySink {
+ public:
+  using Reporter = std::function<void(std::int64_t done)>;
+  FileSink(Partial& partial, std::int64_t size, bool sync, Reporter report)
+      : partial_(partial), size_(size), sync_(sync), report_(std::move(report)) {}
+  ~FileSink() override { writer_.reset(); }
+
+  Error open(long status, const std::string& contentRange) override {
+    if (status == 200 && partial_.kept > 0) {
+      // The range was not honoured: the whole file comes, so it starts again here.
+      ignoredRange = true;
+      if (Error err = partial_.restart()) return err;
+    }
+    if (status == 206) {
+      std::int64_t first, last, total;
+      if (!parseRange(contentRange, first, last, total) || first != partial_.kept ||
+          last != size_ - 1 || total != size_) {
+        wrongRange = true;
+        return Errorf("the server answered the range with %s", Quote(contentRange).c_str());
+      }
+    }
+    if (Error err = partial_.create()) return err;
+    try {
+      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha.get(),
+                                         partial_.kept, sync_);
+    } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
+      return Errorf("write %s: %s", partial_.path().c_str(), e.what());
+    }
+    return {};
+  }
+
+  bool write(const char* data, std::size_t n) override {
+    std::int64_t room = size_ + 1 - partial_.kept - streamed;
+    if (std::int64_t(n) > room) n = std::size_t(room);
+    if (!writer_->push(data, n)) {
+      err = writer_->finish();
+      return false;
+    }
+    streamed += std::int64_t(n);
+    lastWrite_ = Clock::now();
+    report();
+    return partial_.kept + streamed <= size_;
+  }
+
+  // While the stream is quiet, what arrived goes to the file at once, so that the progress
+  // shows every byte received.
+  void tick() override {
+    if (!writer_) return;
+    if (Clock::now() - lastWrite_ >= milliseconds(50)) writer_->queuePartial();
+    report();
+  }
+
+  // close waits for the writer: the first write failure, or none.
+  Error close() {
+    if (!writer_) return {};
+    Error written = writer_->finish();
+    if (!written) report();
+    return written;
+  }
+
+  bool opened() const { return writer_ != nullptr; }
+  std::int64_t streamed = 0;  // bytes taken from this body
+  bool ignoredRange = false;
+  bool wrongRange = false;
+
+ private:
+  void report() {
+    std::int64_t done = partial_.kept + writer_->written();
+    if (done > reported_) report_(reported_ = done);
+  }
+
+  Partial& partial_;
+  std::int64_t size_;
+  bool sync_;
+  Clock::time_point lastWrite_ = Clock::now();
+  Reporter report_;
+  std::int64_t reported_ = -1;
+  std::unique_ptr<Writer> writer_;
+};
+
+// What one attempt at a file came to.
+struct Attempt {
+  Error err;
+  bool transient = false;  // a later attempt may succeed
+  bool discard = false;    // the partial file is of no use: delete it
+  std::string retryAfter;  // the server's Retry-After, when it sent one
+};
+
+// retryAfter reads a Retry-After header given in seconds (a date is not honoured).
+std::optional<milliseconds> retryAfter(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  return milliseconds(std::atoll(text.c_str()) * 1000);
+}
+
+// sleepFor waits d, or less when ctx ends; false when it ended.
+bool sleepFor(const Context& ctx, milliseconds d) {
+  auto end = Clock::now() + d;
+  while (Clock::now() < end) {
+    if (ctx.Done()) return false;
+    auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+    std::this_thread::sleep_for(std::min(left, milliseconds(20)));
+  }
+  return !ctx.Done();
+}
+
+}  // namespace
+
+// --- The folder's lock ---
+
+// FolderLock holds "update.lock" in the installation folder, an advisory lock that one install
+// or repair at a time holds (launchers, and threads of one launcher, alike).
+class FolderLock {
+ public:
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+  }
+  Error take(const Updater& u, const Context& ctx, const Progress& progress, Report waiting) {
+    std::string path = u.Dir + "/update.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return SystemError("open", path, errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EWOULDBLOCK) return SystemError("lock", path, errno);
+    log::Print("updater: another launcher is updating; waiting for it");
+    waiting.waiting = true;
+    auto last = Clock::now() - std::chrono::seconds(1);
+    auto start = Clock::now();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return SystemError("lock", path, errno);
+      if (Clock::now() - last >= std::chrono::seconds(1)) {
+        last = Clock::now();
+        if (progress) progress(waiting);
+      }
+      if (!sleepFor(ctx, u.limits.lockPoll)) return Error::New("updater: context canceled");
+    }
+    log::Printf("updater: the other launcher is done after %.1f s", secondsSince(start));
+    waiting.waiting = false;
+    if (progress) progress(waiting);
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+namespace {
+
+bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
+  std::error_code ec;
+  auto modified = entry.last_write_time(ec);
+  return !ec && modified < fs::file_time_type::clock::now() - age;
+}
+
+// cleanTemporaries removes what interrupted work left in the installation folder: every partial
+// download that is not one of keep, whatever its age (only the lock's holder writes them), and
+// the temporary copies of the small state files once they are a minute old (those are written
+// without the lock, and live for a moment).
+void cleanTemporaries(const std::string& dir, const std::set<std::string>& keep) {
+  std::error_code ec;
+  for (fs::directory_iterator v(dir + "/versions", ec), end; !ec && v != end; v.increment(ec)) {
+    std::error_code entry_ec;
+    if (!v->is_directory(entry_ec) || v->is_symlink(entry_ec)) continue;
+    for (fs::directory_iterator it(v->path(), entry_ec); !entry_ec && it != end;
+         it.increment(entry_ec)) {
+      std::string name = it->path().filename().string();
+      bool temporary = name.starts_with(kDownloadPrefix) || name.starts_with(".manifest.json");
+      std::error_code file_ec;
+      if (!temporary || keep.contains(it->path().string()) || !it->is_regular_file(file_ec))
+        continue;
+      fs::remove(it->path(), file_ec);
+    }
+  }
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code file_ec;
+    if ((name.starts_with(".current") || name.starts_with(".highest")) &&
+        it->is_regular_file(file_ec) && olderThan(*it, std::chrono::seconds(60)))
+      fs::remove(it->path(), file_ec);
+  }
 }
 
 }  // namespace
@@ -166,34 +388,173 @@ Result<std::vector<get>> Updater::files(const updates::Manifest& manifest) const
   return std::vector<get>{{it->second, clientPath(v)}, {manifest.Client25D->Pack, packPath(v)}};
 }
 
+namespace {
+
+// One file's download, attempt after attempt.
+struct Download {
+  const Updater& u;
+  const Context& ctx;
+  const std::string& address;
+  const std::string& name;
+  std::int64_t size;
+  const std::string& digest;
+  const Progress& progress;
+  Report report;  // the state of this file's download, as last reported
+
+  void send() {
+    if (progress) progress(report);
+  }
+
+  Attempt attempt(Partial& partial) {
+    partial.resume();
+    if (partial.kept == size) {
+      // A whole file that was never installed (the launcher ended before the rename).
+      if (partial.digestKept() && partial.sha.hex() == digest) {
+        report.done = size;
+        send();
+        return {};
+      }
+      partial.restart();
+    }
+    report.done = partial.kept;
+    report.resumedAt = partial.kept;
+    send();
+    log::Printf("updater: download started: %s, %lld bytes, from byte %lld", name.c_str(),
+                static_cast<long long>(size), static_cast<long long>(partial.kept));
+    TransferOptions options{
+        .from = partial.kept, .connect = u.limits.connect, .stall = u.limits.stall};
+    auto reporter = [this](std::int64_t done) {
+      report.done = done;
+      send();
+    };
+    for (int restarts = 0;; restarts++) {
+      FileSink sink(partial, size, u.limits.sync, reporter);
+      options.from = partial.kept;
+      Exchange ex = Transfer(ctx, u.HTTP, address, sink, options);
+      // A range answered wrongly, or refused: once more from byte 0, at once.
+      bool refused = ex.status == 416 && partial.kept > 0;
+      if ((sink.wrongRange || refused) && restarts == 0) {
+        log::Printf("updater: %s: the server %s the range; starting again from byte 0",
+                    name.c_str(), refused ? "refused" : "answered wrongly to");
+        if (Error err = partial.restart()) return {err, false, true};
+        report.done = report.resumedAt = 0;
+        send();
+        continue;
+      }
+      if (sink.ignoredRange) {
+        log::Printf("updater: %s: the server ignored the range; starting again from byte 0",
+                    name.c_str());
+        report.resumedAt = 0;
+      }
+      return finish(partial, sink, ex);
+    }
+  }
+
+  Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex) {
+    if (ex.parse) return {ex.parse};
+    if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
+    if (!sink.opened() && ex.stream) return {ex.stream};  // the partial file could not be made
+    if (ex.status != 200 && ex.status != 206) {
+      bool again = ex.status >= 500 || ex.status == 429;
+      return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
+              false, ex.retryAfter};
+    }
+    Error closed = sink.close();
+    if (ex.stream) return {Wrap("updater: download", ex.stream), ex.transient, ex.sinkFailed};
+    if (closed) return {Wrap("updater: download", closed), false, true};
+    std::int64_t got = partial.kept + sink.streamed;
+    if (got != size)
+      return {Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
+                     static_cast<long long>(got), static_cast<long long>(size)),
+              false, true};
+    if (partial.sha.hex() != digest)
+      return {Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
+              false, true};
+    return {};
+  }
+
+  // wait reports the countdown before retry number n about once a second.
+  bool wait(milliseconds d, int n) {
+    report.retry = n;
+    auto end = Clock::now() + d;
+    for (;;) {
+      auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+      if (left.count() <= 0) break;
+      report.retryIn = double(left.count()) / 1000;
+      send();
+      if (!sleepFor(ctx, std::min(left, milliseconds(1000)))) return false;
+    }
+    report.retryIn = 0;
+    send();
+    return true;
+  }
+};
+
+// shifted reports one file's progress as progress of all files: offset bytes come before it.
+Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total) {
+  if (!progress) return nullptr;
+  return [&progress, offset, total](const Report& r) {
+    Report whole = r;
+    whole.done = offset + r.done;
+    if (r.resumedAt > 0) whole.resumedAt = offset + r.resumedAt;
+    whole.total = total;
+    progress(whole);
+  };
+}
+
+}  // namespace
+
 Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
                         const Progress& progress, const std::string& name, std::int64_t size,
                         const std::string& digest) const {
-  Context limited = ctx.WithTimeout(DownloadTimeout);
-  counting count{0, size, &progress};
-  FileSink sink(folderOf(dest), size + 1, count);
-  Exchange ex = Transfer(limited, HTTP, address, sink);
-  if (ex.parse) return ex.parse;
-  if (ex.send) return Wrap("updater: download", ex.send);
-  if (ex.status != 200)
-    return Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str());
-  if (!sink.opened() && ex.stream) return ex.stream;  // the temporary file could not be made
-  Error closed = sink.close();
-  if (ex.stream) return Wrap("updater: download", ex.stream);
-  if (closed) return Wrap("updater: download", closed);
-  if (sink.streamed != size)
-    return Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
-                  static_cast<long long>(sink.streamed), static_cast<long long>(size));
-  if (sink.hexDigest() != digest)
-    return Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str());
-  return sink.install(dest);
+  Download d{*this, ctx, address, name, size, digest, progress, Report{.total = size}};
+  d.report.retries = int(limits.retryWaits.size());
+  for (int n = 0;; n++) {
+    Partial partial(partialPath(dest, digest), size);
+    Attempt a = d.attempt(partial);
+    if (!a.err) {
+      if (Error err = partial.finish(limits.sync)) {
+        partial.discard();
+        return Wrap("updater: download", err);
+      }
+      if (::chmod(partial.path().c_str(), 0755) != 0)
+        return SystemError("chmod", partial.path(), errno);
+      if (::rename(partial.path().c_str(), dest.c_str()) != 0)
+        return SystemError("rename", partial.path(), errno);
+      return {};
+    }
+    if (a.discard) partial.discard();
+    if (!a.transient || n >= d.report.retries || ctx.Done()) {
+      if (a.transient && n > 0)
+        log::Printf("updater: %s: giving up after %d retries: %s", name.c_str(), n,
+                    a.err.message().c_str());
+      return a.err;
+    }
+    milliseconds wait = limits.retryWaits[std::size_t(n)];
+    if (auto asked = retryAfter(a.retryAfter))
+      wait = std::max(wait, std::min(*asked, limits.longestRetryAfter));
+    log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), n + 1, d.report.retries,
+                double(wait.count()) / 1000, a.err.message().c_str());
+    if (!d.wait(wait, n + 1)) return a.err;
+  }
+}
+
+Error Updater::keepList(const std::string& folder) const {
+  // The signature first: a list is never found without its signature.
+  if (Error err = WriteReplacing(folder, "manifest.json.sig", checked.signature)) return err;
+  return WriteReplacing(folder, "manifest.json", checked.list);
 }
 
 Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manifest,
                              const Progress& progress) {
   const std::string& v = manifest.Version;
   std::string current = Installed();
-  if (v == current) return false;
+  if (v == current) {
+    // A version installed before lists were kept beside it gets the one just checked.
+    std::string folder = Dir + "/versions/" + v;
+    if (checked.version == v && !fs::exists(folder + "/manifest.json")) (void)keepList(folder);
+    return false;
+  }
   if (!updates::Newer(v, current) || updates::Newer(Floor(), v)) return Fail(ErrOlder);
   // The version and the listed paths become folder names and addresses: never trust a list
   // that has not passed the release list rules, whoever built it.
@@ -202,31 +563,141 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   if (!gets) return Fail(gets.error());
   auto address = base();
   if (!address) return Fail(address.error());
-  std::string folder = Dir + "/versions/" + v;
-  if (Error err = MakeDirs(folder)) return Fail(err);
-  removeStale(folder);
+  if (Error err = MakeDirs(Dir)) return Fail(err);
 
   std::int64_t total = 0;
   for (const get& g : *gets) total += g.file.Size;
-  std::int64_t offset = 0;
+  FolderLock lock;
+  if (Error err = lock.take(*this, ctx, progress, Report{.total = total})) return Fail(err);
+  // Another launcher may have installed this version, or a newer one, meanwhile.
+  current = Installed();
+  if (v == current || updates::Newer(current, v)) {
+    log::Printf("updater: %s is installed already", current.c_str());
+    return false;
+  }
+  std::string folder = Dir + "/versions/" + v;
+  if (Error err = MakeDirs(folder)) return Fail(err);
+  std::set<std::string> keep;
+  for (const get& g : *gets) keep.insert(partialPath(g.dest, g.file.SHA256));
+  cleanTemporaries(Dir, keep);
+
+  auto start = Clock::now();
+  std::int64_t offset = 0, fetched = 0;
   for (const get& g : *gets) {
-    Progress adapter;
-    if (progress) {
-      adapter = [&progress, offset, total](const Report& r) {
-        Report whole = r;
-        whole.done = offset + r.done;
-        whole.total = total;
-        progress(whole);
-      };
+    Progress adapter = shifted(progress, offset, total);
+    // A verified file of this version left by an earlier, failed update is not fetched again.
+    if (intact(g.dest, g.file)) {
+      if (adapter) adapter(Report{.done = g.file.Size, .total = g.file.Size});
+    } else {
+      if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File,
+                               g.file.Size, g.file.SHA256))
+        return Fail(err);
+      fetched += g.file.Size;
     }
-    if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
-                             g.file.SHA256))
-      return Fail(err);
     offset += g.file.Size;
   }
+  // Keep the signed list beside the files, for checking them later.
+  if (checked.version == v) {
+    if (Error err = keepList(folder)) return Fail(err);
+  }
+  // The files' names reach the disk before "current" names their folder.
+  if (limits.sync) {
+    if (Error err = SyncFolder(folder)) return Fail(err);
+    if (Error err = SyncFolder(Dir + "/versions")) return Fail(err);
+  }
   if (Error err = setCurrent(v)) return Fail(err);
+  if (limits.sync) (void)SyncFolder(Dir);
   prune(v);
+  double took = secondsSince(start);
+  log::Printf("updater: installed %s: %.1f MB in %.1f s (%.1f MB/s)", v.c_str(),
+              double(fetched) / 1e6, took, took > 0 ? double(fetched) / 1e6 / took : 0.0);
   return true;
+}
+
+// --- Checking and repairing an installed version ---
+
+const char* StateName(Updater::FileState state) {
+  switch (state) {
+    case Updater::FileState::ok:
+      return "ok";
+    case Updater::FileState::damaged:
+      return "damaged";
+    case Updater::FileState::missing:
+      return "missing";
+  }
+  return "?";
+}
+
+namespace {
+
+Updater::FileState stateOf(const get& g) {
+  struct stat st;
+  if (::lstat(g.dest.c_str(), &st) != 0) return Updater::FileState::missing;
+  return intact(g.dest, g.file) ? Updater::FileState::ok : Updater::FileState::damaged;
+}
+
+}  // namespace
+
+Result<std::vector<get>> Updater::kept(const std::string& version) const {
+  std::string folder = Dir + "/versions/" + version;
+  std::string what = "updater: the release list kept for " + version;
+  auto list = ReadAll(folder + "/manifest.json", MaxListSize);
+  if (!list) return Fail(Wrap(what, list.error()));
+  auto signature = ReadAll(folder + "/manifest.json.sig", MaxSignatureSize);
+  if (!signature) return Fail(Wrap(what, signature.error()));
+  auto manifest = updates::Verify(*list, *signature, Keys);
+  if (!manifest) return Fail(Wrap(what, manifest.error()));
+  if (manifest->Version != version)
+    return Fail(Errorf("%s is for %s", what.c_str(), manifest->Version.c_str()));
+  return files(*manifest);
+}
+
+Result<std::vector<Updater::FileCheck>> Updater::Verify() const {
+  std::string v = currentVersion();
+  if (v.empty())
+    return Fail(Error::New("updater: the game isn't installed yet: it needs one update first"));
+  auto gets = kept(v);
+  if (!gets) return Fail(gets.error());
+  std::vector<FileCheck> out;
+  for (const get& g : *gets) out.push_back({g.dest, stateOf(g)});
+  return out;
+}
+
+Error Updater::Repair(const Context& ctx, const Progress& progress) {
+  std::string v = currentVersion();
+  if (v.empty())
+    return Error::New("updater: the game isn't installed yet: it needs one update first");
+  auto address = base();
+  if (!address) return address.error();
+  FolderLock lock;
+  if (Error err = lock.take(*this, ctx, progress, Report{})) return err;
+  auto gets = kept(v);
+  if (!gets) return gets.error();
+  std::vector<get> broken;
+  std::int64_t total = 0;
+  for (const get& g : *gets) {
+    if (stateOf(g) == FileState::ok) continue;
+    broken.push_back(g);
+    total += g.file.Size;
+  }
+  std::set<std::string> keep;
+  for (const get& g : broken) keep.insert(partialPath(g.dest, g.file.SHA256));
+  cleanTemporaries(Dir, keep);
+  if (broken.empty()) return {};
+  std::int64_t offset = 0;
+  for (const get& g : broken) {
+    log::Printf("updater: repairing %s", g.dest.c_str());
+    Progress adapter = shifted(progress, offset, total);
+    if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
+                             g.file.SHA256))
+      return err;
+    offset += g.file.Size;
+  }
+  if (limits.sync) {
+    if (Error err = SyncFolder(Dir + "/versions/" + v)) return err;
+  }
+  log::Printf("updater: repaired %s: %zu files downloaded again", v.c_str(), broken.size());
+  return {};
 }
 
 }  // namespace kestrel::updater

@@ -1,7 +1,9 @@
 // Helpers shared by the updater's source files; not part of its interface.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,35 +15,56 @@ namespace kestrel::updater {
 Error SystemError(std::string_view op, const std::string& path, int err);
 // MakeDirs creates path and its missing parents with mode 0755.
 Error MakeDirs(const std::string& path);
-// WriteReplacing writes text to dir/.name (mode 0644), flushes it to disk and renames it to
-// dir/name. On a failure dir/.name is removed and dir/name is left as it was.
+// WriteReplacing writes text to a temporary file named dir/.name- followed by random
+// characters (mode 0644), flushes it to disk and renames it to dir/name. On a failure the
+// temporary file is removed and dir/name is left as it was.
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text);
+// SyncFile flushes an open file's data to the disk itself (on macOS fsync alone stops at the
+// drive's cache).
+Error SyncFile(int fd, const std::string& path);
+// SyncFolder flushes a folder's entries, so that renames into it survive a power cut.
+Error SyncFolder(const std::string& path);
+// ReadAll reads a whole small file, at most limit bytes (more is an error).
+Result<std::string> ReadAll(const std::string& path, std::size_t limit);
 
-// Where the body of the final 200 response goes.
+// Where the body of the final 200 (or, for a range request, 206) response goes.
 class BodySink {
  public:
   virtual ~BodySink() = default;
-  // open is called once when a 200 response's headers have arrived, before any body bytes.
-  virtual Error open() { return {}; }
+  // open is called once when the final response's headers have arrived, before any body bytes,
+  // with its status (200 or 206) and its Content-Range header (empty when absent).
+  virtual Error open(long status, const std::string& contentRange) { return {}; }
   // write takes one chunk. It returns false to stop the transfer: with err set on a failure,
   // without it when the sink has read all it wants.
   virtual bool write(const char* data, std::size_t n) = 0;
+  // tick is called now and then while the transfer runs, also while no byte arrives.
+  virtual void tick() {}
   Error err;
+};
+
+// What one GET asks for beyond the address.
+struct TransferOptions {
+  std::int64_t from = 0;                 // > 0: ask for the bytes from this offset on
+  std::chrono::milliseconds connect{0};  // > 0: limit on setting up the connection
+  std::chrono::milliseconds stall{0};    // > 0: fail when no byte arrives for this long
 };
 
 // The outcome of one GET exchange, redirects included.
 struct Exchange {
-  Error parse;             // the address is malformed: nothing was sent
-  Error send;              // no response: connection, certificate, time-out, refused redirect
-  long status = 0;         // the final response's status
-  std::string statusLine;  // e.g. "404 Not Found"
-  Error stream;            // the 200 body failed part way (or the sink failed)
+  Error parse;              // the address is malformed: nothing was sent
+  Error send;               // no response: connection, certificate, time-out, refused redirect
+  long status = 0;          // the final response's status
+  std::string statusLine;   // e.g. "404 Not Found"
+  std::string retryAfter;   // the final response's Retry-After header, when it has one
+  Error stream;             // the body failed part way (or the sink failed)
+  bool sinkFailed = false;  // stream is the sink's own failure (the disk), not the network's
+  bool transient = false;   // send or stream failed in a way that trying again may mend
 };
 
 // Transfer GETs address with http's settings under ctx, following redirects that
-// Updater::checkRedirect allows. The body of a final 200 response streams into sink; the body of
-// any other response is not read.
+// Updater::checkRedirect allows. The body of a final 200 response (or 206 when options.from > 0)
+// streams into sink; the body of any other response is not read.
 Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string& address,
-                  BodySink& sink);
+                  BodySink& sink, const TransferOptions& options = {});
 
 }  // namespace kestrel::updater

@@ -15,6 +15,7 @@
 
 #include "client/updater/internal.hpp"
 #include "client/updater/platform.hpp"
+#include "shared/log/log.hpp"
 
 extern char** environ;
 
@@ -29,9 +30,9 @@ int Updater::openLog() const {
 
 namespace {
 
-// What a child reports through the pipe when it cannot go on: the failed step and errno.
+// What a child reports through the pipe: the client's pid, or the failed step and errno.
 struct ChildFailure {
-  int step;  // 0 fork, 1 exec
+  int step;  // 0 fork, 1 exec, 2 started (err is then the client's pid)
   int err;
 };
 
@@ -79,7 +80,12 @@ Error Updater::Launch(const std::string& server) {
       ::setsid();
       pid_t client = ::fork();
       if (client < 0) childFail(fds[1], 0);
-      if (client > 0) ::_exit(0);
+      if (client > 0) {
+        ChildFailure started{2, int(client)};
+        ssize_t ignored = ::write(fds[1], &started, sizeof started);
+        (void)ignored;
+        ::_exit(0);
+      }
       if (null_fd < 0) childFail(fds[1], 1);
       ::dup2(null_fd, 0);
       ::dup2(out, 1);
@@ -95,17 +101,27 @@ Error Updater::Launch(const std::string& server) {
     if (child < 0) {
       result = Wrap("updater: start the game", SystemError("fork", path, fork_err));
     } else {
-      // The pipe closes without a word when exec succeeds.
-      ChildFailure f{};
-      ssize_t n;
-      do n = ::read(fds[0], &f, sizeof f);
-      while (n < 0 && errno == EINTR);
+      // The intermediate child sends the client's pid; the pipe then closes without a further
+      // word when exec succeeds.
+      pid_t started = -1;
+      for (;;) {
+        ChildFailure f{};
+        ssize_t n;
+        do n = ::read(fds[0], &f, sizeof f);
+        while (n < 0 && errno == EINTR);
+        if (n != ssize_t(sizeof f)) break;
+        if (f.step == 2) {
+          started = f.err;
+          continue;
+        }
+        result = Wrap("updater: start the game",
+                      SystemError(f.step == 0 ? "fork" : "exec", path, f.err));
+        break;
+      }
       int status;
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
-      if (n == ssize_t(sizeof f))
-        result = Wrap("updater: start the game",
-                      SystemError(f.step == 0 ? "fork" : "exec", path, f.err));
+      if (!result) log::Printf("updater: launched %s (pid %d)", path.c_str(), int(started));
     }
     ::close(fds[0]);
   }

@@ -13,8 +13,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace kestrel::updater::testing {
@@ -75,6 +78,11 @@ struct Server::State {
   int stop_pipe[2] = {-1, -1};
   int port = 0;
   std::thread thread;
+  std::atomic<bool> stopping{false};
+  std::atomic<std::int64_t> sent{0};
+  mutable std::mutex mu;  // guards connections and rangeLog
+  std::vector<std::thread> connections;
+  std::vector<std::string> rangeLog;
 
   // Connection I/O over TLS or plain TCP.
   struct Conn {
@@ -92,6 +100,20 @@ struct Server::State {
     }
     int recv(char* p, int n) { return ssl ? SSL_read(ssl, p, n) : int(::recv(fd, p, n, 0)); }
   };
+
+  // rangeFrom reads "Range: bytes=N-" from a request's headers: N, or -1.
+  static std::int64_t rangeFrom(const std::string& request, std::string& header) {
+    std::string lower = request;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    auto at = lower.find("\r\nrange:");
+    if (at == std::string::npos) return -1;
+    auto end = request.find("\r\n", at + 2);
+    header = request.substr(at + 8, end - at - 8);
+    while (!header.empty() && header.front() == ' ') header.erase(0, 1);
+    long long from = -1;
+    if (std::sscanf(header.c_str(), "bytes=%lld-", &from) != 1) return -1;
+    return from;
+  }
 
   void serve(int fd) {
     SSL* ssl = nullptr;
@@ -116,14 +138,29 @@ struct Server::State {
     auto sp1 = request.find(' ');
     auto sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
     if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
-    if (!path.empty()) respond(c, handler(path));
+    std::string header;
+    std::int64_t from = rangeFrom(request, header);
+    if (!path.empty()) {
+      {
+        std::lock_guard lock(mu);
+        rangeLog.push_back(header);
+      }
+      respond(c, handler(path), from);
+    }
     if (ssl != nullptr) {
       SSL_shutdown(ssl);
       SSL_free(ssl);
     }
   }
 
-  void respond(Conn& c, const Reply& r) {
+  // pause waits d, or less when the server stops.
+  void pause(std::chrono::milliseconds d) {
+    auto end = std::chrono::steady_clock::now() + d;
+    while (!stopping && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  void respond(Conn& c, const Reply& r, std::int64_t rangeStart) {
     FILE* file = r.file.empty() ? nullptr : std::fopen(r.file.c_str(), "rb");
     std::int64_t size = std::int64_t(r.body.size());
     if (file != nullptr) {
@@ -131,24 +168,54 @@ struct Server::State {
       size = std::ftell(file);
       std::fseek(file, 0, SEEK_SET);
     }
-    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
-    head += "Content-Length: " + std::to_string(r.length >= 0 ? r.length : size) + "\r\n";
+    int status = r.status;
+    std::string reason = r.reason;
+    std::int64_t from = 0;
+    std::string head;
+    if (r.status == 200 && r.ranges && rangeStart >= 0) {
+      if (rangeStart >= size) {
+        status = 416, reason = "Range Not Satisfiable";
+        head += "Content-Range: bytes */" + std::to_string(size) + "\r\n";
+        from = size;
+      } else {
+        status = 206, reason = "Partial Content", from = rangeStart;
+        head += "Content-Range: " +
+                (r.contentRange.empty() ? "bytes " + std::to_string(from) + "-" +
+                                              std::to_string(size - 1) + "/" + std::to_string(size)
+                                        : r.contentRange) +
+                "\r\n";
+      }
+    }
+    std::int64_t length = r.length >= 0 ? r.length : size - from;
+    head = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + head;
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
     head += "Connection: close\r\n";
     for (auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
-    if (file == nullptr) {
-      head += r.body;
-      c.send(head.data(), head.size());
-      return;
-    }
     bool ok = c.send(head.data(), head.size());
+    std::int64_t end = size;
+    if (r.cutAt >= 0) end = std::min(end, r.cutAt);
+    if (file != nullptr && from > 0) std::fseek(file, long(from), SEEK_SET);
     std::vector<char> chunk(64 * 1024);  // small enough to stay in cache
-    while (ok) {
-      size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
-      if (n == 0) break;
-      ok = c.send(chunk.data(), n);
+    for (std::int64_t at = from; ok && at < end;) {
+      std::int64_t stop = end;
+      if (r.stallAt > at) stop = std::min(stop, r.stallAt);
+      if (r.stallAt == at) {
+        pause(r.stallFor);
+        if (stopping) break;
+      }
+      std::size_t n = std::size_t(std::min<std::int64_t>(stop - at, std::int64_t(chunk.size())));
+      if (file != nullptr) {
+        n = std::fread(chunk.data(), 1, n, file);
+        if (n == 0) break;
+        ok = c.send(chunk.data(), n);
+      } else {
+        ok = c.send(r.body.data() + at, n);
+      }
+      if (ok) sent += std::int64_t(n);
+      at += std::int64_t(n);
     }
-    std::fclose(file);
+    if (file != nullptr) std::fclose(file);
   }
 
   void run() {
@@ -162,8 +229,11 @@ struct Server::State {
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       timeval wait{5, 0};  // a client that never speaks must not hold the server forever
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      serve(fd);
-      ::close(fd);
+      std::lock_guard lock(mu);
+      connections.emplace_back([this, fd] {
+        serve(fd);
+        ::close(fd);
+      });
     }
   }
 };
@@ -171,11 +241,13 @@ struct Server::State {
 Server::Server(std::unique_ptr<State> s) : state_(std::move(s)) {}
 
 Server::~Server() {
+  state_->stopping = true;
   if (state_->thread.joinable()) {
     char b = 0;
     (void)!::write(state_->stop_pipe[1], &b, 1);
     state_->thread.join();
   }
+  for (std::thread& t : state_->connections) t.join();
   for (int fd : {state_->listen_fd, state_->stop_pipe[0], state_->stop_pipe[1]})
     if (fd >= 0) ::close(fd);
   SSL_CTX_free(state_->tls);
@@ -188,6 +260,15 @@ int Server::port() const {
 std::string Server::url() const {
   return std::string(state_->tls ? "https" : "http") +
          "://127.0.0.1:" + std::to_string(state_->port) + "/";
+}
+
+std::int64_t Server::bytesSent() const {
+  return state_->sent;
+}
+
+std::vector<std::string> Server::ranges() const {
+  std::lock_guard lock(state_->mu);
+  return state_->rangeLog;
 }
 
 Result<std::unique_ptr<Server>> Server::Start(const Cert* cert, Handler handler) {

@@ -1,7 +1,10 @@
 // A small HTTP/HTTPS server on 127.0.0.1 for the updater's tests and download benchmark: one
-// request per connection, answered by a handler, with a throwaway self-signed certificate.
+// request per connection, each connection on its own thread, answered by a handler, with a
+// throwaway self-signed certificate. A reply can misbehave on purpose: cut the body at a byte,
+// stall at a byte, ignore a range request or answer it wrongly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +31,14 @@ struct Reply {
   std::string file;          // when set, the content of this file is the body
   std::int64_t length = -1;  // Content-Length to announce; -1: the body's size. A larger value
                              // makes the connection close before the announced end.
+  // Range requests ("Range: bytes=N-") on a 200 reply: answered with 206 and the rest of the
+  // body when honoured, else ignored (the whole body, 200). contentRange, when set, replaces
+  // the Content-Range header a 206 carries (a wrong one), the body sent staying the same.
+  bool ranges = false;
+  std::string contentRange;
+  std::int64_t cutAt = -1;    // >= 0: hang up once the body's bytes before this offset are sent
+  std::int64_t stallAt = -1;  // >= 0: at this offset of the body, send nothing for stallFor
+  std::chrono::milliseconds stallFor{0};
 
   static Reply Body(std::string body) {
     Reply r;
@@ -62,6 +73,10 @@ class Server {
   int port() const;
   // "https://127.0.0.1:<port>/" (or http).
   std::string url() const;
+  // Body bytes sent so far, over all replies.
+  std::int64_t bytesSent() const;
+  // The Range header of each request so far, "" when it had none.
+  std::vector<std::string> ranges() const;
 
   struct State;
 

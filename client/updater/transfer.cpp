@@ -88,17 +88,33 @@ std::string trim(std::string_view s) {
 struct Hop {
   BodySink* sink = nullptr;
   const Context* ctx = nullptr;
+  const TransferOptions* options = nullptr;
   long status = 0;
   std::string statusLine;
   std::string location;
-  bool opened = false;   // the sink's open() ran: this is the final 200 response
+  std::string contentRange;
+  std::string retryAfter;
+  bool opened = false;   // the sink's open() ran: this is the final response whose body we want
   bool stopped = false;  // we ended the transfer on purpose
+  bool stalled = false;  // no byte arrived for options->stall
   Error sinkErr;
+  CURLcode code = CURLE_OK;
+  Context::Clock::time_point lastByte = Context::Clock::now();
 };
+
+// header reads a header line's value when its name is name (lower case, with the colon).
+bool header(std::string_view line, std::string_view name, std::string& value) {
+  if (line.size() < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+  value = trim(line.substr(name.size()));
+  return true;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   Hop& hop = *static_cast<Hop*>(user);
   size_t n = size * count;
+  hop.lastByte = Context::Clock::now();
   // Once the body has begun, header lines are trailers: the response is already decided.
   if (hop.opened) return n;
   std::string_view line(data, n);
@@ -109,20 +125,21 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     hop.statusLine =
         rest.find(' ') == std::string::npos ? rest + " " + reasonFor(hop.status) : rest;
     hop.location.clear();
+    hop.contentRange.clear();
+    hop.retryAfter.clear();
     return n;
   }
-  if (line.size() > 9) {
-    std::string name(line.substr(0, 9));
-    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    if (name == "location:") hop.location = trim(line.substr(9));
-  }
+  if (header(line, "location:", hop.location) || header(line, "content-range:", hop.contentRange) ||
+      header(line, "retry-after:", hop.retryAfter))
+    return n;
   if (trim(line).empty() && hop.status >= 200) {
     // End of the final header block: decide whether the body is wanted at all.
-    if (hop.status != 200) {
+    bool wanted = hop.status == 200 || (hop.status == 206 && hop.options->from > 0);
+    if (!wanted) {
       hop.stopped = true;
       return 0;
     }
-    if (Error err = hop.sink->open()) {
+    if (Error err = hop.sink->open(hop.status, hop.contentRange)) {
       hop.sinkErr = err;
       hop.stopped = true;
       return 0;
@@ -135,6 +152,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   Hop& hop = *static_cast<Hop*>(user);
   size_t n = size * count;
+  hop.lastByte = Context::Clock::now();
   if (!hop.opened) return n;  // not the body we are after
   if (!hop.sink->write(data, n)) {
     hop.stopped = true;
@@ -145,8 +163,40 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const Hop& hop = *static_cast<Hop*>(user);
-  return hop.ctx->Done() ? 1 : 0;
+  Hop& hop = *static_cast<Hop*>(user);
+  if (hop.opened) hop.sink->tick();
+  if (hop.ctx->Done()) return 1;
+  auto stall = hop.options->stall;
+  if (stall.count() > 0 && Context::Clock::now() - hop.lastByte >= stall) {
+    hop.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+// transient: failures of the network that a later attempt may not meet again.
+bool transient(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string stallText(std::chrono::milliseconds stall) {
+  if (stall.count() % 1000 == 0)
+    return Sprintf("no byte arrived for %lld s", (long long)(stall.count() / 1000));
+  return Sprintf("no byte arrived for %.1f s", double(stall.count()) / 1000);
 }
 
 // The trusted authorities, read once per process (and per extra CA file) rather than on every
@@ -228,6 +278,11 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &hop);
+  const TransferOptions& o = *hop.options;
+  if (o.connect.count() > 0)
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(o.connect.count()));
+  std::string range = std::to_string(o.from) + "-";
+  if (o.from > 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   if (ctx.HasDeadline()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.Deadline() -
                                                                       Context::Clock::now());
@@ -236,8 +291,11 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
   }
   if (ctx.Done()) return Error::New(contextError(ctx));
 
+  hop.lastByte = Context::Clock::now();
   CURLcode rc = curl_easy_perform(c);
+  hop.code = rc;
   if (rc == CURLE_OK || hop.stopped) return {};
+  if (hop.stalled) return Error::New(stallText(o.stall));
   if (rc == CURLE_ABORTED_BY_CALLBACK || (rc == CURLE_OPERATION_TIMEDOUT && ctx.Done()))
     return Error::New(contextError(ctx));
   return Error::New(errbuf[0] != '\0' ? trim(errbuf) : curl_easy_strerror(rc));
@@ -246,7 +304,7 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
 }  // namespace
 
 Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string& address,
-                  BodySink& sink) {
+                  BodySink& sink, const TransferOptions& options) {
   globalInit();
   Exchange ex;
   Url url(curl_url());
@@ -264,22 +322,28 @@ Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string&
     Hop hop;
     hop.sink = &sink;
     hop.ctx = &ctx;
+    hop.options = &options;
     via.push_back(current);
     Error sent = request(ctx, http, current, hop);
+    bool retryable = sent && (hop.stalled || (transient(hop.code) && !ctx.Done()));
     auto failed = [&](const Error& cause) {
       return Wrap(Sprintf("Get %s", Quote(current).c_str()), cause);
     };
     auto answered = [&](const Error& stream) {
       ex.status = hop.status;
       ex.statusLine = hop.statusLine;
+      ex.retryAfter = hop.retryAfter;
       ex.stream = stream;
+      ex.sinkFailed = bool(hop.sinkErr);
+      ex.transient = !hop.sinkErr && retryable;
       return ex;
     };
-    // The final 200 response: its body was read, whole or in part, or the sink could not get
+    // The final response: its body was read, whole or in part, or the sink could not get
     // ready for it.
     if (hop.opened || hop.sinkErr) return answered(hop.sinkErr ? hop.sinkErr : sent);
     if (sent) {
       ex.send = failed(sent);
+      ex.transient = retryable;
       return ex;
     }
     if (!isRedirect(hop.status) || hop.location.empty()) return answered({});

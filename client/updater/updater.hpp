@@ -1,9 +1,13 @@
 // The installation manager: the per-user installation folder, fetching and installing a signed
 // release over HTTPS, and starting the installed game client.
 //
-// Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming
-// ".current" and ".highest"), "versions/<V>/client" and, for the 2.5D client,
-// "versions/<V>/client.pck", "server", "launcher.log", "client.log" and "client.log.1".
+// Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming a
+// temporary ".current-" or ".highest-" followed by random characters), "versions/<V>/client" and,
+// for the 2.5D client, "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the
+// signed list the version was installed from), "versions/<V>/.download-" followed by a file's
+// listed SHA-256 (a download in progress, continued by the next attempt), "server",
+// "launcher.log" (and ".1"), "client.log" and "client.log.1", and "update.lock", which an install
+// holds so that two launchers never install at once.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,23 @@ inline constexpr std::size_t MaxListSize = 65536;      // "manifest.json"
 inline constexpr std::size_t MaxSignatureSize = 1024;  // "manifest.json.sig"
 inline constexpr int MaxRedirects = 4;                 // followed per request
 inline constexpr auto CheckTimeout = std::chrono::seconds(15);
-inline constexpr auto DownloadTimeout = std::chrono::seconds(600);
+// launcher.log moves to launcher.log.1 once it has grown this big.
+inline constexpr std::int64_t MaxLogSize = 1 << 20;
+
+// The time limits of an update, in one place. A download is never failed for being long: only
+// for a connection that cannot be made, or a stream that stops.
+struct Limits {
+  std::chrono::milliseconds check{CheckTimeout};  // the list and its signature together
+  std::chrono::milliseconds connect{15000};       // setting up one file request
+  std::chrono::milliseconds stall{30000};         // no byte of a file for this long
+  // The waits before each retry of a transient failure (their count is the number of retries).
+  std::vector<std::chrono::milliseconds> retryWaits{std::chrono::milliseconds(1000),
+                                                    std::chrono::milliseconds(2000),
+                                                    std::chrono::milliseconds(4000)};
+  std::chrono::milliseconds longestRetryAfter{60000};  // a server's Retry-After is capped here
+  std::chrono::milliseconds lockPoll{100};  // how often a waiting launcher tries the lock
+  bool sync = true;  // flush files and folders to disk before renames (off only to measure it)
+};
 
 // The product label: "Kestrelmark 2.5D" for the flavour "2.5d", else "Kestrelmark (2D)".
 std::string Title(std::string_view kind);
@@ -90,6 +110,7 @@ class Updater {
   std::string Launcher;            // the launcher's version as built, possibly empty
   std::string Kind;                // client flavour; "2.5d" for the 2.5D client
   HTTPClient HTTP;
+  Limits limits;
 
   // --- What the launcher drives ---
 
@@ -105,6 +126,21 @@ class Updater {
   // did, false when that version is installed already; ErrOlder when the list is older.
   Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
                       const Progress& progress);
+
+  // Repair downloads again the current version's damaged or missing files, as the release list
+  // kept beside them (its signature checked again) describes them.
+  Error Repair(const Context& ctx, const Progress& progress);
+
+  // --- Checking an installed version ---
+
+  enum class FileState { ok, damaged, missing };
+  struct FileCheck {
+    std::string path;  // where the file lies
+    FileState state;
+  };
+  // Verify checks the current version's files against the release list kept beside them
+  // (signature, size and SHA-256), one entry per listed file.
+  Result<std::vector<FileCheck>> Verify() const;
 
   // --- Installed versions ---
 
@@ -135,8 +171,24 @@ class Updater {
   Error download(const Context& ctx, const std::string& address, const std::string& dest,
                  const Progress& progress, const std::string& name, std::int64_t size,
                  const std::string& digest) const;
+  // currentVersion: the version "current" names, ready or not ("" when none).
+  std::string currentVersion() const;
+  // keepList writes the checked list and its signature into a version's folder.
+  Error keepList(const std::string& folder) const;
+  // kept: the files of version, from the signed list kept beside them (its signature checked).
+  Result<std::vector<get>> kept(const std::string& version) const;
   // openLog rotates "client.log" to "client.log.1" and opens a new one: a descriptor, or -1.
   int openLog() const;
+
+  // The signed list and signature that the last Check verified: kept beside the version's files
+  // when that version is installed.
+  struct Checked {
+    std::string version, list, signature;
+  };
+  Checked checked;
 };
+
+// Name of a FileState: "ok", "damaged" or "missing".
+const char* StateName(Updater::FileState state);
 
 }  // namespace kestrel::updater

@@ -1,12 +1,15 @@
 #include "client/updater/updater.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "client/updater/testserver.hpp"
+#include "shared/log/log.hpp"
 
 namespace kestrel::updater {
 namespace {
@@ -29,6 +33,7 @@ using testing::Reply;
 using testing::Server;
 
 constexpr const char* kPlatform = "linux-amd64";
+constexpr auto npos = std::string::npos;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,6 +55,15 @@ std::vector<std::string> leftovers(const std::string& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
        it.increment(ec))
     if (it->path().filename().string().starts_with(".download-")) out.push_back(it->path());
+  return out;
+}
+
+// Names in dir (not below it) that start with prefix.
+std::vector<std::string> leftoverNames(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::end(it); it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path());
   return out;
 }
 
@@ -86,7 +100,10 @@ class UpdaterTest : public ::testing::Test {
       std::lock_guard lock(mu);
       hits.push_back(path);
       auto it = routes.find(path);
-      return it != routes.end() ? it->second : Reply::Status(404, "Not Found");
+      if (it == routes.end()) return Reply::Status(404, "Not Found");
+      Reply r = it->second.front();
+      if (it->second.size() > 1) it->second.erase(it->second.begin());
+      return r;
     });
     ASSERT_TRUE(server) << server.error().message();
     this->server = std::move(*server);
@@ -106,12 +123,22 @@ class UpdaterTest : public ::testing::Test {
     EXPECT_TRUE(made) << made.error().message();
     made->Dir = tmp.path + "/inst";
     made->HTTP.CAFile = cert.certFile;
+    // Short limits: retries follow at once, a stall is noticed within seconds.
+    made->limits.retryWaits = {std::chrono::milliseconds(10), std::chrono::milliseconds(20),
+                               std::chrono::milliseconds(40)};
+    made->limits.stall = std::chrono::seconds(3);
+    made->limits.lockPoll = std::chrono::milliseconds(10);
     return *made;
   }
 
   void route(const std::string& path, Reply r) {
     std::lock_guard lock(mu);
-    routes[path] = std::move(r);
+    routes[path] = {std::move(r)};
+  }
+  // The replies to path, one per request in turn; the last one stays.
+  void routes_in_turn(const std::string& path, std::vector<Reply> replies) {
+    std::lock_guard lock(mu);
+    routes[path] = std::move(replies);
   }
   void serve(const std::string& path, const std::string& body) { route(path, Reply::Body(body)); }
   // The paths requested since the last call.
@@ -144,7 +171,7 @@ class UpdaterTest : public ::testing::Test {
   Cert cert;
   std::unique_ptr<Server> server;
   std::mutex mu;
-  std::map<std::string, Reply> routes;
+  std::map<std::string, std::vector<Reply>> routes;
   std::vector<std::string> hits;
   updates::Bytes seed;
   Updater u;
@@ -231,15 +258,14 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   auto none = u.Rollback();
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), "updater: there's no earlier version installed to go back to");
-  EXPECT_FALSE(fs::exists(u.Dir + "/.current"));
+  EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
 
   // A "current" that cannot be replaced: the error comes back and no ".current" is left.
   fs::remove(u.Dir + "/current");
   writeFile(u.Dir + "/current/blocker", "");
   Error blocked = u.setCurrent("5");
-  EXPECT_TRUE(blocked.message().starts_with("rename " + u.Dir + "/.current: "))
-      << blocked.message();
-  EXPECT_FALSE(fs::exists(u.Dir + "/.current"));
+  EXPECT_TRUE(blocked.message().starts_with("rename " + u.Dir + "/.current-")) << blocked.message();
+  EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
 }
 
 TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {
@@ -468,6 +494,7 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
   const std::string old_client = "#!/bin/sh\necho old\n";
   ASSERT_TRUE(u.Update(ctx, release("1", old_client), nullptr).value_or(false));
   std::string body = "new client";
+  // Failures a retry cannot mend: one request each, and nothing left behind.
   struct Case {
     std::string name;
     Reply reply;
@@ -477,17 +504,17 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
       {"shorter", Reply::Body("new"), "updater: 2/client is 3 bytes, not the 10 listed"},
       {"digest", Reply::Body("NEW CLIENT"),
        "updater: 2/client isn't the file listed (its SHA-256 differs)"},
-      {"status", Reply::Status(503, "Service Unavailable"),
-       "updater: download " + server->url() + "2/client: 503 Service Unavailable"},
-      {"cut short", Reply::CutShort("new", 10), "updater: download: "},
+      {"status", Reply::Status(404, "Not Found"),
+       "updater: download " + server->url() + "2/client: 404 Not Found"},
   };
   for (const Case& c : cases) {
     updates::Manifest m = release("2", body);
     route("/2/client", c.reply);
+    clearHits();
     auto got = u.Update(ctx, m, nullptr);
     ASSERT_FALSE(got) << c.name;
-    EXPECT_TRUE(got.error().message().starts_with(c.err))
-        << c.name << ": " << got.error().message();
+    EXPECT_EQ(got.error().message(), c.err) << c.name;
+    EXPECT_EQ(clearHits().size(), 1u) << c.name << ": not retried";
     EXPECT_EQ(u.Installed(), "1") << c.name;
     EXPECT_EQ(readFile(u.clientPath("1")), old_client) << c.name;
     EXPECT_FALSE(fs::exists(u.clientPath("2"))) << c.name;
@@ -496,20 +523,332 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
 
   EXPECT_FALSE(u.Launch("")) << "the previous version still starts";
   EXPECT_EQ(waitForLog(u.Dir + "/client.log", "old"), "old\n");
+}
 
-  // A launcher killed mid-download leaves its temporary file behind; the next update succeeds
-  // and removes it once no download can still be writing it (another launcher's may be).
-  std::string stale = u.Dir + "/versions/2/.download-abc123";
-  std::string fresh = u.Dir + "/versions/2/.download-def456";
-  writeFile(stale, "new cl");
-  writeFile(fresh, "new");
-  fs::last_write_time(stale,
-                      fs::file_time_type::clock::now() - DownloadTimeout - std::chrono::seconds(1));
-  auto next = u.Update(ctx, release("2", body), nullptr);
-  ASSERT_TRUE(next) << next.error().message();
-  EXPECT_EQ(u.Installed(), "2");
+TEST_F(UpdaterTest, TransientFailuresAreRetried) {
+  std::string body(50000, 'b');
+  Reply ok = Reply::Body(body);
+  ok.ranges = true;
+  Reply cut = ok;
+  cut.cutAt = 20000;
+  Reply limited = Reply::Status(429, "Too Many Requests");
+  Reply later = Reply::Status(503, "Service Unavailable");
+  later.headers.emplace_back("Retry-After", "0");
+  updates::Manifest m = release("1", body);
+  routes_in_turn("/1/client", {later, limited, cut, ok});
+  std::vector<Report> reports;
+  log::Captured logged;
+  auto got = u.Update(ctx, m, [&](const Report& r) { reports.push_back(r); });
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(clearHits().size(), 4u);
+  EXPECT_EQ(server->ranges(), (std::vector<std::string>{"", "", "", "bytes=20000-"}));
+  // The window sees each wait and the attempt that resumed.
+  std::vector<int> waits;
+  for (const Report& r : reports) {
+    EXPECT_EQ(r.total, 50000);
+    EXPECT_EQ(r.retries, 3);
+    if (r.retryIn > 0 && (waits.empty() || waits.back() != r.retry)) waits.push_back(r.retry);
+  }
+  EXPECT_EQ(waits, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                          [](const Report& r) { return r.resumedAt == 20000 && r.retry == 3; }));
+  EXPECT_EQ(reports.back().done, 50000);
+  int retryLines = 0;
+  for (const std::string& line : logged.lines) retryLines += line.find(": retry ") != npos;
+  EXPECT_EQ(retryLines, 3);
+  EXPECT_TRUE(std::any_of(logged.lines.begin(), logged.lines.end(), [](const std::string& l) {
+    return l == "updater: download started: 1/client, 50000 bytes, from byte 20000\n";
+  }));
+
+  // Three retries, then the last failure is the answer; the bytes on disk stay for next time.
+  updates::Manifest two = release("2", body);
+  route("/2/client", cut);
+  clearHits();
+  got = u.Update(ctx, two, nullptr);
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().message().starts_with("updater: download: ")) << got.error().message();
+  EXPECT_EQ(clearHits().size(), 4u);
+  EXPECT_EQ(u.Installed(), "1");
+  std::vector<std::string> partial = leftovers(u.Dir);
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(fs::file_size(partial[0]), 20000u);
+
+  // A refused connection is retried too.
+  Updater closed = u;
+  closed.URL = "http://127.0.0.1:9/";
+  logged.lines.clear();
+  got = closed.Update(ctx, release("3", body), nullptr);
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().message().starts_with("updater: download: Get "))
+      << got.error().message();
+  retryLines = 0;
+  for (const std::string& line : logged.lines) retryLines += line.find(": retry ") != npos;
+  EXPECT_EQ(retryLines, 3);
+}
+
+// A download cut part way continues from the bytes on disk in the next run, with a range
+// request, and the bytes sent in all stay close to the file's size.
+TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
+  u.limits.retryWaits.clear();  // each run tries once, as a Retry or a new launcher would
+  std::string body;
+  for (int i = 0; i < 400000; i++) body += char('a' + i % 26);
+  updates::Manifest m = release("1", body);
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  Reply cut = whole;
+  cut.cutAt = 200000;
+  route("/1/client", cut);
+  auto first = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(u.Installed(), "");
+
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::vector<std::string> ranges;  // the Range headers of the next run's requests
+    std::int64_t sent;                // the body bytes that run needs
+    std::int64_t sentAtMost;          // and may be sent (a refused answer's bytes in flight)
+  };
+  Reply ignored = Reply::Body(body);  // ignores the range: a clean restart on its 200 body
+  Reply wrongStart = whole;
+  wrongStart.contentRange = "bytes 0-399999/400000";
+  Reply wrongTotal = whole;
+  wrongTotal.contentRange = "bytes 200000-399999/400001";
+  const std::vector<std::string> resumed = {"bytes=200000-"};
+  const std::vector<std::string> again = {"bytes=200000-", ""};
+  Case cases[] = {
+      {"honoured", whole, resumed, 200000, 200000},
+      {"ignored", ignored, resumed, 400000, 400000},
+      {"wrong start", wrongStart, again, 400000, 600000},
+      {"wrong total", wrongTotal, again, 400000, 600000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(u.Dir + "/current");
+    fs::remove_all(u.Dir + "/versions/1/client");
+    writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256,
+              body.substr(0, 200000));
+    route("/1/client", c.reply);
+    auto ranges = server->ranges().size();
+    auto sent = server->bytesSent();
+    std::vector<Report> reports;
+    auto got = u.Update(ctx, m, [&](const Report& r) { reports.push_back(r); });
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(readFile(u.clientPath("1")), body);
+    EXPECT_GE(server->bytesSent() - sent, c.sent);
+    EXPECT_LE(server->bytesSent() - sent, c.sentAtMost);
+    // The cut run and the resumed one: under 1.1 times the file in all.
+    if (c.name == "honoured") EXPECT_LT(double(server->bytesSent()), 1.1 * double(body.size()));
+    auto all = server->ranges();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()), c.ranges);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().done, 200000) << "kept bytes count as done";
+    EXPECT_EQ(reports.front().resumedAt, 200000);
+    EXPECT_EQ(reports.back().done, 400000);
+    EXPECT_TRUE(leftovers(u.Dir).empty());
+  }
+  // A kept prefix that is not the file's: the digest fails, the partial file goes, no retry.
+  fs::remove_all(u.Dir + "/current");
+  fs::remove_all(u.Dir + "/versions/1/client");
+  std::string bad = body.substr(0, 200000);
+  bad[5] = '!';
+  writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
+  route("/1/client", whole);
+  clearHits();
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "updater: 1/client isn't the file listed (its SHA-256 differs)");
+  EXPECT_EQ(clearHits().size(), 1u);
+  EXPECT_TRUE(leftovers(u.Dir).empty());
+  EXPECT_EQ(u.Installed(), "");
+}
+
+TEST_F(UpdaterTest, TheStallRule) {
+  u.limits.stall = std::chrono::milliseconds(1500);
+  u.limits.retryWaits.clear();
+  std::string body(100000, 's');
+  updates::Manifest m = release("1", body);
+  Reply slow = Reply::Body(body);
+  slow.ranges = true;
+  slow.stallAt = 1000;
+  slow.stallFor = std::chrono::milliseconds(5000);
+
+  // Longer than the limit: the transfer fails with its reason; the bytes so far are reported
+  // (not only whole buffers) and kept.
+  route("/1/client", slow);
+  std::int64_t seen = 0;
+  auto start = std::chrono::steady_clock::now();
+  auto got = u.Update(ctx, m, [&](const Report& r) { seen = std::max(seen, r.done); });
+  ASSERT_FALSE(got);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(got.error().message(), "updater: download: no byte arrived for 1.5 s");
+  EXPECT_EQ(seen, 1000);
+  ASSERT_EQ(leftovers(u.Dir).size(), 1u);
+  EXPECT_EQ(fs::file_size(leftovers(u.Dir)[0]), 1000u);
+
+  // Shorter than the limit: the transfer waits it out, in one request, and resumes the kept
+  // bytes.
+  slow.stallAt = 50000;
+  slow.stallFor = std::chrono::milliseconds(300);
+  route("/1/client", slow);
+  clearHits();
+  got = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(clearHits().size(), 1u);
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+
+  // With retries, a stalled transfer continues where it stopped.
+  u.limits.retryWaits = {std::chrono::milliseconds(10)};
+  slow.stallAt = 30000;
+  slow.stallFor = std::chrono::milliseconds(5000);
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  updates::Manifest two = release("2", body);
+  routes_in_turn("/2/client", {slow, whole});
+  got = u.Update(ctx, two, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(server->ranges().back(), "bytes=30000-");
+}
+
+TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
+  std::string body = "client two";
+  updates::Manifest m = release("2", body);
+  std::string mine = u.Dir + "/versions/2/.download-" + m.Client[kPlatform].SHA256;
+  std::string foreign = u.Dir + "/versions/2/.download-" + std::string(64, 'a');
+  std::string orphan = u.Dir + "/versions/2/.download-abc123";  // an older launcher's
+  std::string readyOne = u.Dir + "/versions/1/.download-" + std::string(64, 'b');
+  std::string stateOld = u.Dir + "/.current-Xy12Zw";
+  std::string stateNew = u.Dir + "/.highest-Qr34St";
+  installFake("1");
+  writeFile(mine, "client");
+  for (const std::string& f : {foreign, orphan, readyOne, stateOld, stateNew}) writeFile(f, "x");
+  fs::last_write_time(stateOld, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  route("/2/client", whole);
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(server->ranges().back(), "bytes=6-") << "its own partial file is resumed";
   EXPECT_EQ(readFile(u.clientPath("2")), body);
-  EXPECT_EQ(leftovers(u.Dir), std::vector<std::string>{fresh});
+  EXPECT_TRUE(leftovers(u.Dir).empty());
+  EXPECT_FALSE(fs::exists(stateOld));
+  EXPECT_TRUE(fs::exists(stateNew)) << "another launcher may be writing it right now";
+}
+
+// Two launchers on one folder: one installs, the other waits for the lock and then finds the
+// version installed; the file is sent once.
+TEST_F(UpdaterTest, TwoUpdatersRacingInOneFolder) {
+  std::string body(300000, 'r');
+  updates::Manifest m = release("1", body);
+  Reply slow = Reply::Body(body);
+  slow.stallAt = 1000;
+  slow.stallFor = std::chrono::milliseconds(500);
+  route("/1/client", slow);
+  Updater other = u;
+  Result<bool> results[2];
+  std::thread a([&] { results[0] = u.Update(ctx, m, nullptr); });
+  std::thread b([&] { results[1] = other.Update(ctx, m, nullptr); });
+  a.join();
+  b.join();
+  ASSERT_TRUE(results[0]) << results[0].error().message();
+  ASSERT_TRUE(results[1]) << results[1].error().message();
+  EXPECT_NE(*results[0], *results[1]) << "one installs, the other finds it installed";
+  EXPECT_EQ(server->bytesSent(), std::int64_t(body.size()));
+  EXPECT_EQ(u.Installed(), "1");
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_TRUE(leftovers(u.Dir).empty());
+  EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
+
+  // While another holds the folder, the update says that it waits, and goes on once it may.
+  int held = ::open((u.Dir + "/update.lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::atomic<bool> waiting{false};
+  updates::Manifest two = release("2", body);
+  std::thread c([&] {
+    results[0] = u.Update(ctx, two, [&](const Report& r) {
+      if (r.waiting) waiting = true;
+    });
+  });
+  for (int i = 0; i < 2000 && !waiting; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(u.Installed(), "1");
+  ::close(held);
+  c.join();
+  ASSERT_TRUE(results[0]) << results[0].error().message();
+  EXPECT_TRUE(*results[0]);
+  EXPECT_EQ(u.Installed(), "2");
+}
+
+// The signed list stays beside the installed files; -verify and -repair work from it.
+TEST_F(UpdaterTest, VerifyAndRepair) {
+  std::string body = "#!/bin/sh\necho one\n";
+  updates::Manifest m = release("1", body);
+  publish(m);
+  EXPECT_EQ(u.Verify().error().message(),
+            "updater: the game isn't installed yet: it needs one update first");
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
+  EXPECT_EQ(readFile(u.Dir + "/versions/1/manifest.json"), updates::ManifestJSON(m));
+  EXPECT_TRUE(fs::exists(u.Dir + "/versions/1/manifest.json.sig"));
+  auto states = [&] {
+    std::vector<std::string> out;
+    auto got = u.Verify();
+    EXPECT_TRUE(got) << got.error().message();
+    if (got)
+      for (const auto& f : *got) out.push_back(f.path + " " + StateName(f.state));
+    return out;
+  };
+  const std::string path = u.clientPath("1");
+  EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
+
+  struct Case {
+    std::string name;
+    std::function<void()> harm;
+    std::string state;
+    bool installed;  // Installed still names the version (sizes only, no digest)
+  } cases[] = {
+      {"flipped byte",
+       [&] {
+         std::string flipped = body;
+         flipped[3] ^= 1;
+         writeFile(path, flipped, 0755);
+       },
+       "damaged", true},
+      {"truncated", [&] { writeFile(path, "", 0755); }, "damaged", false},
+      {"missing", [&] { fs::remove(path); }, "missing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.harm();
+    EXPECT_EQ(states(), std::vector<std::string>{path + " " + c.state});
+    EXPECT_EQ(u.Installed(), c.installed ? "1" : "");
+    Error repaired = u.Repair(ctx, nullptr);
+    ASSERT_FALSE(repaired) << repaired.message();
+    EXPECT_EQ(readFile(path), body);
+    EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
+    EXPECT_EQ(u.Installed(), "1");
+  }
+
+  // A kept list that is not the signed one is refused, and nothing is downloaded.
+  writeFile(u.Dir + "/versions/1/manifest.json", updates::ManifestJSON(m) + " ");
+  EXPECT_EQ(u.Verify().error().message(),
+            "updater: the release list kept for 1: updates: the list isn't signed by the release "
+            "key");
+  clearHits();
+  EXPECT_TRUE(u.Repair(ctx, nullptr));
+  EXPECT_TRUE(clearHits().empty());
+
+  // A version installed before lists were kept gets the list of the next check that offers it.
+  fs::remove(u.Dir + "/versions/1/manifest.json");
+  fs::remove(u.Dir + "/versions/1/manifest.json.sig");
+  checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(u.Update(ctx, *checked, nullptr).value_or(true), false);
+  EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
 }
 
 TEST_F(UpdaterTest, TrailersAfterTheBodyChangeNothing) {

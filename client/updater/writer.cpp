@@ -8,13 +8,26 @@
 
 namespace kestrel::updater {
 
-Writer::Writer(int fd, std::string path, EVP_MD_CTX* sha)
-    : fd_(fd), path_(std::move(path)), sha_(sha), buffers_(kBuffers) {
+Writer::Writer(int fd, std::string path, EVP_MD_CTX* sha, std::int64_t kept, bool flushing)
+    : fd_(fd),
+      path_(std::move(path)),
+      sha_(sha),
+      buffers_(kBuffers),
+      kept_(kept),
+      flushing_(flushing) {
   for (std::size_t i = 0; i < kBuffers; i++) {
     buffers_[i].reserve(kChunk);
     free_.push_back(int(i));
   }
-  thread_ = std::thread([this] { run(); });
+  // A thread that cannot start leaves none running behind the exception.
+  try {
+    thread_ = std::thread([this] { run(); });
+    hasher_ = std::thread([this] { hashLoop(); });
+    if (flushing_) flusher_ = std::thread([this] { flushLoop(); });
+  } catch (...) {
+    (void)finish();
+    throw;
+  }
 }
 
 Writer::~Writer() {
@@ -35,14 +48,14 @@ bool Writer::push(const char* data, std::size_t n) {
     buf.insert(buf.end(), data, data + take);
     data += take;
     n -= take;
-    if (buf.size() == kChunk) queueCurrent();
+    if (buf.size() == kChunk) queuePartial();
   }
   std::lock_guard lock(mu_);
   return !failed_;
 }
 
-void Writer::queueCurrent() {
-  if (current_ < 0) return;
+void Writer::queuePartial() {
+  if (current_ < 0 || buffers_[std::size_t(current_)].empty()) return;
   std::lock_guard lock(mu_);
   full_.push_back(current_);
   current_ = -1;
@@ -51,13 +64,28 @@ void Writer::queueCurrent() {
 
 Error Writer::finish() {
   if (!thread_.joinable()) return err_;
-  if (current_ >= 0 && !buffers_[std::size_t(current_)].empty()) queueCurrent();
+  queuePartial();
   {
     std::lock_guard lock(mu_);
     done_ = true;
     cv_.notify_all();
   }
   thread_.join();
+  {
+    std::lock_guard lock(hashMu_);
+    hashStop_ = true;
+    hashCv_.notify_all();
+  }
+  if (hasher_.joinable()) hasher_.join();
+  if (!err_) err_ = hashErr_;
+  if (flusher_.joinable()) {
+    {
+      std::lock_guard lock(flushMu_);
+      flushStop_ = true;
+      flushCv_.notify_all();
+    }
+    flusher_.join();
+  }
   return err_;
 }
 
@@ -85,8 +113,19 @@ void Writer::run() {
       off += std::size_t(w);
     }
     if (!skip && !err) {
-      EVP_DigestUpdate(sha_, buf.data(), buf.size());
-      written_ += std::int64_t(buf.size());
+      std::int64_t now;
+      {
+        std::lock_guard lock(hashMu_);
+        now = written_ += std::int64_t(buf.size());
+        hashCv_.notify_all();
+      }
+      if (flushing_) {
+        std::lock_guard lock(flushMu_);
+        if (now - flushAsked_ >= kFlushEvery) {
+          flushAsked_ = now;
+          flushCv_.notify_all();
+        }
+      }
     }
     std::lock_guard lock(mu_);
     if (err) {
@@ -96,6 +135,46 @@ void Writer::run() {
     buf.clear();
     free_.push_back(index);
     cv_.notify_all();
+  }
+}
+
+void Writer::hashLoop() {
+  std::vector<char> buf(1 << 20);
+  std::int64_t at = 0;
+  for (;;) {
+    std::int64_t end;
+    {
+      std::unique_lock lock(hashMu_);
+      hashCv_.wait(lock, [&] { return hashStop_ || kept_ + written_ > at; });
+      end = kept_ + written_;
+      if (end <= at) return;  // stopped, and digested to the end
+    }
+    while (at < end) {
+      std::size_t want = std::size_t(std::min<std::int64_t>(end - at, std::int64_t(buf.size())));
+      ssize_t got = ::pread(fd_, buf.data(), want, off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        std::lock_guard lock(hashMu_);
+        hashErr_ = got < 0 ? SystemError("read", path_, errno)
+                           : Errorf("read %s: the file ended early", path_.c_str());
+        return;
+      }
+      EVP_DigestUpdate(sha_, buf.data(), std::size_t(got));
+      at += got;
+    }
+  }
+}
+
+void Writer::flushLoop() {
+  std::unique_lock lock(flushMu_);
+  for (;;) {
+    flushCv_.wait(lock, [this] { return flushStop_ || flushAsked_ > flushedAt_; });
+    if (flushStop_) return;
+    flushedAt_ = flushAsked_;
+    lock.unlock();
+    // Only a head start for the flush before the rename, which reports failures: none here.
+    (void)::fsync(fd_);
+    lock.lock();
   }
 }
 

@@ -222,6 +222,11 @@ Result<Time> ParseTime(std::string_view s) {
   if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return bad();
   Time t = time_point_cast<microseconds>(sys_days{ymd}) + hours{h} + minutes{mi} + seconds{se} +
            microseconds{micros} - minutes{offset_minutes};
+  // An offset can carry a time past either end of the four-digit years in UTC, which FormatTime
+  // could not write back.
+  int utcYear = int(year_month_day{floor<days>(t)}.year());
+  if (utcYear < 0 || utcYear > 9999)
+    return Fail(Errorf("%s is out of range (years 0000 to 9999 in UTC)", Quote(s).c_str()));
   return t;
 }
 

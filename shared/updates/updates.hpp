@@ -111,6 +111,8 @@ std::string ManifestJSON(const Manifest& m);
 // RFC 3339 date-time text <-> Time. ParseTime accepts "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+hh:mm|
 // -hh:mm)", "T" and "Z" also in lower case (fraction truncated to microseconds; no leap second);
 // FormatTime writes UTC with "Z" and the fraction only when not zero, e.g. "2026-12-01T10:00:00Z".
+// ParseTime refuses a time whose UTC year lies outside 0000 to 9999, so that
+// ParseTime(FormatTime(t)) == t for every t it accepts.
 Result<Time> ParseTime(std::string_view text);
 std::string FormatTime(Time t);
 

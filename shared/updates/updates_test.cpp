@@ -333,15 +333,30 @@ TEST(Time, ParseAndFormat) {
       {"2026-12-01T10:00:00Z ", false, ""},
       {"26-12-01T10:00:00Z", false, ""},
       {"", false, ""},
+      {"0000-01-01T00:00:00Z", true, "0000-01-01T00:00:00Z"},
+      {"0000-01-01T01:15:01+01:00", true, "0000-01-01T00:15:01Z"},
+      {"9999-12-31T23:59:59.999999Z", true, "9999-12-31T23:59:59.999999Z"},
+      {"0001-01-01T00:15:01+01:00", true, "0000-12-31T23:15:01Z"},
+      {"1969-12-31T23:59:59.5-00:30", true, "1970-01-01T00:29:59.5Z"},
   };
   for (const auto& c : cases) {
     auto t = ParseTime(c.text);
     ASSERT_EQ(t.has_value(), c.ok) << c.text;
     if (t) {
       EXPECT_EQ(FormatTime(*t), c.utc) << c.text;
+      // Whatever is accepted comes back as the same time from what FormatTime writes.
+      auto again = ParseTime(FormatTime(*t));
+      ASSERT_TRUE(again) << c.text;
+      EXPECT_EQ(*again, *t) << c.text;
     } else {
       EXPECT_EQ(t.error().message(), Quote(c.text) + " isn't an RFC 3339 date-time");
     }
+  }
+  // Offsets that carry the time past either end of the four-digit years in UTC.
+  for (const char* text : {"0000-01-01T00:15:01+01:00", "9999-12-31T23:30:00-01:00"}) {
+    auto t = ParseTime(text);
+    ASSERT_FALSE(t) << text;
+    EXPECT_EQ(t.error().message(), Quote(text) + " is out of range (years 0000 to 9999 in UTC)");
   }
   EXPECT_EQ(*ParseTime("0001-01-01T00:00:00Z"), ZeroTime);
 }

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -122,6 +124,57 @@ TEST_F(EndToEnd, LauncherInstallsAndStartsTheDemoClient) {
   EXPECT_NE(testrun::ReadFile(clientLog).find("SERVER_ADDR=ws://127.0.0.1:7777/\n"),
             std::string::npos)
       << testrun::ReadFile(clientLog) << log;
+}
+
+// -verify checks the installed files against the list kept beside them; -repair downloads
+// again what is damaged or missing.
+TEST_F(EndToEnd, VerifyAndRepairTheInstalledGame) {
+  testrun::Ran r = testrun::Run(program, args(), env, root);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string path = dir + "/versions/1.0.0/client";
+  const std::vector<std::string> verify = {"-verify"};
+  std::vector<std::string> repair = args();
+  repair.push_back("-repair");
+
+  r = testrun::Run(program, verify, env, root);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, path + ": ok\n");
+
+  struct Case {
+    const char* name;
+    std::function<void()> harm;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"flipped byte",
+       [&] {
+         std::string flipped = client;
+         flipped[100] ^= 1;
+         std::ofstream(path, std::ios::binary) << flipped;
+       },
+       "damaged"},
+      {"truncated", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc); }, "damaged"},
+      {"missing", [&] { fs::remove(path); }, "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.harm();
+    r = testrun::Run(program, verify, env, root);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, path + ": " + c.state + "\n");
+    r = testrun::Run(program, repair, env, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, path + ": " + c.state + "\n" + path + ": repaired\n");
+    EXPECT_EQ(testrun::ReadFile(path), client);
+    r = testrun::Run(program, verify, env, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  // The log of every run is kept, the figures of each step in it.
+  const std::string log = testrun::ReadFile(dir + "/launcher.log");
+  for (const char* step : {"updater: list checked: version 1.0.0 (", "updater: download started: ",
+                           "updater: installed 1.0.0: ", "updater: launched ",
+                           "updater: repaired 1.0.0: 1 files downloaded again"})
+    EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
 }
 
 #ifdef __linux__

@@ -86,6 +86,7 @@ TEST(WindowOnFailure, EveryFailureShowsStatusProblemAndToolbar) {
     auto u = updater::Updater::New(url, options);
     ASSERT_TRUE(u.has_value()) << u.error().message();
     u->Dir = root + "/Kestrelmark";
+    u->limits.retryWaits.clear();  // a cut is retried; here the first failure is the answer
     auto made = launcher::Launcher::New(std::make_shared<UpdaterEngine>(std::move(*u)), "", "");
     ASSERT_TRUE(made.has_value());
     std::shared_ptr<launcher::Launcher> l = std::move(*made);

@@ -1,4 +1,5 @@
-// kestrelmark-launcher: prints the versions, rolls back, or runs the launcher window.
+// kestrelmark-launcher: prints the versions, rolls back, checks or repairs the installed game, or
+// runs the launcher window.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,9 +13,9 @@
 #include "client/app/app.hpp"
 #include "client/cmd/launcher/first_frame_exit.hpp"
 #include "client/cmd/launcher/flags.hpp"
+#include "client/cmd/launcher/logfile.hpp"
 #include "client/cmd/launcher/updater_engine.hpp"
 #include "client/icons/icons.hpp"
-#include "client/launcher/folders.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
@@ -31,6 +32,8 @@ struct Flags {
   std::string server;
   bool rollback = false;
   bool version = false;
+  bool verify = false;
+  bool repair = false;
 };
 
 constexpr int kWindowW = 520, kWindowH = 260;
@@ -56,25 +59,13 @@ std::string shownVersion() {
   return std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
 }
 
-// openLogFile creates the installation folder and opens "launcher.log" there, truncated, for the
-// window run. nullptr when either fails: the log then stays on standard error, silently.
-std::FILE* openLogFile(const std::string& dir) {
-  if (launcher::MakeFolders(dir)) return nullptr;
-  std::string path = launcher::JoinPath(dir, "launcher.log");
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "w+");
-  if (!f) ::close(fd);
-  return f;
-}
-
 // runWindow opens the launcher window and runs it until the game has started or the user
 // leaves. It never returns: the process ends without waiting for the background run, which may
 // still be checking or downloading when the window is closed.
 [[noreturn]] void runWindow(updater::Updater u, const Flags& flags, std::int64_t started) {
   const std::string title = updater::Title(u.Kind);
   const std::string dir = u.Dir;
-  std::FILE* logFile = openLogFile(dir);
+  std::FILE* logFile = OpenLogFile(dir, updater::MaxLogSize);
   log::SetFile(logFile);
   log::Printf("%s launcher %s (%s), game installed: %s, in %s", title.c_str(),
               shownVersion().c_str(), u.Platform.c_str(), Quote(u.Installed()).c_str(),
@@ -104,6 +95,38 @@ std::FILE* openLogFile(const std::string& dir) {
   std::_Exit(0);
 }
 
+// checkFiles prints one line per file of the current version ("<path>: ok", "damaged" or
+// "missing"); with repair it then downloads again what is not intact. Exit status 0 when the
+// version is whole (at the end), 1 otherwise.
+int checkFiles(updater::Updater& u, bool repair) {
+  std::FILE* logFile = nullptr;
+  if (repair) {
+    logFile = OpenLogFile(u.Dir, updater::MaxLogSize);
+    log::SetFile(logFile);
+  }
+  auto checks = u.Verify();
+  if (!checks) {
+    std::fprintf(stderr, "%s\n", checks.error().message().c_str());
+    return 1;
+  }
+  bool whole = true;
+  for (const auto& c : *checks) {
+    std::printf("%s: %s\n", c.path.c_str(), updater::StateName(c.state));
+    whole = whole && c.state == updater::Updater::FileState::ok;
+  }
+  std::fflush(stdout);
+  if (whole || !repair) return whole ? 0 : 1;
+  if (Error err = u.Repair(Context::Background(), nullptr)) {
+    log::Print(err.message());
+    std::fprintf(stderr, "%s\n", err.message().c_str());
+    return 1;
+  }
+  for (const auto& c : *checks) {
+    if (c.state != updater::Updater::FileState::ok) std::printf("%s: repaired\n", c.path.c_str());
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
   const std::int64_t started = MonotonicNanos();
   initModules();
@@ -115,6 +138,10 @@ int run(int argc, char** argv) {
   set.Text("server", &flags.server, "the game server (default: the release's)");
   set.Switch("rollback", &flags.rollback, "go back to the version installed before this one");
   set.Switch("version", &flags.version, "print the launcher's version and the game's installed");
+  set.Switch("verify", &flags.verify,
+             "check the installed game's files against the signed list they came with");
+  set.Switch("repair", &flags.repair,
+             "check the installed game's files and download again what is damaged or missing");
   if (Error err = set.Parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
     if (Is(err, ErrHelp)) {
       std::fputs(set.Usage().c_str(), stderr);
@@ -144,6 +171,7 @@ int run(int argc, char** argv) {
     std::printf("%s %s is current again.\n", title.c_str(), now->c_str());
     return 0;
   }
+  if (flags.verify || flags.repair) return checkFiles(*u, flags.repair);
   runWindow(std::move(*u), flags, started);
 }
 

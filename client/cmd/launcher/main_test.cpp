@@ -153,7 +153,7 @@ TEST_F(LauncherCommand, Rollback) {
 }
 
 TEST_F(LauncherCommand, MalformedLineAndHelp) {
-  const std::string usageStart = "Usage of kestrelmark-launcher:\n  -rollback\n";
+  const std::string usageStart = "Usage of kestrelmark-launcher:\n  -repair\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -189,20 +189,26 @@ TEST_F(LauncherCommand, NoConfigurationFolderIsLogged) {
   EXPECT_EQ(r.err.substr(20, 27), "updater: where to install: ") << r.err;
 }
 
-// The window run starts its log afresh in the installation folder and opens the window; when
-// the log file or the folder cannot be made it logs to standard error only and opens the window
-// all the same. The updates address is a closed loopback port, so nothing leaves this machine;
-// the launcher is told to end once its first frame is on the screen.
+// The window run appends to the log in the installation folder (moving a full one aside) and
+// opens the window; when the log file or the folder cannot be made it logs to standard error
+// only and opens the window all the same. The updates address is a closed loopback port, so nothing
+// leaves this machine; the launcher is told to end once its first frame is on the screen.
 TEST_F(LauncherCommand, WindowRunStartsTheLogAndOpensTheWindow) {
   struct Case {
     const char* name;
     std::function<void()> prepare;
     std::string installed;  // as the start line quotes it
     bool logFile;           // the log file can be written
+    std::string kept;       // what launcher.log starts with before this run's lines
+    std::string moved;      // what launcher.log.1 holds afterwards
   };
+  const std::string previous = "the previous run's log\n";
+  const std::string full(updater::MaxLogSize, 'x');
   const Case cases[] = {
-      {"previous log truncated",
-       [&] { writeFile(dir + "/launcher.log", "the previous run's log\n"); }, "\"\"", true},
+      {"previous log kept", [&] { writeFile(dir + "/launcher.log", previous); }, "\"\"", true,
+       previous, ""},
+      {"full log moved aside", [&] { writeFile(dir + "/launcher.log", full); }, "\"\"", true, "",
+       full},
       {"installed version quoted",
        [&] {
          install("1.2");
@@ -228,9 +234,11 @@ TEST_F(LauncherCommand, WindowRunStartsTheLogAndOpensTheWindow) {
     EXPECT_NE(r.err.find(startLine), std::string::npos) << r.err;
     if (!c.logFile) continue;
     std::string log = readFile(dir + "/launcher.log");
+    ASSERT_TRUE(log.starts_with(c.kept));
+    log = log.substr(c.kept.size());
     EXPECT_TRUE(datePrefixed(log)) << log;
     EXPECT_TRUE(log.substr(20).starts_with(startLine)) << log;
-    EXPECT_EQ(log.find("previous run"), std::string::npos) << log;
+    EXPECT_EQ(readFile(dir + "/launcher.log.1"), c.moved);
     // Made for reading and writing by all, less what the file-creation mask takes away.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -1,5 +1,5 @@
 // UpdaterEngine lets the launcher drive the real installation: it forwards the four engine
-// operations to an Updater. The updater itself knows nothing of the launcher.
+// operations, and Repair, to an Updater. The updater itself knows nothing of the launcher.
 #pragma once
 
 #include <string>
@@ -20,6 +20,9 @@ class UpdaterEngine : public launcher::Engine {
   Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
                       launcher::Progress progress) override {
     return updater_.Update(ctx, manifest, progress);
+  }
+  Error Repair(const Context& ctx, launcher::Progress progress) override {
+    return updater_.Repair(ctx, progress);
   }
 
  private:

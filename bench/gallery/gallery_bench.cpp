@@ -1,0 +1,67 @@
+// One gallery tick of the lists scene with its script played up to the drag in progress (the
+// marked rows held over the stash): Update builds the bar and the three windows around the
+// 1,000-row list, Draw fills the 1920 x 1080 screen and presents the 960 x 540 canvas at x2.
+// Target: under 3 ms a tick.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/cmd/gallery/gallery.hpp"
+#include "client/icons/icons.hpp"
+
+namespace kestrel::gallery {
+namespace {
+
+constexpr int kScale = 2;
+
+void check(const Error& err) {
+  if (err) {
+    std::fprintf(stderr, "gallery_bench: %s\n", err.message().c_str());
+    std::exit(1);
+  }
+}
+
+// The scripted devices at scale 2: the script's pointer is in logical pixels.
+app::Devices scaled(app::Devices d) {
+  d.PointerX *= kScale;
+  d.PointerY *= kScale;
+  return d;
+}
+
+void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
+  check(icons::Init());
+  auto themes = BuiltInThemes();
+  if (!themes) check(themes.error());
+  Gallery g(*themes, kScale);
+  g.UseTheme(3);
+  g.Show(2);
+  app::Headless run(g, kWidth * kScale, kHeight * kScale);
+  check(run.Tick(app::Devices()));
+  check(run.Tick(app::Devices()));
+  app::Devices last;
+  for (int step = 0;; step++) {
+    std::optional<app::Devices> d = g.Current().Script(step);
+    if (!d) break;
+    last = scaled(*d);
+    check(run.Tick(last));
+  }
+  if (!g.Dragging()) check(Errorf("the lists script left no drag in progress"));
+  // Every measured tick keeps the button held where the script left it: the drag goes on.
+  last.ButtonDown = {};
+  last.KeysDown.clear();
+  auto screen = *gfx::Image::New(kWidth * kScale, kHeight * kScale);
+  for (auto _ : state) {
+    check(run.Tick(last));
+    g.Draw(screen);
+    benchmark::DoNotOptimize(screen.At(960, 540));
+  }
+  state.SetLabel("target < 3 ms");
+}
+BENCHMARK(BM_ListsSceneWithDragAt1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace kestrel::gallery

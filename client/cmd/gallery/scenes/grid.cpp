@@ -1,0 +1,146 @@
+// Grids and the paperdoll: a bag of item slots whose items are dragged between cells or onto
+// the figure; the paperdoll places equipment slots on a blocky figure; a socket strip shows a
+// verdict (a tick or a cross) while something is dragged over a socket.
+#include <algorithm>
+
+#include "client/cmd/gallery/gallery.hpp"
+#include "client/ui/grid.hpp"
+#include "client/ui/paperdoll.hpp"
+#include "client/ui/socket.hpp"
+#include "client/ui/window.hpp"
+
+namespace kestrel::gallery {
+
+namespace {
+
+using ui::Tone;
+
+const char* kBag[] = {"item:iron_sword",
+                      "item:apple",
+                      "item:rope",
+                      "",
+                      "item:potion_healing",
+                      "item:leather_boots",
+                      "item:iron_helmet",
+                      "",
+                      "item:lantern",
+                      "item:ruby",
+                      "",
+                      "item:coal",
+                      "item:steel_shield",
+                      "",
+                      "item:bottle_rum",
+                      "item:oak_log",
+                      "item:gold",
+                      "",
+                      "item:fishing_rod",
+                      "item:chart"};
+
+class GridScene : public Scene {
+ public:
+  GridScene() {
+    int n = 0;
+    for (const char* icon : kBag)
+      bag_.push_back(ui::Cell{.Icon = icon, .Qty = *icon ? 1 + (n++ * 7) % 12 : 0});
+    bag_[0].Equipped = true;
+    bag_[0].Badge = "1";
+  }
+
+  void Build(ui::Frame& f, ui::Rect area) override {
+    const double top = area.Y + f.Theme->Spacing.Margin;
+    ui::Window bag = f.Window(ui::WindowSpec{
+        .Title = "Bag", .Subtitle = "drag items between slots", .X = 16, .Y = top, .Width = 300});
+    ui::RowDrop drop{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; },
+                     .Dropped =
+                         [this](int cell, const ui::DragPayload& p) {
+                           std::swap(bag_[cell], bag_[std::stoi(p.ID)]);
+                         }};
+    // Where cell 4 lies, as the grid lays its cells out: rows of slots two pixels apart.
+    const double pitch = ui::SlotSize(*f.Theme) + 2;
+    const int columns = std::max(1, static_cast<int>((bag.InnerWidth() - 8 + 2) / pitch));
+    potion_ = ui::Rect{bag.x + bag.pad() + (4 % columns) * pitch,
+                       bag.ContentY() + (4 / columns) * pitch, pitch - 2, pitch - 2};
+    ui::Grid(bag, bagState_, bag_,
+             ui::GridOpts{.ClickSelects = true,
+                          .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
+                            if (bag_[cell].Icon.empty()) return std::nullopt;
+                            return ui::DragPayload{.Kind = "bag",
+                                                   .ID = std::to_string(cell),
+                                                   .Icon = bag_[cell].Icon,
+                                                   .Qty = bag_[cell].Qty};
+                          },
+                          .Drop = &drop});
+    bag.Text("Selected: " + label(bagState_.Selected), Tone::Dim);
+    bag.End();
+
+    ui::Window doll = f.Window(ui::WindowSpec{
+        .Title = "Paperdoll", .X = 332, .Y = top, .Width = 300, .Hints = {{"Arrows", "Slot"}}});
+    ui::PaperdollResult r = ui::Paperdoll(doll, dollState_, sockets(), ui::PaperdollOpts{});
+    if (r.Clicked >= 0) dollState_.Selected = r.Clicked;
+    doll.End();
+
+    ui::Window strip = f.Window(ui::WindowSpec{
+        .Title = "Sockets", .Subtitle = "gems only", .X = 648, .Y = top, .Width = 296});
+    std::vector<ui::SocketSpec> specs = {
+        {.Slot = {.Icon = "item:ruby"}, .Label = "Fire", .Mark = "+3", .MarkTone = Tone::Good},
+        {.Slot = {}, .Label = "Empty", .LabelTone = Tone::Dim, .Highlight = true},
+        {.Slot = {.Icon = "item:sapphire"}, .Label = "Frost", .Mark = "+1"},
+    };
+    std::vector<ui::Rect> slots = ui::Sockets(strip, specs);
+    for (const ui::Rect& s : slots) {
+      ui::DropCheck(strip, s, [](const ui::DragPayload& p) { return p.Icon == "item:ruby"; });
+    }
+    if (!slots.empty()) socket_ = slots[1];
+    strip.Text("Drag a bag item over a socket to see whether it fits.", Tone::Dim);
+    strip.End();
+  }
+
+  // Selects the potion, then drags it over the empty socket, which refuses it.
+  std::optional<app::Devices> Script(int step) override {
+    ui::Rect a = potion_;
+    switch (step) {
+      case 0:
+        return PressAt(CentreX(a), CentreY(a));
+      case 1:
+        return HeldAt(CentreX(a) + 10, CentreY(a) + 6);
+      case 2:
+        return HeldAt((CentreX(a) + CentreX(socket_)) / 2, CentreY(a));
+      case 3:  // low and left in the socket, so the dragged item leaves its verdict in view
+        return HeldAt(socket_.X + 2, socket_.Y + socket_.H - 2);
+      default:
+        return std::nullopt;
+    }
+  }
+
+ private:
+  std::string label(int cell) const {
+    if (cell < 0 || cell >= static_cast<int>(bag_.size()) || bag_[cell].Icon.empty()) {
+      return "nothing";
+    }
+    return bag_[cell].Icon.substr(bag_[cell].Icon.find(':') + 1);
+  }
+
+  // Equipment slots in figure cells (16 x 30), from the head down.
+  static std::vector<ui::Socket> sockets() {
+    return {
+        {8, 3, {.Icon = "item:iron_helmet", .Key = "H", .Equipped = true}},
+        {8, 11, {.Icon = "item:leather_chest", .Key = "C"}},
+        {2, 14, {.Icon = "item:iron_sword", .Key = "R", .Equipped = true}},
+        {14, 14, {.Icon = "item:steel_shield", .Key = "L"}},
+        {8, 27, {.Icon = "item:leather_boots", .Qty = 1, .Key = "F", .Dim = true}},
+    };
+  }
+
+  std::vector<ui::Cell> bag_;
+  ui::ListState bagState_;
+  ui::PaperdollState dollState_;
+  ui::Rect potion_, socket_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> MakeGrid() {
+  return std::make_unique<GridScene>();
+}
+
+}  // namespace kestrel::gallery

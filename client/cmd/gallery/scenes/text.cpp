@@ -1,0 +1,80 @@
+// Text: one line shortened with "..." to fit, greedy word wrapping, a sideways title strip,
+// a scrolling text, and every tone of the theme.
+#include "client/cmd/gallery/gallery.hpp"
+#include "client/ui/draw.hpp"
+#include "client/ui/picture.hpp"
+#include "client/ui/window.hpp"
+
+namespace kestrel::gallery {
+
+namespace {
+
+using ui::Tone;
+
+constexpr const char* kTale =
+    "The lighthouse keeper had not seen a ship in forty days when the Kestrel came round the "
+    "point, sails torn and the crew singing anyway. \u201cCurly quotes\u201d \u2014 and dashes "
+    "\u2014 are turned into plain ones before anything is measured\u2026";
+
+class TextScene : public Scene {
+ public:
+  void Build(ui::Frame& f, ui::Rect area) override {
+    const double top = area.Y + f.Theme->Spacing.Margin;
+    const ui::Theme* th = f.Theme;
+
+    ui::Window tones = f.Window(ui::WindowSpec{
+        .Title = "Tones", .Subtitle = "eleven colours", .X = 16, .Y = top, .Width = 200});
+    for (int t = 0; t < ui::ToneCount; t++) {
+      tones.Text(std::string(ui::ToneName(Tone(t))) + " tone", Tone(t));
+    }
+    tones.End();
+
+    ui::Window fit =
+        f.Window(ui::WindowSpec{.Title = "Fit and wrap", .X = 232, .Y = top, .Width = 420});
+    const std::string longName = "Captain Ada Reyes of the merchant ship Kestrel, Harbour Town";
+    fit.Text("Fit to 300, 200 and 100 pixels:", Tone::Section);
+    for (double width : {300.0, 200.0, 100.0}) {
+      fit.Text(ui::Fit(*th, longName, width), Tone::Text);
+    }
+    fit.Divider();
+    fit.Text("Wrapped to the window (Window::Text wraps):", Tone::Section);
+    fit.Text(kTale, Tone::Text);
+    fit.Divider();
+    fit.Text("A scrolling text, four lines at a time:", Tone::Section);
+    scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
+    fit.ScrollText(scroll_, std::string(kTale) + " " + kTale, Tone::Dim, 4);
+    fit.End();
+
+    // Sideways text, as rolled-up windows show their titles; drawn into a picture.
+    ui::Window side =
+        f.Window(ui::WindowSpec{.Title = "Sideways", .X = 668, .Y = top, .Width = 276});
+    side.Text("Text turned a quarter turn, reading top to bottom:", Tone::Dim);
+    ui::Picture(side, 200, [th](gfx::Image& view, ui::Rect a) {
+      const char* words[] = {"Ship's log", "Cargo manifest", "Charts"};
+      const Tone tones[] = {Tone::Title, Tone::Text, Tone::Highlight};
+      for (int i = 0; i < 3; i++) {
+        ui::drawTextSideways(view, *th, words[i], tones[i], a.X + 8 + i * (th->lineH + 16),
+                             a.Y + 4);
+      }
+    });
+    side.End();
+  }
+
+  // Scrolls the text down with the wheel.
+  std::optional<app::Devices> Script(int step) override {
+    if (step > 0) return std::nullopt;
+    return HoverAt(CentreX(scrollArea_), CentreY(scrollArea_)).Scroll(-1);
+  }
+
+ private:
+  ui::ScrollState scroll_;
+  ui::Rect scrollArea_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> MakeText() {
+  return std::make_unique<TextScene>();
+}
+
+}  // namespace kestrel::gallery

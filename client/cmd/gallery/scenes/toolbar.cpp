@@ -1,0 +1,103 @@
+// Toolbars and key hints: text buttons, buttons bound to a key, dropdowns (plain and with
+// icons) and a search box in rows of a window; hints in a window's footer, in a hint bar and
+// bare on the screen. Clicking a hint presses its key on the next tick.
+#include <cmath>
+
+#include "client/cmd/gallery/gallery.hpp"
+#include "client/ui/hints.hpp"
+#include "client/ui/toolbar.hpp"
+#include "client/ui/window.hpp"
+
+namespace kestrel::gallery {
+
+namespace {
+
+using ui::Tone;
+
+const std::vector<std::string> kSorts = {"By name", "By weight", "By value", "Newest first"};
+const std::vector<std::string> kTools = {"Pickaxe", "Axe", "Shovel", "Sickle"};
+const std::vector<std::string> kToolIcons = {"item:iron_pickaxe", "item:iron_axe",
+                                             "item:iron_shovel", "item:iron_sickle"};
+const std::vector<std::string> kCargo = {"Timber", "Rope",   "Nails", "Sailcloth", "Lantern",
+                                         "Anchor", "Barrel", "Crate", "Oar",       "Chart"};
+
+class ToolbarScene : public Scene {
+ public:
+  void Build(ui::Frame& f, ui::Rect area) override {
+    const double top = area.Y + f.Theme->Spacing.Margin;
+    ui::Window w = f.Window(ui::WindowSpec{.Title = "Workshop",
+                                           .Subtitle = "toolbars, dropdowns and search",
+                                           .X = 24,
+                                           .Y = top,
+                                           .Width = 440,
+                                           .Hints = {{"C", "Craft"}, {"Esc", "Close"}}});
+    ui::Toolbar row1(w);
+    if (row1.Button("Repair", false, false)) status_ = "Repaired the hull.";
+    if (row1.KeyButton("Craft", ui::Key::C, false, false)) status_ = "Crafted a barrel.";
+    if (row1.KeyButton("Sell", ui::Key::S, sell_, false)) sell_ = !sell_;
+    row1.Button("Locked", false, true);
+    row1.End();
+
+    ui::Toolbar row2(w);
+    const double sortLeft = row2.x;
+    row2.Dropdown(sortMenu_, sort_, kSorts);
+    sortBox_ = ui::Rect{sortLeft, w.ContentY(), row2.x - sortLeft, row2.h};
+    row2.IconDropdown(toolMenu_, tool_, kTools, kToolIcons);
+    row2.End();
+
+    ui::Toolbar row3(w);
+    row3.Search(search_, "Search the cargo", 0);
+    row3.End();
+
+    std::string needle = ui::lowerASCII(ui::utf8Text(search_.Text));
+    int shown = 0;
+    for (const std::string& c : kCargo) {
+      if (!needle.empty() && ui::lowerASCII(c).find(needle) == std::string::npos) continue;
+      if (shown++ < 4) w.Text(c, Tone::Text);
+    }
+    if (shown > 4) w.Text("... and " + std::to_string(shown - 4) + " more", Tone::Dim);
+    w.Text(status_, Tone::Good);
+    if (f.In->TakeKey(ui::Key::Escape)) status_ = "Escape pressed (a hint can press it too).";
+    w.End();
+
+    // A hint bar with a background, and a bare row of hints, placed anywhere.
+    const std::vector<ui::Hint> hints = {
+        {"W", "Sail"}, {"Space", "Fire"}, {"Tab", "Chart"}, {"M", "Map"}};
+    auto [hw, hh] = ui::HintBarSize(*f.Theme, hints);
+    ui::HintBar(f, hints, std::round((f.W - hw) / 2), f.H - hh - f.Theme->Spacing.Margin);
+    ui::Hints(f, {{"F1", "Help"}, {"F5", "Quick save"}}, 500, top + 4);
+  }
+
+  // Opens the sort dropdown and walks down to its third entry with the arrow keys.
+  std::optional<app::Devices> Script(int step) override {
+    const double x = CentreX(sortBox_), y = CentreY(sortBox_);
+    switch (step) {
+      case 0:
+        return PressAt(x, y);
+      case 1:
+        return ReleaseAt(x, y);
+      case 2:
+        return HoverAt(x, y).Press(ui::Key::ArrowDown);
+      case 3:
+        return HoverAt(x, y).Press(ui::Key::ArrowDown);
+      default:
+        return std::nullopt;
+    }
+  }
+
+ private:
+  ui::DropdownState sortMenu_, toolMenu_;
+  int sort_ = 0, tool_ = 1;
+  bool sell_ = false;
+  ui::PromptState search_{.Text = U"r"};
+  std::string status_ = "Ready.";
+  ui::Rect sortBox_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> MakeToolbar() {
+  return std::make_unique<ToolbarScene>();
+}
+
+}  // namespace kestrel::gallery
