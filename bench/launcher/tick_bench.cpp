@@ -1,6 +1,8 @@
 // One tick of the launcher's window at 520 x 260, as the frame loop runs it: Update (canvas
 // layout, input, a new frame, the window described) and Draw (background, Finish, Present).
 // Installed() goes to a real installation folder on disk each tick, as in the launcher.
+// Phases: checking, downloading, paused (cancelled mid-download), failed, and failed with the
+// details shown for a 60,000-character message (wrapped once, drawn every tick).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,21 +28,20 @@ using namespace std::chrono_literals;
 // the phase asked for until the benchmark ends.
 class Engine : public launcher::Engine {
  public:
-  Engine(updater::Updater u, Phase phase) : updater_(std::move(u)), phase_(phase) {}
-  Result<updates::Manifest> Check(const Context&) override {
-    if (phase_ == Phase::failed) {
-      return Fail(Error::New("updater: the update server can't be reached: connection refused"));
-    }
-    if (phase_ == Phase::checking) wait();
+  Engine(updater::Updater u, Phase phase, std::string failure)
+      : updater_(std::move(u)), phase_(phase), failure_(std::move(failure)) {}
+  Result<updates::Manifest> Check(const Context& ctx) override {
+    if (phase_ == Phase::failed) return Fail(Error::New(failure_));
+    if (phase_ == Phase::checking) wait(ctx);
     updates::Manifest m;
     m.Version = "1.2.0";
     return m;
   }
   std::string Installed() override { return updater_.Installed(); }
   Error Launch(const std::string&) override { return Error(); }
-  Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
+  Result<bool> Update(const Context& ctx, const updates::Manifest&, Progress progress) override {
     progress({.done = 1572864, .total = 10485760});
-    wait();
+    if (!wait(ctx)) return Fail(Error::New("updater: download: context canceled"));
     return true;
   }
   void Release() {
@@ -50,18 +51,24 @@ class Engine : public launcher::Engine {
   }
 
  private:
-  void wait() {
+  // wait holds the run until the benchmark ends or the run is cancelled (false then).
+  bool wait(const Context& ctx) {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return released_; });
+    while (!released_) {
+      if (ctx.Cancelled()) return false;
+      cv_.wait_for(lock, 1ms);
+    }
+    return true;
   }
   updater::Updater updater_;
   Phase phase_;
+  std::string failure_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
 };
 
-void Tick(benchmark::State& state, Phase phase) {
+void Tick(benchmark::State& state, Phase phase, bool details) {
   log::SetCapture([](const std::string&) {});
   const fs::path dir = fs::temp_directory_path() / "kestrel_tick_bench";
   fs::create_directories(dir / "versions" / "1.1.0");
@@ -75,7 +82,15 @@ void Tick(benchmark::State& state, Phase phase) {
     return;
   }
   u->Dir = dir.string();
-  auto engine = std::make_shared<Engine>(std::move(*u), phase);
+  std::string failure =
+      "updater: Get \"https://127.0.0.1:9/updates/manifest.json\": Failed to "
+      "connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server";
+  if (details) {
+    for (int i = 0; failure.size() < 60000; ++i) failure += " reason" + std::to_string(i);
+  }
+  // Paused is reached through downloading and Cancel.
+  const Phase runTo = phase == Phase::paused ? Phase::downloading : phase;
+  auto engine = std::make_shared<Engine>(std::move(*u), runTo, failure);
   auto made = Launcher::New(engine, "", "");
   if (!made) {
     state.SkipWithError(made.error().message().c_str());
@@ -83,9 +98,11 @@ void Tick(benchmark::State& state, Phase phase) {
   }
   std::shared_ptr<Launcher> l = std::move(*made);
   l->Start();
-  while (l->snapshot().phase != phase) std::this_thread::sleep_for(1ms);
+  while (l->snapshot().phase != runTo) std::this_thread::sleep_for(1ms);
+  if (phase == Phase::paused) l->Cancel();
 
   app::Headless run(*l, 520, 260);  // sets the tick's (empty) input
+  (void)run.Tick(details ? app::Devices().Press(app::Key::D) : app::Devices());
   (void)run.Tick(app::Devices());
   auto screen = gfx::Image::New(520, 260);
   for (auto _ : state) {
@@ -100,9 +117,11 @@ void Tick(benchmark::State& state, Phase phase) {
   fs::remove_all(dir);
 }
 
-BENCHMARK_CAPTURE(Tick, checking, Phase::checking)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Tick, downloading, Phase::downloading)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Tick, failed, Phase::failed)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, checking, Phase::checking, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, downloading, Phase::downloading, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, paused, Phase::paused, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, failed, Phase::failed, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, failed_details, Phase::failed, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kestrel::launcher

@@ -87,7 +87,17 @@ struct RunOptions {
   int Width = 640, Height = 480;
   std::string Title;
   int TicksPerSecond = 60;
+  // InitialScale, when set, is asked for a whole scale given the display's usable size; the
+  // window opens at Width x Height times it.
+  std::function<int(int display_w, int display_h)> InitialScale;
+  // ResizeInSteps makes the window resizable by whole multiples of Width x Height only: a size
+  // the user drags to is brought to the nearest multiple (at least one).
+  bool ResizeInSteps = false;
 };
+
+// StepSize is the whole multiple of (step_w, step_h) nearest to (w, h), at least one step:
+// the size a window that resizes in steps is brought to.
+void StepSize(int w, int h, int step_w, int step_h, int* out_w, int* out_h);
 
 // Current is the input of the tick being updated (the devices as the runner read them before
 // calling Update). Only the loop's thread may read it.
@@ -120,7 +130,8 @@ class Headless {
 
 // RunGame opens a window and runs the loop until Update fails (that error is returned) or the
 // window is closed (no error). Works with SDL's dummy video driver and under Xvfb. The window
-// is not resizable. Errors from SDL itself read "sdl: <what>: <SDL's message>".
+// is resizable only in steps (RunOptions::ResizeInSteps). Errors from SDL itself read "sdl: <what>:
+// <SDL's message>".
 Error RunGame(Game& game, const RunOptions& opts);
 
 }  // namespace kestrel::app

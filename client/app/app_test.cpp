@@ -295,6 +295,43 @@ TEST(SdlRunnerTest, RunsTicksUntilUpdateFails) {
             "app: window size 0x200 is not positive");
 }
 
+// A window that opens at a scale asks for it with the display's size and opens that many
+// times as large; a resizable-in-steps window is brought to whole multiples.
+TEST(SdlRunnerTest, OpensAtTheAskedScale) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ScriptGame game;
+  game.fail_on = 1;
+  int displayW = 0, displayH = 0;
+  RunOptions opts{.Width = 160, .Height = 100, .Title = "scaled"};
+  opts.InitialScale = [&](int w, int h) {
+    displayW = w;
+    displayH = h;
+    return 2;
+  };
+  opts.ResizeInSteps = true;
+  Error err = RunGame(game, opts);
+  EXPECT_TRUE(err.same(game.failure)) << err.message();
+  EXPECT_GT(displayW, 0);
+  EXPECT_GT(displayH, 0);
+  EXPECT_EQ(game.outside_w, 320);
+  EXPECT_EQ(game.outside_h, 200);
+}
+
+TEST(StepSizeTest, NearestWholeMultiple) {
+  struct Case {
+    int w, h, want_w, want_h;
+  } cases[] = {
+      {520, 260, 520, 260},  {1040, 520, 1040, 520}, {1100, 540, 1040, 520}, {1300, 540, 1560, 780},
+      {900, 700, 1560, 780}, {100, 50, 520, 260},    {0, 0, 520, 260},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    StepSize(c.w, c.h, 520, 260, &w, &h);
+    EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+  }
+}
+
 // Presenting converts premultiplied pixels to the window surface's format (over black) and
 // scales with nearest sampling when the screen is smaller than the window.
 TEST(SdlRunnerTest, PresentConvertsAndScales) {

@@ -37,6 +37,7 @@ int ButtonIndex(uint8_t sdl_button) {
 struct EventResult {
   bool closed = false;
   bool redraw = false;
+  bool resized = false;
 };
 
 void HandleEvent(const SDL_Event& e, InputTracker& input, EventResult& out) {
@@ -51,6 +52,7 @@ void HandleEvent(const SDL_Event& e, InputTracker& input, EventResult& out) {
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         out.redraw = true;
       }
+      if (e.window.event == SDL_WINDOWEVENT_RESIZED) out.resized = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -108,6 +110,25 @@ struct Session {
   }
 };
 
+// openingSize: the window's size at its opening scale, for windows that ask for one.
+void openingSize(const RunOptions& opts, int* w, int* h) {
+  *w = opts.Width;
+  *h = opts.Height;
+  SDL_Rect usable;
+  if (!opts.InitialScale || SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  const int scale = std::max(1, opts.InitialScale(usable.w, usable.h));
+  *w = opts.Width * scale;
+  *h = opts.Height * scale;
+}
+
+// snapToSteps brings a window resized by the user to the nearest whole multiple of its size.
+void snapToSteps(SDL_Window* window, const RunOptions& opts) {
+  int w = 0, h = 0, sw = 0, sh = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  StepSize(w, h, opts.Width, opts.Height, &sw, &sh);
+  if (sw != w || sh != h) SDL_SetWindowSize(window, sw, sh);
+}
+
 int Scaled(int v, int to, int from) {
   return from > 0 ? static_cast<int>(static_cast<int64_t>(v) * to / from) : v;
 }
@@ -123,10 +144,13 @@ Error RunGame(Game& game, const RunOptions& opts) {
   Session session;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlError("init video");
   session.video = true;
-  session.window =
-      SDL_CreateWindow(opts.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       opts.Width, opts.Height, SDL_WINDOW_SHOWN);
+  int openW = 0, openH = 0;
+  openingSize(opts, &openW, &openH);
+  const Uint32 flags = SDL_WINDOW_SHOWN | (opts.ResizeInSteps ? SDL_WINDOW_RESIZABLE : 0);
+  session.window = SDL_CreateWindow(opts.Title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, openW, openH, flags);
   if (!session.window) return SdlError("create window");
+  if (opts.ResizeInSteps) SDL_SetWindowMinimumSize(session.window, opts.Width, opts.Height);
   SDL_StartTextInput();
 
   const double tick_len = static_cast<double>(SDL_GetPerformanceFrequency()) /
@@ -140,6 +164,7 @@ Error RunGame(Game& game, const RunOptions& opts) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, input, events);
     if (events.closed) return Error();
+    if (events.resized && opts.ResizeInSteps) snapToSteps(session.window, opts);
 
     uint64_t now = SDL_GetPerformanceCounter();
     owed = std::min(owed + static_cast<double>(now - last), kMaxCatchUpTicks * tick_len);

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "client/updater/updater.hpp"
 #include "shared/context/context.hpp"
 #include "shared/errors/errors.hpp"
-#include "client/updater/updater.hpp"
 #include "shared/updates/updates.hpp"
 
 namespace kestrel::launcher {

@@ -18,10 +18,6 @@ const Error ErrDone = Error::New("launcher: done");
 
 namespace {
 
-constexpr std::string_view kUpdaterPrefix = "updater: ";
-constexpr const char* kOlderExplained =
-    "The update server offered an older version than you have. Play anyway, or try again later.";
-
 // writeAll writes the whole text to fd, retrying short writes.
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -49,67 +45,150 @@ Result<std::shared_ptr<Launcher>> Launcher::New(std::shared_ptr<Engine> engine, 
 }
 
 void Launcher::Start() {
+  begin(Work::update);
+}
+
+void Launcher::Repair() {
+  begin(Work::repair);
+}
+
+void Launcher::begin(Work work) {
+  std::uint64_t myGen;
   {
     std::lock_guard lock(mu);
-    if (running) return;
-    running = true;
+    if (busy) return;  // a second run never starts while one works
+    busy = true;
+    myGen = ++gen;
+    this->work = work;
     phase = Phase::checking;
-    status = "Checking for updates...";
+    status = work == Work::repair ? "Checking the game's files..." : "Checking for updates...";
     problem.clear();
+    details.clear();
+    notes.clear();
+    ++texts;
     done = 0;
     total = 0;
+    report = Report{};
+    ctx = Context::Background().WithCancel();
+    if (running) {
+      // A cancelled run is still winding down on its thread: it takes this one over when it
+      // ends, so two runs never touch the installation at once.
+      queued = true;
+      queuedWork = work;
+      return;
+    }
+    running = true;
   }
   // The thread keeps the launcher alive; the process never waits for it.
-  std::thread([self = shared_from_this()] { self->run(); }).detach();
+  std::thread([self = shared_from_this(), myGen, work, c = *ctx] {
+    self->run(myGen, work, c);
+  }).detach();
+}
+
+void Launcher::Cancel() {
+  std::lock_guard lock(mu);
+  if (!busy || (phase != Phase::checking && phase != Phase::downloading)) return;
+  if (ctx) ctx->Cancel();
+  ++gen;  // what the cancelled run still reports is ignored
+  busy = false;
+  phase = Phase::paused;
+  status = "Update paused.";
+  problem.clear();
+  details.clear();
+  ++texts;
+  report.retryIn = 0;
+  report.waiting = false;
 }
 
 void Launcher::Play() {
-  set(Phase::starting, "Starting...");
-  launch();
+  launch(startPlay());
 }
 
-void Launcher::run() {
-  // Clear running on every way out.
-  struct Finish {
-    Launcher* l;
-    ~Finish() {
-      std::lock_guard lock(l->mu);
-      l->running = false;
-    }
-  } finish{this};
+std::uint64_t Launcher::startPlay() {
+  std::uint64_t myGen;
+  {
+    std::lock_guard lock(mu);
+    myGen = ++gen;
+  }
+  set(myGen, Phase::starting, "Starting...");
+  return myGen;
+}
 
-  Context ctx = Context::Background();
-  Result<updates::Manifest> list = engine->Check(ctx);
+void Launcher::run(std::uint64_t myGen, Work work, Context runCtx) {
+  while (true) {
+    runOnce(myGen, work, runCtx);
+    std::lock_guard lock(mu);
+    if (!queued) {
+      running = false;
+      return;
+    }
+    queued = false;
+    myGen = gen;
+    work = queuedWork;
+    runCtx = *ctx;
+  }
+}
+
+void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
+  auto progress = [this, myGen](const Report& r) {
+    std::lock_guard lock(mu);
+    if (myGen != gen) return;
+    report = r;
+    done = r.done;
+    total = r.total;
+  };
+
+  if (work == Work::repair) {
+    set(myGen, Phase::downloading, "Repairing Kestrelmark...");
+    if (Error err = engine->Repair(runCtx, progress)) {
+      fail(myGen, Step::repair, err);
+      return;
+    }
+    set(myGen, Phase::starting, "Repaired. Starting...");
+    launch(myGen);
+    return;
+  }
+
+  Result<updates::Manifest> list = engine->Check(runCtx);
   if (!list) {
-    fail("Couldn't check for updates", list.error());
+    fail(myGen, Step::check, list.error());
     return;
   }
   rememberServer(list->Server);
-  set(Phase::downloading, Sprintf("Downloading Kestrelmark %s...", list->Version.c_str()));
-
-  Result<bool> updated = engine->Update(ctx, *list, [this](const Report& r) {
+  set(myGen, Phase::downloading, Sprintf("Downloading Kestrelmark %s...", list->Version.c_str()));
+  {
     std::lock_guard lock(mu);
-    done = r.done;
-    total = r.total;
-  });
+    if (myGen == gen) {
+      notes = list->Notes;
+      ++texts;
+    }
+  }
+
+  Result<bool> updated = engine->Update(runCtx, *list, progress);
   if (!updated) {
-    fail("Couldn't update", updated.error());
+    fail(myGen, Step::update, updated.error());
     return;
   }
   if (*updated) {
-    set(Phase::starting, Sprintf("Updated to %s. Starting...", list->Version.c_str()));
+    set(myGen, Phase::starting, Sprintf("Updated to %s. Starting...", list->Version.c_str()));
   } else {
-    set(Phase::starting, "Kestrelmark is up to date. Starting...");
+    set(myGen, Phase::starting, "Kestrelmark is up to date. Starting...");
   }
-  launch();
+  launch(myGen);
 }
 
-void Launcher::launch() {
+void Launcher::launch(std::uint64_t myGen) {
+  {
+    std::lock_guard lock(mu);
+    if (myGen != gen) return;  // cancelled, or the player chose something else
+  }
   if (Error err = engine->Launch(gameServer())) {
-    fail("Couldn't start the game", err);
+    fail(myGen, Step::launch, err);
     return;
   }
-  set(Phase::launched, "Have fun!");
+  set(myGen, Phase::launched, "Have fun!");
+  std::lock_guard lock(mu);
+  if (myGen == gen) busy = false;
 }
 
 std::string Launcher::gameServer() const {
@@ -133,30 +212,53 @@ void Launcher::rememberServer(const std::string& address) const {
   ::close(fd);
 }
 
-void Launcher::set(Phase p, std::string s) {
+void Launcher::set(std::uint64_t myGen, Phase p, std::string s) {
   std::lock_guard lock(mu);
+  if (myGen != gen) return;
   phase = p;
   status = std::move(s);
   problem.clear();
+  details.clear();
+  ++texts;
 }
 
-void Launcher::fail(std::string_view step, const Error& err) {
-  std::string stepText(step);
-  log::Printf("launcher: %s: %s", stepText.c_str(), err.message().c_str());
-
-  std::string explained = err.message();
-  if (explained.starts_with(kUpdaterPrefix)) explained.erase(0, kUpdaterPrefix.size());
-  if (Is(err, updater::ErrOlder)) explained = kOlderExplained;
+void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
+  std::string stepText(StepText(failed));
+  // A cancelled run's error is the cancel itself: the paused phase already says so.
+  {
+    std::lock_guard lock(mu);
+    if (myGen != gen) return;
+  }
+  log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
 
   std::lock_guard lock(mu);
+  if (myGen != gen) return;
+  busy = false;
   phase = Phase::failed;
   status = stepText + ".";
-  problem = std::move(explained);
+  step = failed;
+  kind = Classify(failed, err);
+  problem = std::string(Sentence(kind));
+  details = err.message();
+  ++texts;
 }
 
 Snapshot Launcher::snapshot() const {
   std::lock_guard lock(mu);
-  return Snapshot{phase, status, problem, done, total};
+  Snapshot s;
+  s.phase = phase;
+  s.status = status;
+  s.problem = problem;
+  s.details = details;
+  s.step = step;
+  s.kind = kind;
+  s.done = done;
+  s.total = total;
+  s.work = work;
+  s.report = report;
+  s.notes = notes;
+  s.texts = texts;
+  return s;
 }
 
 }  // namespace kestrel::launcher

@@ -9,9 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/app/app.hpp"
+#include "client/launcher/buttons.hpp"
 #include "client/launcher/engine.hpp"
+#include "client/launcher/failure.hpp"
+#include "client/launcher/progress.hpp"
 #include "client/ui/canvas.hpp"
 #include "client/ui/frame.hpp"
 #include "client/ui/theme.hpp"
@@ -30,15 +34,28 @@ enum class Phase : int {
   starting = 2,
   failed = 3,
   launched = 4,
+  paused = 5,  // the player cancelled checking or downloading; the partial file stays
 };
+
+// What a run does after the check: install the list's release, or mend the installed one.
+enum class Work { update, repair };
 
 // Snapshot is a copy of what the window shows, taken under the lock.
 struct Snapshot {
   Phase phase = Phase::checking;
   std::string status;
-  std::string problem;
+  std::string problem;      // after a failure: what happened and what to do, in plain words
+  std::string details;      // after a failure: the technical message, as logged
+  Step step = Step::check;  // the failed step
+  FailureKind kind = FailureKind::other;  // what went wrong
   std::int64_t done = 0;
   std::int64_t total = 0;
+  Work work = Work::update;  // what the run (or the paused one) does
+  Report report;             // the updater's latest report (done and total are its figures)
+  std::string notes;         // the release list's note, empty when none
+  // texts counts changes of status, problem, details and notes: the window wraps its texts
+  // again only when it moves.
+  std::uint64_t texts = 0;
 };
 
 // Launcher is shared with its background threads: each one holds a reference, so the object
@@ -46,8 +63,9 @@ struct Snapshot {
 // process never waits for them.
 //
 // The launcher is also the game the frame loop drives: every tick it describes one window (the
-// status line, a progress bar or the problem text, and after a failure Play anyway, Retry and
-// Quit). The window's resources are prepared in New and touched only by the frame loop's thread.
+// status line, the progress bar or the problem in plain words with its details on request, the
+// release note, and the buttons of the phase). The window's resources are prepared in New and
+// touched only by the frame loop's thread.
 class Launcher : public app::Game, public std::enable_shared_from_this<Launcher> {
  public:
   // New builds a launcher over engine. server is the server flag's value (empty when not
@@ -62,8 +80,14 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   // Title is the window's title; start-up sets it to the product label.
   std::string Title = "Kestrelmark";
 
-  // Start begins a run on a new background thread unless one is running.
+  // Start begins a run on a new background thread unless one is busy. After Cancel the
+  // cancelled run may still be winding down; the new run then follows on its thread.
   void Start();
+  // Repair begins a run that mends the installed version's files, then starts the game.
+  void Repair();
+  // Cancel stops checking or downloading at once: the phase becomes paused ("Update paused.")
+  // and the run's context is cancelled. The bytes on disk stay for the next run.
+  void Cancel();
   // Play starts the installed game without checking ("Play anyway"). It runs on the caller's
   // thread, so the window calls it on a background thread of its own; it does not count as a
   // run.
@@ -79,7 +103,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   // Update builds this tick's frame from the tick's input; ErrDone ends the loop.
   Error Update() override;
   // Build describes the window in the frame: ErrDone once the game was started (no window
-  // then), or when Quit or Escape was taken after a failure.
+  // then), or when Quit or Escape was taken when paused or after a failure.
   Error Build(ui::Frame& frame);
   // Draw fills the screen with the background and paints the last frame.
   void Draw(gfx::Image& screen) override;
@@ -90,12 +114,19 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   // prepareWindow loads what the window draws with; New fails with its error.
   Error prepareWindow();
 
-  void run();
-  void launch();
+  void begin(Work work);
+  // startPlay leaves the failed or paused phase for starting and answers the generation the
+  // launch belongs to.
+  std::uint64_t startPlay();
+  void run(std::uint64_t gen, Work work, Context ctx);
+  void runOnce(std::uint64_t gen, Work work, const Context& ctx);
+  void launch(std::uint64_t gen);
   std::string gameServer() const;
   void rememberServer(const std::string& address) const;
-  void set(Phase phase, std::string status);
-  void fail(std::string_view step, const Error& err);
+  // set and fail change the state only for the run of generation gen: a cancelled run that is
+  // still winding down cannot overwrite what came after it.
+  void set(std::uint64_t gen, Phase phase, std::string status);
+  void fail(std::uint64_t gen, Step step, const Error& err);
 
   // Fixed after New.
   const std::shared_ptr<Engine> engine;
@@ -110,7 +141,19 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::string problem;
   std::int64_t done = 0;
   std::int64_t total = 0;
-  bool running = false;
+  Report report;
+  std::string details;
+  Step step = Step::check;
+  FailureKind kind = FailureKind::other;
+  std::string notes;
+  std::uint64_t texts = 0;
+  bool running = false;  // a run thread exists
+  bool busy = false;     // a run is working for the current generation
+  bool queued = false;   // a run waits for the winding-down thread to take it over
+  Work queuedWork = Work::update;
+  Work work = Work::update;    // the latest run's
+  std::uint64_t gen = 0;       // bumped by every Start, Repair, Cancel and Play
+  std::optional<Context> ctx;  // the working run's, for Cancel
 
   // The window's, touched only by the frame loop's thread.
   std::shared_ptr<ui::Theme> theme;
@@ -118,6 +161,28 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::optional<ui::Frame> frame;
   bool finished = false;  // Finish has run for frame
   int w = 0, h = 0;
+  std::shared_ptr<gfx::Face> small;  // the details' face, plainer than the theme's
+  RateMeter meter;
+  Report lastReport;  // what the meter last saw, to start it over on a new attempt
+  ButtonRowState buttons;
+  bool showDetails = false;
+  // Wrapped texts, made again only when the texts or the width change.
+  struct Wrapped {
+    std::uint64_t texts = ~std::uint64_t{0};
+    double width = -1;
+    const ui::Theme* theme = nullptr;
+    std::vector<std::string> problem, details, notes;
+  } wrapped;
+
+ public:
+  // ScaleFor is the whole scale the window is drawn at in an outside size: the largest that
+  // fits 520 x 260, at least 1.
+  static int ScaleFor(int outside_w, int outside_h);
 };
+
+// InitialScale is the whole scale the launcher's window opens at on a screen (its usable
+// area): the largest that keeps the window within half the screen's area and inside the
+// screen; 1 at least. 2 on 1920 x 1080, 3 on 2560 x 1440.
+int InitialScale(int screen_w, int screen_h);
 
 }  // namespace kestrel::launcher

@@ -36,6 +36,9 @@ class FakeEngine : public Engine {
   std::function<Result<updates::Manifest>()> check = [] { return List("1.2", "play:7000"); };
   std::function<Result<bool>(const Progress&)> update = [](const Progress&) { return true; };
   std::function<Error(const std::string&)> launch = [](const std::string&) { return Error(); };
+  // When set, Update and Repair see the run's context too.
+  std::function<Result<bool>(const Context&, const Progress&)> updateWith;
+  std::function<Error(const Context&, const Progress&)> repair;
 
   Result<updates::Manifest> Check(const Context&) override {
     checks_++;
@@ -49,9 +52,14 @@ class FakeEngine : public Engine {
     }
     return launch(server);
   }
-  Result<bool> Update(const Context&, const updates::Manifest&, Progress progress) override {
-    return update(progress);
+  Result<bool> Update(const Context& ctx, const updates::Manifest&, Progress progress) override {
+    updates_++;
+    return updateWith ? updateWith(ctx, progress) : update(progress);
   }
+  Error Repair(const Context& ctx, Progress progress) override {
+    return repair ? repair(ctx, progress) : Error::New("updater: no repair here");
+  }
+  int updates() const { return updates_; }
 
   int checks() const { return checks_; }
   std::vector<std::string> servers() {
@@ -60,7 +68,7 @@ class FakeEngine : public Engine {
   }
 
  private:
-  std::atomic<int> checks_{0};
+  std::atomic<int> checks_{0}, updates_{0};
   std::mutex mu_;
   std::vector<std::string> servers_;
 };
@@ -173,39 +181,32 @@ TEST_F(LauncherTest, SecondStartWhileRunningStartsNothing) {
   EXPECT_EQ(engine->checks(), 2);
 }
 
-// Every failing step ends in the failed phase with the step's text and a readable problem, and
-// one log line with the whole message.
-TEST_F(LauncherTest, FailuresShowStepAndProblem) {
+// Every failing step ends in the failed phase with the step's text, a plain sentence for the
+// player, the exact message as details, and one log line with the whole message.
+TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
   struct Case {
     const char* name;
     const char* step;  // which engine call fails: check, update or launch
     Error err;
     const char* status;
-    const char* problem;
+    FailureKind kind;
   };
-  const std::string older =
-      "The update server offered an older version than you have. Play anyway, or try again "
-      "later.";
   const Case cases[] = {
-      {"check, updater prefix dropped", "check",
-       Error::New("updater: manifest.json: 404 Not Found"), "Couldn't check for updates.",
-       "manifest.json: 404 Not Found"},
-      {"check, updates prefix kept", "check",
+      {"check, no connection", "check",
+       Error::New("updater: Get \"http://127.0.0.1:18490/updates/manifest.json\": Failed to "
+                  "connect to 127.0.0.1 port 18490 after 0 ms: Couldn't connect to server"),
+       "Couldn't check for updates.", FailureKind::connection},
+      {"check, not signed", "check",
        Error::New("updates: the list isn't signed by the release key"),
-       "Couldn't check for updates.", "updates: the list isn't signed by the release key"},
+       "Couldn't check for updates.", FailureKind::unsafe},
       {"update, wrapped download error", "update",
-       Wrap("updater: download", Error::New("connection refused")), "Couldn't update.",
-       "download: connection refused"},
-      {"update, only one prefix dropped", "update", Error::New("updater: updater: twice"),
-       "Couldn't update.", "updater: twice"},
-      {"update, prefix not at the start", "update", Error::New("xupdater: y"), "Couldn't update.",
-       "xupdater: y"},
-      {"update, older list", "update", updater::ErrOlder, "Couldn't update.", older.c_str()},
+       Wrap("updater: download",
+            Error::New("transfer closed with 26959104 bytes remaining to read")),
+       "Couldn't update.", FailureKind::connection},
       {"update, older list wrapped", "update", Wrap("updater: install", updater::ErrOlder),
-       "Couldn't update.", older.c_str()},
-      {"launch", "launch",
-       Error::New("updater: the game isn't installed yet: it needs one update first"),
-       "Couldn't start the game.", "the game isn't installed yet: it needs one update first"},
+       "Couldn't update.", FailureKind::older},
+      {"launch", "launch", Error::New("updater: start the game: exec client: Exec format error"),
+       "Couldn't start the game.", FailureKind::gameStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,13 +229,92 @@ TEST_F(LauncherTest, FailuresShowStepAndProblem) {
 
     EXPECT_EQ(s.phase, Phase::failed);
     EXPECT_EQ(s.status, c.status);
-    EXPECT_EQ(s.problem, c.problem);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.problem, Sentence(c.kind));
+    EXPECT_EQ(s.details, err.message());
     ASSERT_EQ(lines.size(), 1u);
     std::string step(c.status);
     step.pop_back();  // the logged step has no full stop
     EXPECT_TRUE(lines[0].ends_with(" launcher: " + step + ": " + err.message() + "\n")) << lines[0];
     EXPECT_EQ(engine->servers().size(), which == "launch" ? 1u : 0u);
   }
+}
+
+// A reason phrase with line breaks and stray bytes is logged whole but escaped, on one line.
+TEST_F(LauncherTest, LogKeepsHostileMessagesWholeAndEscaped) {
+  const std::string reason = "updater: x: 500 Bad\nforged 2026/01/01 line\x1b[31m\xff end";
+  engine->check = [&]() -> Result<updates::Manifest> { return Fail(Error::New(reason)); };
+  std::vector<std::string> lines;
+  log::SetCapture([&](const std::string& line) { lines.push_back(line); });
+  Snapshot s = runOnce(make());
+  log::SetCapture(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(
+      "launcher: Couldn't check for updates: updater: x: 500 Bad\\nforged 2026/01/01 "
+      "line\\x1b[31m\\xff end\n"))
+      << lines[0];
+  EXPECT_EQ(s.details, reason);            // the window cleans it when it shows it
+  EXPECT_EQ(s.kind, FailureKind::server);  // a 500 all the same
+}
+
+// The updater's own messages, as it writes them, sort into the kinds the player is told about.
+TEST(Classify, UpdaterMessages) {
+  struct Case {
+    Step step;
+    std::string message;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {Step::check, "updater: Get \"https://u/manifest.json\": Could not resolve host: u",
+       FailureKind::connection},
+      {Step::check, "updater: context deadline exceeded", FailureKind::connection},
+      {Step::update, "updater: download: Connection reset by peer", FailureKind::connection},
+      {Step::update, "updater: download: Operation timed out after 30000 milliseconds",
+       FailureKind::connection},
+      {Step::update, "updater: download: no byte arrived for 30 s", FailureKind::connection},
+      {Step::check, "updater: https://u/manifest.json: 404 Not Found", FailureKind::server},
+      {Step::update, "updater: download: the server answered the range with \"bytes 0-1/9\"",
+       FailureKind::server},
+      {Step::update, "updater: download https://u/1.0/client-linux-amd64: 503 Service Unavailable",
+       FailureKind::server},
+      {Step::check, "updater: https://u/manifest.json is too big", FailureKind::server},
+      {Step::check, "updater: refused a redirect to another host (evil)", FailureKind::server},
+      {Step::check, "updates: the signature isn't one", FailureKind::unsafe},
+      {Step::check, "updates: read the list: json: version: want a string, got number",
+       FailureKind::unsafe},
+      {Step::check, "updater: Get \"https://u/\": SSL certificate problem: self-signed certificate",
+       FailureKind::unsafe},
+      {Step::update, "updater: 1.0/client is 5 bytes, not the 6 listed", FailureKind::unsafe},
+      {Step::update, "updater: 1.0/client isn't the file listed (its SHA-256 differs)",
+       FailureKind::unsafe},
+      {Step::update, "updater: release 1.0 has no client for darwin-amd64",
+       FailureKind::unsupported},
+      {Step::update, "updater: write /h/.download-x: No space left on device",
+       FailureKind::diskFull},
+      {Step::update, "updater: create /h/versions/1.0: Permission denied",
+       FailureKind::notWritable},
+      {Step::update, "updater: rename /h/.current: Read-only file system",
+       FailureKind::notWritable},
+      {Step::launch, "updater: start the game: fork /h/client: Permission denied",
+       FailureKind::gameStart},
+      {Step::repair, "updater: something new", FailureKind::other},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Classify(c.step, Error::New(c.message)), c.kind) << c.message;
+  }
+  EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrOlder)), FailureKind::older);
+  EXPECT_EQ(Classify(Step::update, Error::New(updater::ErrOlder.message())), FailureKind::older);
+  // Every kind has its own sentence; the older list keeps its long-standing text.
+  EXPECT_EQ(Sentence(FailureKind::older),
+            "The update server offered an older version than you have. Play anyway, or try again "
+            "later.");
+  EXPECT_EQ(Sentence(FailureKind::connection),
+            "Can't reach the update server. Check your connection, then Retry.");
+  EXPECT_EQ(Sentence(FailureKind::server),
+            "The update server isn't answering properly. Try again later.");
+  EXPECT_EQ(Sentence(FailureKind::unsafe),
+            "The update didn't pass its safety check, so it wasn't installed. Retry won't help; "
+            "please tell us.");
 }
 
 TEST_F(LauncherTest, RetryClearsProblemAndCounters) {
@@ -247,6 +327,7 @@ TEST_F(LauncherTest, RetryClearsProblemAndCounters) {
   Snapshot s = runOnce(l);
   ASSERT_EQ(s.phase, Phase::failed);
   EXPECT_EQ(s.done, 5);
+  EXPECT_EQ(s.kind, FailureKind::other);
 
   Gate checking;
   engine->check = [&] {
@@ -259,6 +340,7 @@ TEST_F(LauncherTest, RetryClearsProblemAndCounters) {
   EXPECT_EQ(s.phase, Phase::checking);
   EXPECT_EQ(s.status, "Checking for updates...");
   EXPECT_EQ(s.problem, "");
+  EXPECT_EQ(s.details, "");
   EXPECT_EQ(s.done, 0);
   EXPECT_EQ(s.total, 0);
   ASSERT_TRUE(checking.WaitReached());
@@ -276,7 +358,8 @@ TEST_F(LauncherTest, PlayLaunchesWithoutChecking) {
   Snapshot s = l->snapshot();
   EXPECT_EQ(s.phase, Phase::failed);
   EXPECT_EQ(s.status, "Couldn't start the game.");
-  EXPECT_EQ(s.problem, "start the game: nope");
+  EXPECT_EQ(s.kind, FailureKind::gameStart);
+  EXPECT_EQ(s.details, "updater: start the game: nope");
 
   engine->launch = [](const std::string&) { return Error(); };
   l->Play();
@@ -285,6 +368,128 @@ TEST_F(LauncherTest, PlayLaunchesWithoutChecking) {
   EXPECT_EQ(l->snapshot().status, "Have fun!");
   EXPECT_EQ(engine->checks(), 0);
   EXPECT_EQ(engine->servers(), (std::vector<std::string>{"flag:1", "flag:1"}));
+}
+
+// PartialFile stands for a download on disk: bytes written survive a cancel, and the next
+// update continues from them, as the updater does with its kept partial files.
+struct PartialFile {
+  static constexpr std::int64_t kTotal = 1000;
+  std::atomic<std::int64_t> onDisk{0};
+  std::atomic<int> inside{0}, most{0};  // updates running at once, and the most seen
+  Gate wrote;                           // the first attempt wrote some bytes
+  Gate unwind;                          // the cancelled attempt may return
+
+  Result<bool> update(const Context& ctx, const Progress& progress) {
+    most = std::max(most.load(), ++inside);
+    struct Leave {
+      std::atomic<int>& n;
+      ~Leave() { --n; }
+    } leave{inside};
+    const std::int64_t from = onDisk;
+    progress({.done = from, .total = kTotal, .resumedAt = from});
+    while (onDisk < kTotal) {
+      if (ctx.Cancelled()) {
+        if (from == 0) unwind.Pass();  // the first attempt lingers until the test lets it go
+        return Fail(Error::New("updater: download: context canceled"));
+      }
+      onDisk += 100;
+      progress({.done = onDisk, .total = kTotal, .resumedAt = from});
+      if (onDisk == 300 && from == 0) wrote.Pass();  // waits here until cancelled and opened
+    }
+    return true;
+  }
+};
+
+// Cancel pauses at once and keeps the bytes; Resume continues from them. Resume pressed while
+// the cancelled download is still winding down waits for it: never two updates at once.
+TEST_F(LauncherTest, CancelPausesAndResumeContinues) {
+  PartialFile file;
+  engine->updateWith = [&](const Context& ctx, const Progress& p) { return file.update(ctx, p); };
+  auto l = make();
+  std::vector<std::string> lines;
+  log::SetCapture([&](const std::string& line) { lines.push_back(line); });
+  l->Start();
+  ASSERT_TRUE(file.wrote.WaitReached());
+  l->Cancel();
+  Snapshot s = l->snapshot();
+  EXPECT_EQ(s.phase, Phase::paused);
+  EXPECT_EQ(s.status, "Update paused.");
+  EXPECT_EQ(s.done, 300);
+  EXPECT_EQ(s.total, PartialFile::kTotal);
+  file.wrote.Open();
+  ASSERT_TRUE(file.unwind.WaitReached());  // the cancelled attempt saw the cancel
+
+  l->Start();  // Resume, while the first attempt has not returned yet
+  EXPECT_EQ(l->snapshot().phase, Phase::checking);
+  file.unwind.Open();
+  ASSERT_TRUE(waitIdle(l));
+  log::SetCapture(nullptr);
+
+  s = l->snapshot();
+  EXPECT_EQ(s.phase, Phase::launched);
+  EXPECT_EQ(engine->updates(), 2);
+  EXPECT_EQ(file.most, 1);
+  EXPECT_EQ(s.report.resumedAt, 300);  // the second attempt went on from the kept bytes
+  EXPECT_EQ(engine->servers().size(), 1u);
+  EXPECT_TRUE(lines.empty()) << "a cancel is no failure: " << lines[0];
+}
+
+// Cancel does nothing outside checking and downloading.
+TEST_F(LauncherTest, CancelOnlyWhileWorking) {
+  auto l = make();
+  log::SetCapture([](const std::string&) {});
+  engine->check = []() -> Result<updates::Manifest> { return Fail(Error::New("updater: no")); };
+  runOnce(l);
+  l->Cancel();
+  log::SetCapture(nullptr);
+  EXPECT_EQ(l->snapshot().phase, Phase::failed);
+}
+
+// Repair mends the installed version with progress, then starts the game; its failure has its
+// own status line.
+TEST_F(LauncherTest, RepairThenLaunch) {
+  engine->repair = [](const Context&, const Progress& p) {
+    p({.done = 7, .total = 9});
+    return Error();
+  };
+  auto l = make();
+  l->Repair();
+  ASSERT_TRUE(waitIdle(l));
+  EXPECT_EQ(l->snapshot().phase, Phase::launched);
+  EXPECT_EQ(l->snapshot().done, 7);
+  EXPECT_EQ(engine->checks(), 0);
+
+  engine->repair = [](const Context&, const Progress&) {
+    return Error::New("updater: repair: No space left on device");
+  };
+  log::SetCapture([](const std::string&) {});
+  l->Repair();
+  ASSERT_TRUE(waitIdle(l));
+  log::SetCapture(nullptr);
+  Snapshot s = l->snapshot();
+  EXPECT_EQ(s.status, "Couldn't repair the game.");
+  EXPECT_EQ(s.kind, FailureKind::diskFull);
+  EXPECT_EQ(s.step, Step::repair);
+}
+
+// The list's note reaches the window with the downloading phase.
+TEST_F(LauncherTest, NotesComeWithTheList) {
+  Gate downloading;
+  engine->check = [] {
+    updates::Manifest m = List("1.5", "");
+    m.Notes = "New sails.";
+    return m;
+  };
+  engine->update = [&](const Progress&) {
+    downloading.Pass();
+    return true;
+  };
+  auto l = make();
+  l->Start();
+  ASSERT_TRUE(downloading.WaitReached());
+  EXPECT_EQ(l->snapshot().notes, "New sails.");
+  downloading.Open();
+  ASSERT_TRUE(waitIdle(l));
 }
 
 // The list's server is remembered in the installation folder; a list without one keeps the

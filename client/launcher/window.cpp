@@ -1,15 +1,18 @@
-// The launcher's window: one centred window per tick with the status line, the download bar or
-// the problem text, and after a failure the toolbar with Play anyway, Retry and Quit.
+// The launcher's window: one centred window per tick with the status line, the download bar
+// or the problem in plain words (and its technical details on request), the release note, and
+// a row of buttons that fits the phase: Cancel while working; Resume, Play anyway and Quit
+// when paused; Play (offline), Retry, Repair, Quit and Details after a failure.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/launcher/launcher.hpp"
+#include "client/launcher/textwrap.hpp"
 #include "client/ui/draw.hpp"
 #include "client/ui/input.hpp"
-#include "client/ui/toolbar.hpp"
 #include "client/ui/widgets.hpp"
 #include "client/ui/window.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
@@ -20,40 +23,73 @@ namespace {
 
 constexpr int kWidth = 520, kHeight = 260;
 constexpr gfx::Color kBackground{30, 30, 40, 255};
-constexpr double kBytesPerMB = 1048576;
-
-double mb(std::int64_t bytes) {
-  return static_cast<double>(bytes) / kBytesPerMB;
-}
+// Texts from outside are kept to this many bytes before wrapping: more never fits the window,
+// and the cut keeps the work bounded whatever a server sends.
+constexpr std::size_t kShownBytes = 4096;
+constexpr int kMostLines = 40;
 
 std::string subtitle(const std::string& installed) {
   std::string s = "Launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
-  if (!installed.empty()) s += ", game " + installed;
+  s += installed.empty() ? ", no game installed yet" : ", game " + installed;
   return s;
 }
 
-// keepToolbarOnScreen cuts a problem text too long for the window (a long chain of wrapped
-// causes, say) so that the toolbar below it stays on the screen and clickable; the last line
-// kept ends in "...". The whole message is in the log.
-void keepToolbarOnScreen(const ui::Theme& th, const ui::Window& win,
-                         std::vector<std::string>& lines) {
-  const ui::Spacing& sp = th.Spacing;
-  const double toolbar = 2 * sp.RowPad + th.lineH + 2 + sp.Gap;
-  const int fits = th.lineH > 0 ? static_cast<int>((win.room() - toolbar) / th.lineH) : 1;
-  if (static_cast<int>(lines.size()) <= std::max(fits, 1)) return;
-  lines.resize(std::max(fits, 1));
-  lines.back() = ui::Fit(th, lines.back() + "...", win.w - 40);
+// detailsFace draws the technical details: the built-in 7 x 13 bitmap face, narrower and
+// plainer than the theme's, and crisp at every whole scale (a theme font drawn at a fraction
+// of its size loses pixels).
+std::shared_ptr<gfx::Face> detailsFace(const ui::Theme& th) {
+  std::shared_ptr<gfx::Face> face = gfx::BitmapFace();
+  return face ? face : th.face;
 }
 
+double secondsNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// withDots ends a line in "..." within width (a line cut because the room ran out).
+std::string withDots(const Measure& measure, std::string line, double width) {
+  while (!line.empty() && measure(line + "...") > width) {
+    std::size_t k = line.size() - 1;
+    while (k > 0 && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) --k;
+    line.erase(k);
+  }
+  return line + "...";
+}
+
+// Actions of the button rows.
+enum class Act { none, cancel, resume, play, retry, repair, quit, details };
+
+struct Choice {
+  ButtonSpec spec;
+  Act act;
+};
+
 }  // namespace
+
+int InitialScale(int screen_w, int screen_h) {
+  int s = 1;
+  const double halfArea = 0.5 * static_cast<double>(screen_w) * static_cast<double>(screen_h);
+  while (true) {
+    const int n = s + 1;
+    const double w = double(kWidth) * n, h = double(kHeight) * n;
+    if (w * h > halfArea || w > screen_w || h > screen_h) return s;
+    s = n;
+  }
+}
+
+int Launcher::ScaleFor(int outside_w, int outside_h) {
+  return std::max(1, std::min(outside_w / kWidth, outside_h / kHeight));
+}
 
 Error Launcher::prepareWindow() {
   auto loaded = ui::LoadNamedTheme("terminal");
   if (!loaded) return Wrap("launcher: load the UI theme", loaded.error());
   theme = std::move(*loaded);
+  small = detailsFace(*theme);
   w = kWidth;
   h = kHeight;
-  // One logical pixel per screen pixel: the launcher's window is small and drawn as it is.
+  // Whole scales only, so the pixel art stays crisp: 1 in a 520 x 260 window.
   canvas.ScaleOverride = 1;
   return {};
 }
@@ -66,6 +102,7 @@ void Launcher::Layout(int outside_w, int outside_h, int* screen_w, int* screen_h
 }
 
 Error Launcher::Update() {
+  canvas.ScaleOverride = ScaleFor(w, h);
   ui::CanvasLayout size = canvas.Layout(w, h);
   frame = ui::NewFrame(theme.get(), ui::ReadInput(size.Scale), size.W, size.H);
   finished = false;
@@ -77,55 +114,190 @@ Error Launcher::Build(ui::Frame& f) {
   const std::string installed = engine->Installed();
   // The game is running: end the loop without showing anything more.
   if (s.phase == Phase::launched) return ErrDone;
+  const ui::Theme& th = *f.Theme;
 
   ui::WindowSpec spec;
   spec.Title = Title;
   spec.Subtitle = subtitle(installed);
   spec.Width = std::min(f.W, static_cast<double>(kWidth));
   // Centred on the width the window really gets: the toolkit keeps windows the theme's margin
-  // away from the screen's sides, so in a screen narrower than 520 plus two margins centring
-  // on the asked width would leave the window against the left edge. Rounded like the
-  // toolkit's own centring, so that an odd leftover never puts the window between pixels.
-  const double used = std::min(spec.Width, f.W - 2 * f.Theme->Spacing.Margin);
+  // away from the screen's sides. Rounded like the toolkit's own centring, so that an odd
+  // leftover never puts the window between pixels.
+  const double used = std::min(spec.Width, f.W - 2 * th.Spacing.Margin);
   spec.X = std::max(0.0, std::round((f.W - used) / 2));
   spec.Y = std::max(0.0, std::round((f.H - kHeight) / 2));
   spec.MinWidth = 0;
   spec.ID = "launcher";
   ui::Window win = f.Window(spec);
 
-  const bool failed = s.phase == Phase::failed;
-  win.Text(s.status, failed ? ui::Tone::Bad : ui::Tone::Text);
-  if (s.phase == Phase::downloading && s.total > 0) {
-    ui::BarSpec bar;
-    bar.Frac = static_cast<double>(s.done) / static_cast<double>(s.total);
-    bar.Label = Sprintf("%.1f of %.1f MB", mb(s.done), mb(s.total));
-    ui::Bar(win, bar);
-  } else if (!s.problem.empty()) {
-    std::vector<std::string> lines = ui::wrap(*f.Theme, s.problem, win.w - 40);
-    if (failed) keepToolbarOnScreen(*f.Theme, win, lines);
-    for (const std::string& line : lines) win.Text(line, ui::Tone::Dim);
+  // The texts are wrapped when they change (or the width does), never on an ordinary tick.
+  const double width = win.InnerWidth();
+  const Measure big = [&th](std::string_view t) { return th.TextWidth(t); };
+  const Measure tiny = [face = small](std::string_view t) {
+    return face ? face->Advance(ui::plainText(t)) : 0.0;
+  };
+  if (wrapped.texts != s.texts || wrapped.width != width || wrapped.theme != &th) {
+    wrapped.texts = s.texts;
+    wrapped.width = width;
+    wrapped.theme = &th;
+    wrapped.problem = WrapWords(s.problem, width, kMostLines, big);
+    wrapped.details = WrapWords(ShowableText(s.details, kShownBytes), width, kMostLines, tiny);
+    wrapped.notes = WrapWords(ShowableText(s.notes, kShownBytes), width, kMostLines, big);
   }
 
-  bool quit = false;
+  // The buttons of this phase.
+  std::vector<Choice> choices;
+  int focus = 0;
+  const bool failed = s.phase == Phase::failed;
+  const bool working = s.phase == Phase::checking || s.phase == Phase::downloading;
+  if (working && s.status.size() > 0) {
+    choices.push_back({{"Cancel", ui::Key::C}, Act::cancel});
+  } else if (s.phase == Phase::paused) {
+    choices.push_back({{"Resume", ui::Key::R}, Act::resume});
+    choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
+    choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
+  } else if (failed) {
+    const std::string details = showDetails ? "Hide details" : "Details";
+    if (s.step == Step::check && !installed.empty()) {
+      // The server can't be asked, but the game is here: playing is the first thing offered.
+      choices.push_back({{"Play " + installed + " offline", ui::Key::P}, Act::play});
+      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      focus = 0;
+    } else if (s.step == Step::launch) {
+      choices.push_back({{"Repair", ui::Key::F, installed.empty()}, Act::repair});
+      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      focus = installed.empty() ? 1 : 0;
+    } else {
+      choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
+      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      // Retrying soon can't mend a failed safety check or an older release: the focus goes to
+      // playing (or quitting) then.
+      const bool retryWontHelp = s.kind == FailureKind::unsafe || s.kind == FailureKind::older;
+      focus = retryWontHelp ? (installed.empty() ? 2 : 0) : 1;
+    }
+    choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
+    choices.push_back({{details, ui::Key::D, s.details.empty()}, Act::details});
+  }
+  std::vector<ButtonSpec> specs;
+  for (const Choice& c : choices) specs.push_back(c.spec);
+  const double rowH = choices.empty() ? 0 : ButtonRowHeight(win, specs);
+
+  // The window always reaches down to where a 260-high block ends, so it keeps its size from
+  // phase to phase; the buttons sit at its foot.
+  const double foot = std::min(f.H - th.Spacing.Margin, spec.Y + kHeight - th.Spacing.Margin) -
+                      win.pad() - th.Spacing.Gap - rowH;
+  auto linesThatFit = [&](double lineH) {
+    return lineH > 0 ? std::max(0, static_cast<int>((foot - win.cy) / lineH)) : 0;
+  };
+  auto showLines = [&](const std::vector<std::string>& lines, ui::Tone tone) {
+    const int fit = std::min<int>(linesThatFit(th.lineH), static_cast<int>(lines.size()));
+    for (int i = 0; i < fit; ++i) {
+      const bool cut = i == fit - 1 && fit < static_cast<int>(lines.size());
+      win.Text(cut ? withDots(big, lines[i], width) : lines[i], tone);
+    }
+  };
+
+  win.Text(s.status, failed ? ui::Tone::Bad : ui::Tone::Text);
+  // The speed is measured while bytes can arrive; a pause or a failure starts it over.
+  if (s.phase != Phase::downloading) meter.Reset();
+  if ((s.phase == Phase::downloading || s.phase == Phase::paused) && s.total > 0) {
+    // A new attempt (a resume, a retry, a wait) starts the speed over.
+    const Report& r = s.report;
+    if (r.done < lastReport.done || r.resumedAt != lastReport.resumedAt ||
+        r.retry != lastReport.retry || r.waiting != lastReport.waiting ||
+        (r.retryIn > 0) != (lastReport.retryIn > 0)) {
+      meter.Reset();
+    }
+    lastReport = r;
+    ui::BarSpec bar;
+    bar.Frac = static_cast<double>(s.done) / static_cast<double>(s.total);
+    if (s.phase == Phase::downloading) {
+      meter.Add(secondsNow(), s.done);
+      bar.Label = Caption(r, &meter);
+    } else {
+      bar.Label = Caption(Report{.done = s.done, .total = s.total}, nullptr);
+    }
+    ui::Bar(win, bar);
+  } else if (s.phase == Phase::downloading) {
+    // Before the first bytes: a wait for another launcher or a retry still says so.
+    if (s.report.waiting || s.report.retryIn > 0)
+      win.Text(Caption(s.report, nullptr), ui::Tone::Dim);
+  }
   if (failed) {
-    ui::Toolbar bar(win);
-    const bool play = bar.KeyButton("Play anyway", ui::Key::P, false, installed.empty());
-    const bool retry = bar.KeyButton("Retry", ui::Key::R, false, false);
-    quit = bar.KeyButton("Quit", ui::Key::Q, false, false);
-    if (!quit) quit = f.In->TakeKey(ui::Key::Escape);
-    bar.End();
-    // At most one of the two per tick, Play anyway first: they would race for the game.
-    if (play) {
-      // Leave the failed phase before the task starts, so that the next tick cannot offer
-      // Retry (and start a second game) while the task is still on its way.
-      set(Phase::starting, "Starting...");
-      std::thread([self = shared_from_this()] { self->Play(); }).detach();
-    } else if (retry) {
-      Start();
+    showLines(wrapped.problem, ui::Tone::Text);
+    if (showDetails && !wrapped.details.empty()) {
+      // Small and dim: the exact message for those who want it, as the log has it.
+      const double lh = std::ceil(small->Ascent() + small->Descent()) + 1;
+      win.Space(3);
+      const int fit = std::min<int>(linesThatFit(lh), static_cast<int>(wrapped.details.size()));
+      if (fit > 0) {
+        std::vector<std::string> lines(wrapped.details.begin(), wrapped.details.begin() + fit);
+        if (fit < static_cast<int>(wrapped.details.size())) {
+          lines.back() = withDots(tiny, lines.back(), width);
+        }
+        const ui::Rect area = win.Area(fit * lh);
+        const gfx::Color dim = th.Color(ui::Tone::Dim);
+        win.draw([face = small, lines = std::move(lines), area, lh, dim](gfx::Image& dst) {
+          for (std::size_t i = 0; i < lines.size(); ++i) {
+            face->DrawAt(dst, ui::plainText(lines[i]), area.X, area.Y + i * lh, dim);
+          }
+        });
+      }
     }
   }
+  // The release note fills the room while downloading and after.
+  const bool noteTime = s.phase == Phase::downloading || s.phase == Phase::starting ||
+                        s.phase == Phase::paused || (failed && s.step == Step::update);
+  if (noteTime && !wrapped.notes.empty() && linesThatFit(th.lineH) >= 2) {
+    win.Divider();
+    showLines(wrapped.notes, ui::Tone::Dim);
+  }
+
+  Act act = Act::none;
+  if (!choices.empty()) {
+    if (foot > win.cy) win.cy = foot;
+    const int pressed = ButtonRow(win, buttons, specs, focus);
+    if (pressed >= 0) act = choices[pressed].act;
+    // Escape: Cancel while working, Quit when paused or failed.
+    if (act == Act::none && f.In->TakeKey(ui::Key::Escape)) act = working ? Act::cancel : Act::quit;
+  }
   win.End();
-  return quit ? ErrDone : Error();
+
+  switch (act) {
+    case Act::cancel:
+      Cancel();
+      break;
+    case Act::resume:
+      if (s.work == Work::repair) {
+        Repair();
+      } else {
+        Start();
+      }
+      break;
+    case Act::play: {
+      // Leave the failed or paused phase before the task starts, so that the next tick cannot
+      // offer Retry (and start a second game) while the task is still on its way.
+      const std::uint64_t g = startPlay();
+      std::thread([self = shared_from_this(), g] { self->launch(g); }).detach();
+      break;
+    }
+    case Act::retry:
+      showDetails = false;
+      Start();
+      break;
+    case Act::repair:
+      showDetails = false;
+      Repair();
+      break;
+    case Act::details:
+      showDetails = !showDetails;
+      break;
+    case Act::quit:
+      return ErrDone;
+    case Act::none:
+      break;
+  }
+  return {};
 }
 
 void Launcher::Draw(gfx::Image& screen) {

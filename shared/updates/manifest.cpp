@@ -149,14 +149,46 @@ Error Manifest::Check() const {
     }
     if (Error e = Client25D->Pack.check(Version)) return Wrap("updates: 2.5D client's pack", e);
   }
-  if (!Launcher) return {};
-  if (!ValidVersion(Launcher->Version)) {
-    return Errorf("updates: launcher version %s", Quote(Launcher->Version).c_str());
+  if (Launcher) {
+    if (!ValidVersion(Launcher->Version)) {
+      return Errorf("updates: launcher version %s", Quote(Launcher->Version).c_str());
+    }
+    for (const auto& [platform, file] : Launcher->Files) {
+      if (Error e = file.check(Version)) return Wrap("updates: launcher " + platform, e);
+    }
   }
-  for (const auto& [platform, file] : Launcher->Files) {
-    if (Error e = file.check(Version)) return Wrap("updates: launcher " + platform, e);
+  const std::int64_t notes = UTF8Length(Notes);
+  if (notes < 0) return Error::New("updates: the notes aren't valid UTF-8");
+  if (notes > static_cast<std::int64_t>(MaxNotes)) {
+    return Errorf("updates: the notes are %lld characters; at most %zu",
+                  static_cast<long long>(notes), MaxNotes);
   }
   return {};
+}
+
+std::int64_t UTF8Length(std::string_view s) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80                 ? 1
+                    : c >= 0xC2 && c < 0xE0  ? 2
+                    : c >= 0xE0 && c < 0xF0  ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
+    if (n == 0 || i + n > s.size()) return -1;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
+    }
+    if (n >= 3) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+          (c == 0xF4 && c1 >= 0x90)) {
+        return -1;  // overlong, a surrogate, or past U+10FFFF
+      }
+    }
+    i += n;
+  }
+  return count;
 }
 
 // --- RFC 3339 times ---
@@ -330,8 +362,12 @@ Result<Manifest> ReadManifest(std::string_view json) {
         [&](const Value& x, const std::string& p) {
           return jsonread::ReadOptional(x, p, m.Launcher, ReadLauncher);
         }},
-       {"client25d", [&](const Value& x, const std::string& p) {
+       {"client25d",
+        [&](const Value& x, const std::string& p) {
           return jsonread::ReadOptional(x, p, m.Client25D, ReadClient25D);
+        }},
+       {"notes", [&](const Value& x, const std::string& p) {
+          return jsonread::ReadString(x, p, m.Notes);
         }}});
   if (e) return Fail(e);
   return m;
@@ -355,6 +391,7 @@ std::string ManifestJSON(const Manifest& m) {
     c["pack"] = FileJSON(m.Client25D->Pack);
     v["client25d"] = std::move(c);
   }
+  if (!m.Notes.empty()) v["notes"] = m.Notes;
   // Invalid UTF-8 in a text is replaced rather than thrown.
   return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
 }

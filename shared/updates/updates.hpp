@@ -62,9 +62,13 @@ struct Client25D {
   friend bool operator==(const Client25D&, const Client25D&) = default;
 };
 
+// Largest release note, in characters (code points).
+inline constexpr std::size_t MaxNotes = 2000;
+
 // Manifest, the release list. JSON members in this order: "version", "released", "server"
 // (left out when empty), "client", "launcher" (left out when absent), "client25d" (left out
-// when absent).
+// when absent), "notes" (left out when empty). Launchers that ignore unknown members read a
+// list with notes as before.
 struct Manifest {
   std::string Version;
   Time Released = ZeroTime;
@@ -72,14 +76,20 @@ struct Manifest {
   FileTable Client;
   std::optional<updates::Launcher> Launcher;
   std::optional<updates::Client25D> Client25D;
+  std::string Notes;  // a short release note for the launcher's window; signed with the list
 
   // Check validates the whole list: version, release time, server, client files, the 2.5D
-  // client, the launcher section, in that order. The first failure is returned, none when
-  // valid. Changes nothing.
+  // client, the launcher section, the notes, in that order. The first failure is returned,
+  // none when valid. Changes nothing. Notes: "updates: the notes aren't valid UTF-8",
+  // "updates: the notes are %d characters; at most 2000".
   Error Check() const;
 
   friend bool operator==(const Manifest&, const Manifest&) = default;
 };
+
+// UTF8Length: the number of code points of a valid UTF-8 text (shortest forms, no surrogates),
+// or -1 when the text isn't valid UTF-8.
+std::int64_t UTF8Length(std::string_view text);
 
 // ValidVersion: the text matches "^[0-9]{1,6}(\.[0-9]{1,6}){0,3}$".
 bool ValidVersion(std::string_view version);

@@ -280,6 +280,29 @@ TEST(ManifestCheck, Rules) {
          m.Launcher = Launcher{"bad", {}};
        },
        "updates: a 2.5D client with no engine files"},
+      {"notes", [](Manifest& m) { m.Notes = "New harbour.\nSails \xe2\x9b\xb5 are faster."; }, ""},
+      {"notes of 2000 four-byte characters",
+       [](Manifest& m) {
+         m.Notes.clear();
+         for (int i = 0; i < 2000; ++i) m.Notes += "\xf0\x9f\x90\xa6";
+       },
+       ""},
+      {"notes too long", [](Manifest& m) { m.Notes = std::string(2001, 'x'); },
+       "updates: the notes are 2001 characters; at most 2000"},
+      {"notes with a stray byte", [](Manifest& m) { m.Notes = "caf\xe9"; },
+       "updates: the notes aren't valid UTF-8"},
+      {"notes cut inside a character", [](Manifest& m) { m.Notes = "\xe2\x9b"; },
+       "updates: the notes aren't valid UTF-8"},
+      {"notes with an overlong form", [](Manifest& m) { m.Notes = "\xc0\xaf"; },
+       "updates: the notes aren't valid UTF-8"},
+      {"notes with a surrogate", [](Manifest& m) { m.Notes = "\xed\xa0\x80"; },
+       "updates: the notes aren't valid UTF-8"},
+      {"launcher before notes",
+       [](Manifest& m) {
+         m.Launcher = Launcher{"bad", {}};
+         m.Notes = "\xff";
+       },
+       R"(updates: launcher version "bad")"},
   };
   for (const auto& c : cases) {
     Manifest m = Valid();
@@ -407,6 +430,13 @@ TEST(ReadManifest, RoundTrip) {
   EXPECT_LT(json.find("\"server\""), json.find("\"client\""));
   EXPECT_LT(json.find("\"client\""), json.find("\"launcher\""));
   EXPECT_LT(json.find("\"launcher\""), json.find("\"client25d\""));
+  // Notes come last, and only when there are some.
+  Manifest noted = *m;
+  noted.Notes = "Line one.\n\"Quoted\" \xe2\x9b\xb5";
+  std::string withNotes = ManifestJSON(noted);
+  EXPECT_LT(withNotes.find("\"client25d\""), withNotes.find("\"notes\""));
+  EXPECT_EQ(*ReadManifest(withNotes), noted);
+  EXPECT_EQ(json.find("notes"), std::string::npos);
   std::string small = ManifestJSON(Valid());
   EXPECT_EQ(small.find("server"), std::string::npos);
   EXPECT_EQ(small.find("launcher"), std::string::npos);

@@ -46,7 +46,7 @@ Usage:
 
   kestrel-release manifest -version V -out DIR [-released TIME] [-server ADDR]
                            [-file PLATFORM=PATH]... [-client25d PLATFORM=PATH]... [-pack PATH]
-                           [-launcher-version V] [-launcher PLATFORM=PATH]...
+                           [-launcher-version V] [-launcher PLATFORM=PATH]... [-notes FILE]
       Makes a release: copies each file to DIR/V/ and writes DIR/manifest.json listing it with
       its size and SHA-256 (an old DIR/manifest.json.sig is removed). The list is checked with
       the launcher's rules before anything is written.
@@ -61,6 +61,9 @@ Usage:
         -launcher-version V   the launcher version of the list's launcher section
         -launcher PLATFORM=PATH   the launcher for a platform (V/launcher-PLATFORM); needs
                               -launcher-version
+        -notes FILE           a short release note the launcher shows while it downloads:
+                              UTF-8 text, at most 2000 characters (white space at both ends
+                              is dropped)
       At least one -file or -client25d is needed. -file, -client25d and -launcher may be given
       once per platform.
 
@@ -387,6 +390,12 @@ int MakeManifest(const Parsed& p) {
     m.Released = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   }
   m.Server = p.get("server");
+  if (p.has("notes")) {
+    // Read with room for the longest note in four-byte characters; Check counts characters.
+    auto notes = ReadWhole(p.get("notes"), 4 * updates::MaxNotes + 4096);
+    if (!notes) throw notes.error();
+    m.Notes = std::string(updates::TrimSpace(*notes));
+  }
   if (p.all("file").empty() && p.all("client25d").empty()) {
     throw UsageError{"manifest needs at least one -file or -client25d"};
   }
@@ -573,7 +582,8 @@ int Main(int argc, char** argv) {
         {"client25d", false, true},
         {"pack"},
         {"launcher-version"},
-        {"launcher", false, true}},
+        {"launcher", false, true},
+        {"notes"}},
        MakeManifest},
       {"sign", {{"key"}, {"sig"}}, SignList},
       {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},

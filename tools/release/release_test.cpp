@@ -333,5 +333,42 @@ TEST_F(Release, FailuresExitWithStatus1) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.json.sig"));
 }
 
+// -notes puts a signed release note in the list; a note that isn't UTF-8 or is too long is
+// refused before anything is written.
+TEST_F(Release, NotesGoIntoTheListOrAreRefused) {
+  Put(dir_ / "client", "x");
+  const std::string note = "  New harbour map.\nFaster sails: \xe2\x9b\xb5\n";
+  Put(dir_ / "notes.txt", note);
+  Ran made =
+      Run({"manifest", "-version", "1.0", "-file", "a=client", "-notes", "notes.txt", "-out", "o"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto m = ReadManifest(Slurp(dir_ / "o/manifest.json"));
+  ASSERT_TRUE(m.has_value()) << m.error().message();
+  EXPECT_EQ(m->Notes, "New harbour map.\nFaster sails: \xe2\x9b\xb5");  // trimmed at both ends
+
+  struct {
+    std::string content;
+    std::string err;
+  } cases[] = {
+      {"caf\xe9", "release: updates: the notes aren't valid UTF-8\n"},
+      {std::string(2001, 'n'), "release: updates: the notes are 2001 characters; at most 2000\n"},
+  };
+  for (const auto& c : cases) {
+    Put(dir_ / "bad.txt", c.content);
+    Ran r =
+        Run({"manifest", "-version", "1.1", "-file", "a=client", "-notes", "bad.txt", "-out", "p"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir_ / "p"));
+  }
+  // 2000 characters of three bytes each are allowed.
+  std::string longest;
+  for (int i = 0; i < 2000; ++i) longest += "\xe2\x82\xac";
+  Put(dir_ / "long.txt", longest);
+  Ran ok =
+      Run({"manifest", "-version", "1.2", "-file", "a=client", "-notes", "long.txt", "-out", "q"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
 }  // namespace
 }  // namespace kestrel::updates

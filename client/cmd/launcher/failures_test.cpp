@@ -51,12 +51,17 @@ TEST(WindowOnFailure, EveryFailureShowsStatusProblemAndToolbar) {
     const updates::KeyPair* signer;
     bool cutShort;
     bool reachable;
+    launcher::FailureKind kind;  // what the player is told, from the real updater's message
   };
+  using launcher::FailureKind;
   const Case cases[] = {
-      {"unreachable", "Couldn't check for updates.", good, good, &*key, false, false},
-      {"wrong key", "Couldn't check for updates.", good, good, &*other, false, true},
-      {"cut short", "Couldn't update.", good, good, &*key, true, true},
-      {"cannot start", "Couldn't start the game.", broken, broken, &*key, false, true},
+      {"unreachable", "Couldn't check for updates.", good, good, &*key, false, false,
+       FailureKind::connection},
+      {"wrong key", "Couldn't check for updates.", good, good, &*other, false, true,
+       FailureKind::unsafe},
+      {"cut short", "Couldn't update.", good, good, &*key, true, true, FailureKind::connection},
+      {"cannot start", "Couldn't start the game.", broken, broken, &*key, false, true,
+       FailureKind::gameStart},
   };
   const char* shots = std::getenv("KESTREL_LAUNCHER_SHOTS");
   log::SetCapture([](const std::string&) {});
@@ -98,7 +103,8 @@ TEST(WindowOnFailure, EveryFailureShowsStatusProblemAndToolbar) {
     launcher::Snapshot s = l->snapshot();
     EXPECT_EQ(s.phase, launcher::Phase::failed) << s.status;
     EXPECT_EQ(s.status, c.status);
-    EXPECT_FALSE(s.problem.empty());
+    EXPECT_EQ(s.kind, c.kind) << s.details;
+    EXPECT_EQ(s.problem, launcher::Sentence(c.kind));
 
     app::Headless run(*l, 520, 260);
     ASSERT_FALSE(run.Tick(app::Devices()));

@@ -80,6 +80,9 @@ std::string shownVersion() {
   window.Width = kWindowW;
   window.Height = kWindowH;
   window.Title = title;
+  // Large on a large screen, at whole scales only so the pixel art stays crisp.
+  window.InitialScale = launcher::InitialScale;
+  window.ResizeInSteps = true;
   (*l)->Start();  // checking starts while the window opens
 
   app::Game* game = l->get();

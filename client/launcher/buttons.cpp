@@ -1,0 +1,117 @@
+#include "client/launcher/buttons.hpp"
+
+#include "client/ui/draw.hpp"
+#include "client/ui/input.hpp"
+#include "client/ui/toolbar.hpp"
+
+namespace kestrel::launcher {
+
+namespace {
+
+std::string shown(const ButtonSpec& b) {
+  return b.Label + " (" + ui::KeyLabel(b.Key) + ")";
+}
+
+bool usable(const ButtonSpec& b) {
+  return !b.Disabled;
+}
+
+// place answers each shown button's rectangle, wrapping to a new line when the next one
+// would pass the window's inner width; the row starts at y.
+std::vector<ui::Rect> place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y) {
+  const ui::Theme& th = win.theme();
+  const double p = win.pad(), gap = th.Spacing.Gap;
+  const double h = 2 * th.Spacing.RowPad + win.lineH() + 2;
+  const double left = win.x + p, right = win.x + win.w - p;
+  std::vector<ui::Rect> rects(buttons.size());
+  double x = left;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const double w = th.TextWidth(shown(buttons[i])) + 2 * p;
+    if (x > left && x + w > right) {
+      x = left;
+      y += h + gap;
+    }
+    rects[i] = ui::Rect{x, y, w, h};
+    x += w + gap;
+  }
+  return rects;
+}
+
+int nextUsable(std::span<const ButtonSpec> buttons, int from, int step) {
+  const int n = static_cast<int>(buttons.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((from + step * k) % n + n) % n;
+    if (usable(buttons[i])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+double ButtonRowHeight(const ui::Window& win, std::span<const ButtonSpec> buttons) {
+  std::vector<ui::Rect> rects = place(win, buttons, 0);
+  double bottom = 0;
+  for (const ui::Rect& r : rects) bottom = std::max(bottom, r.Y + r.H);
+  return bottom;
+}
+
+int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> buttons,
+              int defaultFocus) {
+  std::string set;
+  for (const ButtonSpec& b : buttons) set += shown(b) + (usable(b) ? "+" : "-") + "\n";
+  if (set != st.Set) {
+    st.Set = std::move(set);
+    st.Focus = defaultFocus >= 0 && defaultFocus < static_cast<int>(buttons.size()) &&
+                       usable(buttons[defaultFocus])
+                   ? defaultFocus
+                   : nextUsable(buttons, -1, 1);
+  }
+
+  ui::Input* in = win.f->In;
+  const bool keys = !in->Typing && !in->WasTyping;
+  int pressed = -1;
+  // Keys first, in the row's order: the first button's key wins a tick with several.
+  for (std::size_t i = 0; keys && pressed < 0 && i < buttons.size(); ++i) {
+    if (usable(buttons[i]) && in->TakeKey(buttons[i].Key)) pressed = static_cast<int>(i);
+  }
+  if (keys && st.Focus >= 0 && in->TakeKey(ui::Key::Tab)) {
+    st.Focus = nextUsable(buttons, st.Focus, in->Shift ? -1 : 1);
+  }
+  if (keys && pressed < 0 && st.Focus >= 0 &&
+      (in->TakeKey(ui::Key::Enter) || in->TakeKey(ui::Key::NumpadEnter))) {
+    pressed = st.Focus;
+  }
+
+  const std::vector<ui::Rect> rects = place(win, buttons, win.cy);
+  const ui::Theme* th = &win.theme();
+  const double p = win.pad(), rp = th->Spacing.RowPad;
+  double bottom = win.cy;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const ButtonSpec& b = buttons[i];
+    const ui::Rect r = rects[i];
+    bottom = std::max(bottom, r.Y + r.H);
+    const bool over = r.Contains(in->MouseX, in->MouseY);
+    if (usable(b) && pressed < 0 && over && in->Clicked && in->TakeClick()) {
+      pressed = static_cast<int>(i);
+      st.Focus = pressed;
+    }
+    const bool hover = usable(b) && over;
+    const bool focus = static_cast<int>(i) == st.Focus;
+    const ui::Tone tone = b.Disabled ? ui::Tone::Disabled
+                          : hover    ? ui::Tone::Highlight
+                                     : ui::Tone::Text;
+    const gfx::Color ring = th->Color(ui::Tone::Highlight);
+    win.draw([th, r, s = shown(b), tone, hover, focus, ring, p, rp](gfx::Image& dst) {
+      if (const ui::NineSlice* n = th->nineSlice(hover ? "button_active" : "button")) {
+        n->Draw(dst, r);
+      }
+      // The focus: a ring just outside the button, in the highlight colour.
+      if (focus) gfx::StrokeRect(dst, r.X - 0.5, r.Y - 0.5, r.W + 1, r.H + 1, 1, ring, false);
+      ui::drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
+    });
+  }
+  win.cy = bottom + th->Spacing.Gap;
+  return pressed;
+}
+
+}  // namespace kestrel::launcher

@@ -1,0 +1,190 @@
+#include "client/launcher/failure.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "client/updater/updater.hpp"
+
+namespace kestrel::launcher {
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+template <std::size_t N>
+bool containsAny(const std::string& text, const std::array<std::string_view, N>& needles) {
+  return std::any_of(needles.begin(), needles.end(),
+                     [&](std::string_view n) { return text.find(n) != std::string::npos; });
+}
+
+// httpStatus finds an HTTP status that ends a message ("...: 404 Not Found"): the three
+// digits after the last ": ", or 0.
+int httpStatus(std::string_view message) {
+  auto colon = message.rfind(": ");
+  if (colon == std::string_view::npos) return 0;
+  std::string_view rest = message.substr(colon + 2);
+  if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' ')) return 0;
+  int status = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return 0;
+    status = status * 10 + (rest[i] - '0');
+  }
+  return status >= 100 && status <= 599 ? status : 0;
+}
+
+// Texts of the operating system (strerror) and of the transfer library (libcurl), lower case.
+constexpr std::array<std::string_view, 2> kDiskFull = {"no space left on device",
+                                                       "disk quota exceeded"};
+constexpr std::array<std::string_view, 3> kNotWritable = {
+    "permission denied", "read-only file system", "operation not permitted"};
+// The release list's own checks and the file checks after a download.
+constexpr std::array<std::string_view, 4> kUnsafe = {
+    "updates: ",  // signature, key and list validation (shared/updates)
+    "isn't the file listed",
+    "bytes, not the ",
+    "certificate",
+};
+constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
+                                                          " has no 2.5d client", "2.5d client for"};
+constexpr std::array<std::string_view, 5> kServer = {" is too big", "too many redirects",
+                                                     "refused a redirect", " isn't https",
+                                                     "answered the range with"};
+constexpr std::array<std::string_view, 18> kConnection = {
+    "no byte arrived for",  // the updater's stall rule
+    "couldn't connect",
+    "failed to connect",
+    "could not resolve",
+    "couldn't resolve",
+    "connection refused",
+    "connection reset",
+    "connection timed out",
+    "timed out",
+    "timeout was reached",
+    "deadline exceeded",
+    "transfer closed",
+    "recv failure",
+    "send failure",
+    "network is unreachable",
+    "no route to host",
+    "empty reply from server",
+    "stalled",
+};
+
+}  // namespace
+
+FailureKind Classify(Step step, const Error& err) {
+  if (step == Step::launch) return FailureKind::gameStart;
+  // By identity, else by its text (an error rebuilt from a message loses the identity).
+  if (Is(err, updater::ErrOlder) ||
+      err.message().find(updater::ErrOlder.message()) != std::string::npos) {
+    return FailureKind::older;
+  }
+  const std::string m = lower(err.message());
+  // Disk and folder first: a full disk shows up inside a download's error as well.
+  if (containsAny(m, kDiskFull)) return FailureKind::diskFull;
+  if (containsAny(m, kNotWritable)) return FailureKind::notWritable;
+  if (containsAny(m, kUnsupported)) return FailureKind::unsupported;
+  // A certificate problem is a safety matter, but a clock or a portal can cause it; it stays
+  // under unsafe because the player can do nothing better than tell us.
+  if (containsAny(m, kUnsafe)) return FailureKind::unsafe;
+  if (httpStatus(err.message()) != 0 || containsAny(m, kServer)) return FailureKind::server;
+  if (containsAny(m, kConnection)) return FailureKind::connection;
+  return FailureKind::other;
+}
+
+std::string_view Sentence(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::connection:
+      return "Can't reach the update server. Check your connection, then Retry.";
+    case FailureKind::server:
+      return "The update server isn't answering properly. Try again later.";
+    case FailureKind::unsafe:
+      return "The update didn't pass its safety check, so it wasn't installed. Retry won't help; "
+             "please tell us.";
+    case FailureKind::unsupported:
+      return "This release has no game for your computer yet. Try again later.";
+    case FailureKind::diskFull:
+      return "Your disk is full. Free some space, then Retry.";
+    case FailureKind::notWritable:
+      return "The launcher can't write to its game folder. Check that folder's permissions, then "
+             "Retry.";
+    case FailureKind::older:
+      return "The update server offered an older version than you have. Play anyway, or try "
+             "again later.";
+    case FailureKind::gameStart:
+      return "The game didn't start. Repair downloads its damaged or missing files again.";
+    case FailureKind::other:
+      break;
+  }
+  return "Something went wrong. Retry, and if it happens again, please tell us.";
+}
+
+std::string_view StepText(Step step) {
+  switch (step) {
+    case Step::check:
+      return "Couldn't check for updates";
+    case Step::update:
+      return "Couldn't update";
+    case Step::launch:
+      return "Couldn't start the game";
+    case Step::repair:
+      return "Couldn't repair the game";
+  }
+  return "Couldn't update";
+}
+
+std::string LogSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [&](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c < 0x20 || c == 0x7f) {
+        hex(c);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    // A whole, shortest-form UTF-8 sequence is kept; any other byte is escaped on its own.
+    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    bool ok = n > 0 && i + n <= text.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (ok && n == 3) {
+      const auto c1 = static_cast<unsigned char>(text[i + 1]);
+      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);  // overlong, surrogate
+    }
+    if (ok && n == 4) {
+      const auto c1 = static_cast<unsigned char>(text[i + 1]);
+      ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);  // overlong, too large
+    }
+    if (!ok) {
+      hex(c);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace kestrel::launcher

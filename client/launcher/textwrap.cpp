@@ -1,0 +1,155 @@
+#include "client/launcher/textwrap.hpp"
+
+#include <algorithm>
+
+namespace kestrel::launcher {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// utf8Length: the length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  const auto c1 = static_cast<unsigned char>(s[i + 1]);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+  if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+  return n;
+}
+
+bool breakAfter(char c) {
+  return std::string_view("/?&=._-:").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ShowableText(std::string_view text, std::size_t maxBytes) {
+  std::string out;
+  out.reserve(std::min(text.size(), maxBytes) + kEllipsis.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = utf8Length(text, i);
+    std::string_view piece = n > 0 ? text.substr(i, n) : kReplacement;
+    i += n > 0 ? n : 1;
+    if (piece.size() == 1) {
+      const auto c = static_cast<unsigned char>(piece[0]);
+      if (c == '\n' || c == '\r' || c == '\t') {
+        piece = " ";
+      } else if (c < 0x20 || c == 0x7f) {
+        continue;
+      }
+    }
+    if (out.size() + piece.size() > maxBytes) {
+      out += kEllipsis;
+      break;
+    }
+    out += piece;
+  }
+  return out;
+}
+
+std::vector<std::string> WrapWords(std::string_view text, double width, int maxLines,
+                                   const Measure& measure) {
+  std::vector<std::string> lines;
+  if (maxLines <= 0) return lines;
+  const double space = measure(" ");
+  std::string line;
+  double lineW = 0;
+  bool more = false;  // text is left over once maxLines are full
+
+  auto finish = [&]() -> bool {
+    lines.push_back(std::move(line));
+    line.clear();
+    lineW = 0;
+    return static_cast<int>(lines.size()) < maxLines;
+  };
+  // place puts one piece (no spaces) on the current line or a new one; false once full.
+  auto place = [&](std::string_view word, double w) -> bool {
+    if (!line.empty() && lineW + space + w > width) {
+      if (!finish()) return false;
+    }
+    if (!line.empty()) {
+      line += ' ';
+      lineW += space;
+    }
+    line += word;
+    lineW += w;
+    return true;
+  };
+
+  std::size_t i = 0;
+  while (i < text.size() && !more) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t end = text.find(' ', i);
+    if (end == std::string_view::npos) end = text.size();
+    if (end == i) break;
+    std::string_view word = text.substr(i, end - i);
+    i = end;
+    const double w = measure(word);
+    if (w <= width) {
+      more = !place(word, w);
+      continue;
+    }
+    // Too wide for any line: break it into pieces that fit, preferring break characters.
+    // Each character is measured once, so a word of any length costs its length.
+    if (!line.empty() && !finish()) {
+      more = true;
+      break;
+    }
+    std::size_t start = 0, lastBreak = 0;
+    double pieceW = 0, widthAtBreak = 0;
+    for (std::size_t k = 0; k < word.size();) {
+      std::size_t n = std::max<std::size_t>(utf8Length(word, k), 1);
+      const double cw = measure(word.substr(k, n));
+      if (pieceW + cw > width && k > start) {
+        std::size_t cut = lastBreak > start ? lastBreak : k;
+        line.assign(word.substr(start, cut - start));
+        if (!finish()) {
+          more = true;
+          break;
+        }
+        pieceW = cut == k ? 0 : pieceW - widthAtBreak;
+        start = cut;
+        lastBreak = start;
+        widthAtBreak = 0;
+      }
+      pieceW += cw;
+      k += n;
+      if (breakAfter(word[k - 1])) {
+        lastBreak = k;
+        widthAtBreak = pieceW;
+      }
+    }
+    if (more) break;
+    line.assign(word.substr(start));
+    lineW = pieceW;
+  }
+  if (!more && !line.empty()) {
+    if (static_cast<int>(lines.size()) < maxLines) {
+      lines.push_back(std::move(line));
+    } else {
+      more = true;
+    }
+  }
+  while (!more && i < text.size() && text[i] == ' ') ++i;
+  if (more || i < text.size()) {
+    // Make room for "..." on the last line, cutting whole characters off its end.
+    std::string& last = lines.back();
+    const double dots = measure(kEllipsis);
+    while (!last.empty() && measure(last) + dots > width) {
+      std::size_t k = last.size() - 1;
+      while (k > 0 && (static_cast<unsigned char>(last[k]) & 0xC0) == 0x80) --k;
+      last.erase(k);
+    }
+    last += kEllipsis;
+  }
+  return lines;
+}
+
+}  // namespace kestrel::launcher
