@@ -16,7 +16,7 @@ namespace {
 Error SystemError(int err) {
   if (err == ENOENT) return ErrNotExist;
   if (err == ENOTDIR) return ErrNotExist;  // a file where a folder was expected
-  return Error::New(std::strerror(err));
+  return Error::New(SystemText(err));
 }
 
 class DirBackend : public Backend {

@@ -81,6 +81,7 @@ bool SetInverse(pixman_image_t* img, const GeoM& g) {
 
 void Image::DrawImage(const Image& src, const DrawImageOptions& opts) {
   if (!impl_ || view_.Empty() || !src.impl_ || src.view_.Empty()) return;
+  if (!opts.Geo.IsFinite()) return;  // a NaN or infinite place draws nothing
   const ColorScale& cs = opts.Scale;
   if (cs.R <= 0 && cs.G <= 0 && cs.B <= 0 && cs.A <= 0) return;  // the source vanishes
   const GeoM& g = opts.Geo;

@@ -190,7 +190,7 @@ const FreeTypeFace::Glyph& FreeTypeFace::GlyphFor(char32_t cp) const {
 
 void FreeTypeFace::Draw(Image& dst, std::string_view text, const GeoM& geo,
                         const ColorScale& scale) const {
-  if (!dst.Valid() || dst.Bounds().Empty() || text.empty()) return;
+  if (!dst.Valid() || dst.Bounds().Empty() || text.empty() || !geo.IsFinite()) return;
   pixman_color_t color = ScaleColor(scale);
   if (color.alpha == 0 && color.red == 0 && color.green == 0 && color.blue == 0) return;
 

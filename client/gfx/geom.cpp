@@ -1,6 +1,8 @@
 // Affine transforms and colour scales.
 #include "client/gfx/gfx.hpp"
 
+#include <cmath>
+
 namespace kestrel::gfx {
 
 void GeoM::Scale(double sx, double sy) {
@@ -59,6 +61,11 @@ void ColorScale::ScaleAlpha(float a) {
   G *= a;
   B *= a;
   A *= a;
+}
+
+bool GeoM::IsFinite() const {
+  return std::isfinite(A) && std::isfinite(B) && std::isfinite(C) && std::isfinite(D) &&
+         std::isfinite(TX) && std::isfinite(TY);
 }
 
 }  // namespace kestrel::gfx

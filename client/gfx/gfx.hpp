@@ -36,6 +36,8 @@ struct GeoM {
   void Rotate90(int quarter_turns);      // clockwise quarter turns about the origin, post-multiply
   void Concat(const GeoM& after);        // this, then after
   void Apply(double x, double y, double* ox, double* oy) const;
+  // All six numbers are finite. A NaN or infinite transform draws nothing anywhere.
+  bool IsFinite() const;
 };
 
 // A per-channel scale applied to the premultiplied source before source-over blending.

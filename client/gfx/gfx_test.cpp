@@ -282,6 +282,39 @@ TEST(DrawImage, OutsideTheTargetDrawsNothing) {
   EXPECT_EQ(CountLit(dst), 0);
 }
 
+// A NaN or infinite coordinate reaches no pixel and no integer conversion: every drawing entry
+// point draws nothing for it (UBSan would report a NaN cast to int here).
+TEST(Draw, NonFiniteCoordinatesDrawNothing) {
+  const double nan = std::nan(""), inf = INFINITY;
+  Image src = NewImage(2, 2);
+  src.Fill(kRed);
+  std::shared_ptr<Face> face = BitmapFace();
+  for (double bad : {nan, inf, -inf}) {
+    Image dst = NewImage(8, 8);
+    for (auto [x, y] : {std::pair{bad, 1.0}, {1.0, bad}}) {
+      DrawImageOptions o;
+      o.Geo.Translate(x, y);
+      dst.DrawImage(src, o);
+      DrawImageOptions scaled;
+      scaled.Geo.Scale(2, 2);
+      scaled.Geo.Translate(x, y);
+      dst.DrawImage(src, scaled);
+      face->DrawAt(dst, "Hi", x, y, kWhite);
+      GeoM turned;
+      turned.Rotate90(1);
+      turned.Translate(x, y);
+      face->Draw(dst, "Hi", turned, ColorScale{});
+      FillRect(dst, x, y, 4, 4, kWhite, false);
+      StrokeRect(dst, x, y, 4, 4, 1, kWhite, true);
+      StrokeLine(dst, x, y, 4, 4, 1, kWhite, false);
+      FillCircle(dst, x, y, 3, kWhite, true);
+    }
+    FillRect(dst, 1, 1, bad, 4, kWhite, false);
+    FillCircle(dst, 4, 4, bad, kWhite, false);
+    EXPECT_EQ(CountLit(dst), 0) << bad;
+  }
+}
+
 TEST(Vector, ShapesWithoutAntialiasingCoverPixelCentres) {
   Image im = NewImage(16, 16);
   // A one-pixel line through the middle of row 5 covers that row only, from x 2 to 9.

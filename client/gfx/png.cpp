@@ -76,14 +76,14 @@ Error WritePNG(const std::string& path, const Picture& pic) {
   auto png = EncodePNG(pic);
   if (!png) return png.error();
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return Errorf("png: open %s: %s", path.c_str(), std::strerror(errno));
+  if (!f) return Errorf("png: open %s: %s", path.c_str(), SystemText(errno).c_str());
   bool ok = std::fwrite(png->data(), 1, png->size(), f) == png->size();
   int write_errno = errno;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     write_errno = errno;
   }
-  if (!ok) return Errorf("png: write %s: %s", path.c_str(), std::strerror(write_errno));
+  if (!ok) return Errorf("png: write %s: %s", path.c_str(), SystemText(write_errno).c_str());
   return Error{};
 }
 

@@ -79,7 +79,9 @@ Result<Table> build(const embedfs::FS& files) {
     return Fail(Errorf("icons: items.png is (%d,%d), not %d columns by %lld rows of %dpx", pic->W,
                        pic->H, s->Columns, static_cast<long long>(rows), s->Size));
 
-  // Production pictures first, image sets over them: a set wins over production art.
+  // Production pictures first, image sets over them: a set wins over production art. The set
+  // folders are known (and their log lines written) before any patching starts.
+  imageset::Init();
   const std::vector<production::Cell> cs = cells(*s);
   gfx::Picture sheet = production::Patch("item icons", std::move(*pic), cs);
   sheet = imageset::Patch("item icons", std::move(sheet), cs);

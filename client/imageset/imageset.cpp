@@ -1,5 +1,9 @@
 #include "client/imageset/imageset.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -98,25 +102,77 @@ std::string SetsDir() {
   return joinPath(catalogfiles::Root(), "client/images");
 }
 
+namespace {
+
+// PNG files start with these eight bytes.
+constexpr uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads up to n bytes, retrying interrupted reads; answers how many came, or -1.
+ssize_t readSome(int fd, uint8_t* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, buf + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
 Result<gfx::Picture> load(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Without blocking: a FIFO in a set folder must not wait for a writer (it is refused below).
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     int err = errno;
-    std::string msg = Sprintf("open %s: %s", path.c_str(), std::strerror(err));
+    std::string msg = Sprintf("open %s: %s", path.c_str(), SystemText(err).c_str());
     // A missing file keeps the tree's not-exist error as its cause, so callers can tell it.
     return Fail(err == ENOENT ? Error::WithCause(msg, embedfs::ErrNotExist) : Error::New(msg));
   }
-  std::vector<uint8_t> data;
-  uint8_t buf[1 << 14];
-  size_t n;
-  errno = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  int readErr = std::ferror(f) ? (errno ? errno : EIO) : 0;
-  std::fclose(f);
-  // The file opened: whatever goes wrong from here on (a folder, a broken disk, broken bytes)
-  // is a picture that cannot be decoded.
-  if (readErr)
-    return Fail(Wrap("decode", Errorf("read %s: %s", path.c_str(), std::strerror(readErr))));
+  FileCloser closer{fd};
+  // The file opened: whatever goes wrong from here on (a folder, a device, a file too large,
+  // a broken disk, broken bytes) is a picture that cannot be decoded.
+  auto readError = [&](const std::string& why) {
+    return Fail(Wrap("decode", Errorf("read %s: %s", path.c_str(), why.c_str())));
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return readError(SystemText(errno));
+  // Only regular files: a folder, a FIFO or a device (a link to /dev/zero) is never read.
+  if (!S_ISREG(st.st_mode)) return readError("not a regular file");
+  if (st.st_size > maxPictureFile) {
+    return readError(Sprintf("%lld bytes, more than the %lld a picture may have",
+                             static_cast<long long>(st.st_size),
+                             static_cast<long long>(maxPictureFile)));
+  }
+  // The signature first: a file that is no PNG is refused after eight bytes, not read whole.
+  std::vector<uint8_t> data(sizeof pngSignature);
+  ssize_t head = readSome(fd, data.data(), data.size());
+  if (head < 0) return readError(SystemText(errno));
+  data.resize(static_cast<size_t>(head));
+  if (data.size() < sizeof pngSignature ||
+      std::memcmp(data.data(), pngSignature, sizeof pngSignature) != 0) {
+    auto pic = gfx::DecodePNG(data);  // its own message for a wrong signature
+    return Fail(Wrap("decode", pic ? Error::New("png: not a PNG file") : pic.error()));
+  }
+  // The rest, never past the limit even if the file grew since it was measured.
+  data.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[1 << 16];
+  for (;;) {
+    ssize_t n = readSome(fd, buf, sizeof buf);
+    if (n < 0) return readError(SystemText(errno));
+    if (n == 0) break;
+    data.insert(data.end(), buf, buf + n);
+    if (data.size() > static_cast<size_t>(maxPictureFile))
+      return readError(Sprintf("more than the %lld bytes a picture may have",
+                               static_cast<long long>(maxPictureFile)));
+  }
   auto pic = gfx::DecodePNG(data);
   if (!pic) return Fail(Wrap("decode", pic.error()));
   return pic;

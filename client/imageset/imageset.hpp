@@ -50,7 +50,12 @@ Patched PatchQuiet(gfx::Picture pic, std::span<const production::Cell> cells);
 
 // The first set's picture at path; failures other than a missing file are logged.
 std::optional<gfx::Picture> loadFirst(std::string_view path);
-// The picture in the file at path: the open error unchanged, or "decode: <cause>".
+// The largest picture file read (16 MiB); larger ones are refused before reading.
+constexpr long long maxPictureFile = 16LL << 20;
+
+// The picture in the file at path: the open error unchanged, or "decode: <cause>". Only
+// regular files are read, opened without blocking; a file past maxPictureFile or without the
+// PNG signature is refused before the rest of it is read.
 Result<gfx::Picture> load(const std::string& path);
 
 }  // namespace kestrel::imageset

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,17 +103,66 @@ TEST_F(ImageSets, LoadReportsOpenAndDecodeFailures) {
   auto missing = load((root / "nope.png").string());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(),
-            "open " + (root / "nope.png").string() + ": No such file or directory");
+            "open " + (root / "nope.png").string() + ": no such file or directory");
   std::ofstream(root / "bad.png") << "x";
   auto bad = load((root / "bad.png").string());
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().message().starts_with("decode: "));
-  // A folder opens but cannot be read: a picture that cannot be decoded, not a missing file.
+  // A folder opens but is not read: a picture that cannot be decoded, not a missing file.
   auto folder = load((root / "one").string());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().message(),
-            "decode: read " + (root / "one").string() + ": Is a directory");
+            "decode: read " + (root / "one").string() + ": not a regular file");
   EXPECT_FALSE(Is(folder.error(), embedfs::ErrNotExist));
+}
+
+// Whatever a set folder holds, loading neither hangs nor reads without end: a FIFO (which
+// would block an ordinary open), a link to /dev/zero, a sparse 1 GiB file and a file that is no
+// PNG are refused quickly, each with its reason; a patch over them goes on with the other cells.
+TEST_F(ImageSets, OddFilesAreRefusedQuickly) {
+  const fs::path icons = root / "one/icons";
+  ASSERT_EQ(::mkfifo((icons / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", icons / "zero.png");
+  fs::create_symlink(icons / "loop.png", icons / "loop.png");
+  {
+    std::ofstream big(icons / "big.png", std::ios::binary);
+    big.write("\x89PNG\r\n\x1a\n", 8);
+  }
+  fs::resize_file(icons / "big.png", std::uintmax_t{1} << 30);  // sparse: nothing on disk
+  std::ofstream(icons / "text.png") << std::string(1 << 20, 'x');
+  Write(icons / "good.png", Solid(4, 4, kRed));
+  const std::string dir = icons.string() + "/";
+  struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"fifo.png", "decode: read " + dir + "fifo.png: not a regular file"},
+      {"zero.png", "decode: read " + dir + "zero.png: not a regular file"},
+      {"loop.png", "open " + dir + "loop.png: too many levels of symbolic links"},
+      {"big.png", "decode: read " + dir + "big.png: 1073741824 bytes, more than the 16777216 a " +
+                      "picture may have"},
+  };
+  auto t0 = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    auto got = load(dir + c.name);
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error().message(), c.message);
+  }
+  auto text = load(dir + "text.png");
+  ASSERT_FALSE(text);
+  EXPECT_TRUE(text.error().message().starts_with("decode: png: ")) << text.error().message();
+
+  setDirs({(root / "one").string()});
+  Captured log;
+  auto r = PatchQuiet(Solid(8, 4, kGrey), {{{"icons/fifo.png", {0, 0, 4, 4}},
+                                            {"icons/zero.png", {0, 0, 4, 4}},
+                                            {"icons/big.png", {0, 0, 4, 4}},
+                                            {"icons/good.png", {4, 0, 4, 4}}}});
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(secs, 5.0);  // reading 1 GiB or waiting on the FIFO would take far longer
+  EXPECT_EQ(r.Replaced, 1);
+  EXPECT_EQ(r.Pic.At(5, 1), kRed);
+  EXPECT_EQ(log.lines.size(), 3u);
 }
 
 }  // namespace

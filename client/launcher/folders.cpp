@@ -15,7 +15,7 @@ bool isFolder(const std::string& path) {
 }
 
 Error mkdirError(const std::string& path, int err) {
-  return Errorf("mkdir %s: %s", path.c_str(), std::strerror(err));
+  return Errorf("mkdir %s: %s", path.c_str(), SystemText(err).c_str());
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
   Drag* d = f.Drag;
   if (d == nullptr || !d->active) return std::nullopt;
   if (!r.Contains(f.In->MouseX, f.In->MouseY)) return std::nullopt;
+  // A target under a window drawn above it cannot be seen at the pointer: it neither lights up
+  // nor takes the drop, which goes to the visible target built later instead.
+  if (f.coveredIn(f.Layout != nullptr ? f.Layout->last : d->lastWindows)) return std::nullopt;
   DragPayload p = *d->active;  // accepts gets a copy: it may not change the drag
   if (!accepts || !accepts(p)) return std::nullopt;
   const Theme* th = f.Theme;
@@ -74,6 +77,7 @@ void updateDrag(Frame& f) {
 void finishDrag(Frame& f) {
   Drag* d = f.Drag;
   if (d == nullptr) return;
+  d->lastWindows = f.ended;
   d->loose.reset();
   if (!d->active) return;
   const Input& in = *f.In;

@@ -1,6 +1,7 @@
 // Drag and drop: a press on a source becomes a drag once the pointer has moved far enough with
 // the button held; targets that accept the payload light up under it and the first accepting
-// target built in the tick of the release takes the drop. A payload released over nothing is
+// target built in the tick of the release that is not hidden under a window drawn above it
+// takes the drop. A payload released over nothing is
 // left "loose" for one tick so the caller can react to it.
 #pragma once
 
@@ -40,6 +41,9 @@ struct Drag {
   double pressX = 0, pressY = 0;
   std::optional<DragPayload> active;  // being dragged
   std::optional<DragPayload> loose;   // released over no target in the previous tick
+  // The previous tick's windows in drawing order, so that a target hidden under a window drawn
+  // above it takes no drop also when no Layout keeps that list.
+  std::vector<builtRect> lastWindows;
 
   std::optional<DragPayload> Active() const { return active; }
   std::optional<DragPayload> Loose() const { return loose; }

@@ -183,6 +183,48 @@ TEST_F(DragDrop, DropOnAcceptingTargetReportedOnce) {
   EXPECT_FALSE(tick(mouse(110, 10, false, false)));
 }
 
+// A drop lands only on a target the player can see at the release point: A's target lies under
+// window B, which is drawn above A, so B's target takes the drop even though A's is built first.
+TEST_F(DragDrop, DropGoesToTheVisibleTargetOnly) {
+  // The previous tick's drawing order comes from the Layout, or from the Drag without one.
+  for (bool withLayout : {true, false}) {
+    SCOPED_TRACE(withLayout ? "with a Layout" : "without a Layout");
+    Layout layout;
+    drag = Drag{};
+    std::optional<DragPayload> gotA, gotB;
+    auto windows = [&](Input in) {
+      Frame f = NewFrame(th.get(), std::move(in), 400, 300);
+      f.Drag = &drag;
+      f.Layout = withLayout ? &layout : nullptr;
+      f.Begin();
+      DragSource(f, Rect{300, 250, 40, 40}, payload);
+      Window a = f.Window(WindowSpec{.Title = "A", .X = 20, .Y = 20, .Width = 200});
+      gotA = DropTarget(a, a.Area(100), accepts);
+      a.End();
+      Window b = f.Window(WindowSpec{.Title = "B", .X = 120, .Y = 40, .Width = 200});
+      gotB = DropTarget(b, b.Area(100), accepts);
+      b.End();
+      f.Finish();
+      return f;
+    };
+    windows(mouse(310, 260, true, true));
+    windows(mouse(160, 100, false, true));
+    ASSERT_TRUE(drag.Active());
+    Frame hover = windows(mouse(160, 100, false, true));
+    // Only B's target is lit: A's highlight would show left of B.
+    auto img = *gfx::Image::New(400, 300);
+    hover.drawUnder(img);
+    testing::Box box = testing::boxOf(img, highlightC);
+    EXPECT_GT(box.n, 0);
+    EXPECT_GE(box.X0, 120);
+
+    windows(mouse(160, 100, false, false, true));
+    EXPECT_FALSE(gotA);
+    ASSERT_TRUE(gotB);
+    EXPECT_EQ(gotB->ID, "sword");
+  }
+}
+
 TEST_F(DragDrop, RefusedOrMissedDropTurnsLoose) {
   DropAccepts refuse = [](const DragPayload& p) { return p.Kind == "spell"; };
   struct Case {

@@ -1,6 +1,9 @@
 #include "client/ui/draw.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace kestrel::ui {
 
@@ -73,20 +76,63 @@ void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone
   DrawText(dst, th, text, x, y, th.Color(tone));
 }
 
+// Text measuring by running sums. The face's advance of a text is the sum of its characters'
+// advances taken in order, so adding them one by one in the same order gives exactly the width
+// TextWidth would give each prefix, while every character is measured once: fit and wrap stay
+// linear in the text instead of measuring every prefix or candidate line again.
+struct textMeter {
+  const Theme& th;
+  double dot = 0;    // the advance of "."
+  double space = 0;  // the advance of " "
+  explicit textMeter(const Theme& t) : th(t) {
+    if (th.face) {
+      dot = th.face->Advance(".");
+      space = th.face->Advance(" ");
+    }
+  }
+  // Adds the advance of the caller's character s (one code point's bytes) to w, after the
+  // typographic replacement, glyph by glyph.
+  void add(double& w, std::string_view s) const {
+    if (!th.face) return;
+    if (s.size() == 3 && s[0] == '\xE2') {
+      std::string plain = plainText(s);
+      for (size_t i = 0; i < plain.size();) {
+        size_t start = i;
+        nextRune(plain, i);
+        w += th.face->Advance(std::string_view(plain).substr(start, i - start));
+      }
+      return;
+    }
+    w += th.face->Advance(s);
+  }
+};
+
 std::string fit(const Theme& th, std::string_view text, double width) {
-  if (th.TextWidth(text) <= width) return std::string(text);
-  std::vector<size_t> ends;  // byte offset after each character
+  if (!th.face) return std::string(text);
+  const textMeter m(th);
+  // One pass over the cuts (after n characters, n from 0): the width of the first n characters
+  // followed by "...", as TextWidth measures it (its widest line), and the longest cut that
+  // fits. A line break can make a longer cut narrower, so every cut is looked at.
+  double widest = 0, line = 0;
+  auto withDots = [&] {
+    double w = line;
+    for (int k = 0; k < 3; k++) w += m.dot;
+    return std::max(widest, w);
+  };
+  size_t best = 0;  // byte offset of the longest cut that fits; 0 leaves "..." alone
   for (size_t i = 0; i < text.size();) {
-    nextRune(text, i);
-    ends.push_back(i);
+    size_t start = i;
+    char32_t r = nextRune(text, i);
+    if (r == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+    } else {
+      m.add(line, text.substr(start, i - start));
+    }
+    if (withDots() <= width) best = i;
   }
-  size_t n = ends.size();
-  while (n > 0) {
-    std::string cand = std::string(text.substr(0, ends[n - 1])) + "...";
-    if (th.TextWidth(cand) <= width) return cand;
-    n--;
-  }
-  return "...";
+  if (std::max(widest, line) <= width) return std::string(text);
+  return std::string(text.substr(0, best)) + "...";
 }
 
 std::string Fit(const Theme& th, std::string_view text, double width) {
@@ -94,29 +140,53 @@ std::string Fit(const Theme& th, std::string_view text, double width) {
 }
 
 std::vector<std::string> wrap(const Theme& th, std::string_view text, double width) {
-  std::vector<std::string> words;
-  std::string word;
-  for (size_t i = 0; i < text.size();) {
-    size_t start = i;
-    char32_t r = nextRune(text, i);
-    if (isSpace(r)) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word.append(text.substr(start, i - start));
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-
+  const textMeter m(th);
   std::vector<std::string> lines;
   std::string cur;
-  for (const std::string& w : words) {
-    std::string cand = cur.empty() ? w : cur + " " + w;
-    if (!cur.empty() && th.TextWidth(cand) > width) {
-      lines.push_back(fit(th, cur, width));
-      cand = w;
+  double curW = 0;  // the width of cur, summed as TextWidth sums it
+  size_t i = 0;
+  for (;;) {
+    // The next word: a run of characters between white space.
+    while (i < text.size()) {
+      size_t at = i;
+      if (!isSpace(nextRune(text, i))) {
+        i = at;
+        break;
+      }
     }
-    cur = std::move(cand);
+    if (i >= text.size()) break;
+    size_t wordStart = i;
+    while (i < text.size()) {
+      size_t at = i;
+      if (isSpace(nextRune(text, i))) {
+        i = at;
+        break;
+      }
+    }
+    std::string_view word = text.substr(wordStart, i - wordStart);
+    auto measureWord = [&](double w) {
+      for (size_t k = 0; k < word.size();) {
+        size_t start = k;
+        nextRune(word, k);
+        m.add(w, word.substr(start, k - start));
+      }
+      return w;
+    };
+    if (cur.empty()) {
+      cur.assign(word);
+      curW = measureWord(0);
+      continue;
+    }
+    double candW = measureWord(curW + m.space);
+    if (candW > width) {
+      lines.push_back(fit(th, cur, width));
+      cur.assign(word);
+      curW = measureWord(0);
+    } else {
+      cur += ' ';
+      cur += word;
+      curW = candW;
+    }
   }
   if (!cur.empty() || lines.empty()) lines.push_back(fit(th, cur, width));
   return lines;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "client/ui/testtheme.hpp"
 
 namespace kestrel::ui {
@@ -54,6 +60,40 @@ TEST_F(Text, Wrap) {
   for (auto& c : cases) EXPECT_EQ(Wrap(*th, c.text, c.width), c.want) << c.text;
 }
 
+// Fit and wrap measure every character once: long texts take time in proportion to their
+// length. The old way measured every prefix again (16,000 characters took 300 ms unsanitised);
+// the limit is generous so that a loaded, sanitised build never trips it.
+TEST_F(Text, FitAndWrapAreLinearAndAgreeWithTextWidth) {
+  std::string text;
+  for (int i = 0; text.size() < 64000; i++) text += (i % 7 == 0 ? "\u2026 " : "word ");
+  std::string word(64000, 'w');
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::string> lines = Wrap(*th, text, 300);
+  std::string cut = Fit(*th, word, 70);
+  std::string wide = Fit(*th, text, 1e9);
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(secs, 3.0);
+  EXPECT_EQ(cut, "wwwwwww...");
+  EXPECT_EQ(wide, text);
+  ASSERT_GT(lines.size(), 100u);
+  for (const std::string& l : lines) EXPECT_LE(th->TextWidth(l), 300) << l;
+
+  // The cut is the longest prefix whose width with "..." fits, as TextWidth measures it.
+  const std::string sample = "ab\u2026cd efg h\u2014ij";
+  for (double w = 0; w <= 130; w += 1) {
+    std::string want = "...";
+    for (size_t n = sample.size(); n > 0; n--) {
+      if ((static_cast<unsigned char>(sample[n]) & 0xC0) == 0x80) continue;
+      if (th->TextWidth(sample.substr(0, n) + "...") <= w) {
+        want = sample.substr(0, n) + "...";
+        break;
+      }
+    }
+    if (th->TextWidth(sample) <= w) want = sample;
+    EXPECT_EQ(Fit(*th, sample, w), want) << w;
+  }
+}
+
 TEST_F(Text, DrawsAtRoundedPixels) {
   auto a = *gfx::Image::New(40, 20);
   auto b = *gfx::Image::New(40, 20);
@@ -84,6 +124,19 @@ TEST_F(Text, DrawsAtRoundedPixels) {
   drawText(d, *th, "Hi", Tone::Text, 11, 3);
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 40; x++) ASSERT_EQ(c.At(x, y), d.At(x, y));
+}
+
+// A NaN or infinite place draws nothing (it used to reach an integer conversion).
+TEST_F(Text, NonFinitePlacesDrawNothing) {
+  auto img = *gfx::Image::New(40, 20);
+  for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    drawText(img, *th, "Hi", Tone::Text, 3, bad);
+    drawText(img, *th, "Hi", Tone::Text, bad, 3);
+    DrawText(img, *th, "Hi", bad, bad, th->Color(Tone::Bad));
+    drawTextSideways(img, *th, "Hi", Tone::Text, bad, 2);
+  }
+  const gfx::Picture pic = img.ToPicture();
+  EXPECT_TRUE(std::all_of(pic.Pix.begin(), pic.Pix.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(Text, SidewaysIsCachedAndTurned) {

@@ -1,6 +1,7 @@
 #include "client/ui/frame.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "client/ui/iconborder.hpp"
 
@@ -65,13 +66,34 @@ void Frame::drawTop(gfx::Image& dst) const {
 }
 
 bool Frame::covered() const {
-  if (Layout == nullptr) return false;
-  size_t n = static_cast<size_t>(building) + windows.size();
-  size_t count = 0;
-  for (const builtRect& b : Layout->last) {
+  return Layout != nullptr && coveredIn(Layout->last);
+}
+
+bool Frame::coveredIn(const std::vector<builtRect>& last) const {
+  // Windows are drawn in the order they end, and a window begun inside another's building ends
+  // (and is drawn) before it. So the guard asks where the current window stood in the previous
+  // tick's drawing order, found by its id or, unmanaged, by the order it began in; everything
+  // drawn after it there lies above it. Between windows the frame's own widgets are drawn after
+  // the windows ended so far.
+  size_t above = windows.size();
+  if (!open.empty()) {
+    const openWindow& cur = open.back();
+    above = windows.size() + static_cast<size_t>(building);  // a window new this tick
+    size_t pos = 0;
+    for (const builtRect& b : last) {
+      if (b.piece) continue;
+      if (cur.id.empty() ? b.id.empty() && b.begun == cur.order : b.id == cur.id) {
+        above = pos + 1;
+        break;
+      }
+      pos++;
+    }
+  }
+  size_t pos = 0;
+  for (const builtRect& b : last) {
     if (b.piece) continue;
-    if (count >= n && b.rect.Contains(In->MouseX, In->MouseY)) return true;
-    count++;
+    if (pos >= above && b.rect.Contains(In->MouseX, In->MouseY)) return true;
+    pos++;
   }
   return false;
 }
@@ -100,8 +122,11 @@ std::function<void()> Frame::uncover() {
   return [this] { coverInput(); };
 }
 
-void Frame::leaveWindow() {
+void Frame::leaveWindow(int order) {
   building--;
+  auto it = std::find_if(open.rbegin(), open.rend(),
+                         [order](const openWindow& o) { return order < 0 || o.order == order; });
+  if (it != open.rend()) open.erase(std::next(it).base());
   coverInput();
 }
 

@@ -35,6 +35,13 @@ struct heldInput {
   double wheel = 0;
 };
 
+// A window being built: its place in the order windows began this tick, and its id when it is
+// managed. The input guard finds it by these in the previous tick's list.
+struct openWindow {
+  int order = 0;
+  std::string id;
+};
+
 // A free place found by ClearSpot.
 struct Spot {
   double X = 0, Y = 0;
@@ -62,6 +69,9 @@ struct Frame {
   std::vector<Rect> solid;
   Rect tooltip;
   int building = 0;
+  int begun = 0;                 // windows begun so far this tick
+  std::vector<openWindow> open;  // windows being built, the innermost last
+  std::vector<builtRect> ended;  // every window ended this tick, in drawing order
   std::optional<heldInput> held;
   std::shared_ptr<Input> input;
 
@@ -77,13 +87,19 @@ struct Frame {
   void add(DrawStep step) { ops.push_back(std::move(step)); }
   void addTop(DrawStep step) { top.push_back(std::move(step)); }
 
-  // The input guard.
+  // The input guard. covered answers whether a window drawn above the point the tick has
+  // reached (the innermost window being built, or the frame between windows) lay under the
+  // mouse in the previous tick's drawing order.
   bool covered() const;
+  // The same against a given list of the previous tick's windows in drawing order (the
+  // Layout's, or the one a Drag keeps when no Layout is attached).
+  bool coveredIn(const std::vector<builtRect>& last) const;
   void coverInput();
   // Gives held-back input to a widget that opens above other windows; run the returned action
   // after handling the input.
   std::function<void()> uncover();
-  void leaveWindow();
+  // A window ends: building goes down, the window with this begin order is no longer open.
+  void leaveWindow(int order = -1);
 
   bool OverUI(double x, double y) const;
   std::vector<Rect> Windows() const { return windows; }

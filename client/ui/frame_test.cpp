@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/testtheme.hpp"
+#include "client/ui/toolbar.hpp"
 #include "client/ui/window.hpp"
 
 namespace kestrel::ui {
@@ -92,6 +93,47 @@ TEST_F(FrameTest, InputGuardHoldsClicksUnderLaterWindows) {
   g.Begin();
   EXPECT_FALSE(g.covered());
   EXPECT_TRUE(g.In->Clicked);
+}
+
+// A window begun inside another's building ends first and so is drawn below it. The guard
+// follows the drawing order of the previous tick: the outer window's own button, covered by
+// nothing, gets its click, and the inner window's button, hidden under the outer window's
+// panel, does not.
+TEST_F(FrameTest, InputGuardFollowsDrawingOrderOfNestedWindows) {
+  Layout layout;
+  struct Pressed {
+    bool outer = false, inner = false;
+  };
+  auto tick = [&](double mx, double my, bool click) {
+    Input in;
+    in.SetMouse(mx, my, click);
+    Frame f = NewFrame(th.get(), in, 300, 260);
+    f.Layout = &layout;
+    f.Begin();
+    Pressed got;
+    Window outer = f.Window(WindowSpec{.Title = "Outer", .X = 0, .Y = 0, .Width = 200});
+    Toolbar top(outer);
+    got.outer = top.Button("Outer", false, false);  // at (6, 27), 19 high
+    top.End();
+    {
+      Window inner = f.Window(WindowSpec{.Title = "Inner", .X = 20, .Y = 80, .Width = 120});
+      Toolbar tb(inner);
+      got.inner = tb.Button("Inner", false, false);  // at (26, 107)
+      tb.End();
+      inner.End();
+    }
+    outer.Space(200);  // the outer panel reaches past the inner window
+    outer.End();
+    f.Finish();
+    return got;
+  };
+  tick(0, 0, false);  // the first tick only records the arrangement
+  Pressed a = tick(10, 30, true);
+  EXPECT_TRUE(a.outer);
+  EXPECT_FALSE(a.inner);
+  Pressed b = tick(30, 110, true);
+  EXPECT_FALSE(b.inner);
+  EXPECT_FALSE(b.outer);
 }
 
 TEST_F(FrameTest, ClearSpot) {

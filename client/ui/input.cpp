@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ui/unicode.hpp"
+
 namespace kestrel::ui {
 
 namespace {
@@ -23,21 +25,6 @@ bool validKey(Key k) {
 
 // The previous reading's pointer, in screen pixels.
 int lastPointerX = 0, lastPointerY = 0;
-
-bool isFormatChar(char32_t c) {
-  static constexpr std::pair<char32_t, char32_t> ranges[] = {
-      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
-      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
-      {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-      {0xE0020, 0xE007F},
-  };
-  for (auto [lo, hi] : ranges) {
-    if (c >= lo && c <= hi) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -66,8 +53,10 @@ bool isRepeatKey(Key k) {
 }
 
 std::u32string typeable(std::u32string chars) {
-  std::erase_if(
-      chars, [](char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || isFormatChar(c); });
+  std::erase_if(chars, [](char32_t c) {
+    unicode::Category k = unicode::CategoryOf(c);
+    return k == unicode::Category::Cc || k == unicode::Category::Cf;
+  });
   return chars;
 }
 
@@ -218,7 +207,9 @@ Input ReadInput(double scale) {
   in.MouseMoved = d.PointerX != lastPointerX || d.PointerY != lastPointerY;
   lastPointerX = d.PointerX;
   lastPointerY = d.PointerY;
-  double s = std::max(scale, 1.0);
+  // The pointer in canvas pixels: the canvas is presented enlarged (or reduced) by the scale, so
+  // dividing by it finds the canvas pixel under the pointer for every scale above 0.
+  double s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
   in.MouseX = d.PointerX / s;
   in.MouseY = d.PointerY / s;
 

@@ -147,9 +147,25 @@ TEST(Input, PointerButtonsAndModifiers) {
   // The left and right buttons are never sources.
   EXPECT_TRUE(in.RawSources().empty());
 
-  Input same = read(d, 0.5);  // a scale below 1 counts as 1
+  Input same = read(d, 1);
   EXPECT_FALSE(same.MouseMoved);
   EXPECT_DOUBLE_EQ(same.MouseX, 101);
+}
+
+// The pointer lands on the canvas pixel presented under it, also when the canvas is drawn
+// reduced (a scale below 1 shows canvas pixel 2x at screen pixel x for scale 0.5).
+TEST(Input, PointerFollowsTheScaleBelowOne) {
+  app::Devices d;
+  d.PointerX = 101;
+  d.PointerY = 50;
+  struct Case {
+    double scale, x, y;
+  } cases[] = {{0.5, 202, 100}, {0.25, 404, 200}, {1.5, 101 / 1.5, 50 / 1.5}, {0, 101, 50}};
+  for (auto& c : cases) {
+    Input in = read(d, c.scale);
+    EXPECT_DOUBLE_EQ(in.MouseX, c.x) << c.scale;
+    EXPECT_DOUBLE_EQ(in.MouseY, c.y) << c.scale;
+  }
 }
 
 TEST(Input, TypeableDropsControlAndFormatCharacters) {

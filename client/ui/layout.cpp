@@ -23,6 +23,20 @@ double hold(double v, double lo, double hi) {
   return std::max(lo, std::min(hi, v));
 }
 
+// A stored placement held to what moving, resizing and rolling can give on this screen. A saved
+// arrangement may come from a larger screen or be damaged (an offset of 1e300 would put the
+// window off the screen and, corrected by adding the difference, somewhere else a tick later):
+// held first, the window stands on the screen and stays there from its first tick.
+Placement onScreen(Placement p, double screenW, double screenH, double maxW, double maxH) {
+  p.DX = hold(p.DX, -screenW, screenW);
+  p.DY = hold(p.DY, -screenH, screenH);
+  p.W = p.W > 0 ? std::min(p.W, maxW) : 0;
+  p.H = p.H > 0 ? std::min(p.H, maxH) : 0;
+  p.RollW = hold(p.RollW, 0, maxW);
+  p.RollH = hold(p.RollH, 0, maxH);
+  return p;
+}
+
 Placement placementOf(const Layout& l, std::string_view id) {
   auto it = l.Places.find(std::string(id));
   return it == l.Places.end() ? Placement{} : it->second;
@@ -187,7 +201,9 @@ void placeWindow(Frame& f, Window& w,
   Layout& l = *f.Layout;
   Input& in = *f.In;
   const std::string& id = w.spec.ID;
-  Placement p = placementOf(l, id);
+  const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
+  const double maxW = std::max(160.0, f.W - 2 * margin);
+  Placement p = onScreen(placementOf(l, id), f.W, f.H, maxW, maxH);
   const builtRect* e = lastEntry(l, id, false);
   const bool hot = isHot(l, id);
   const double mx = in.MouseX, my = in.MouseY;
@@ -209,8 +225,6 @@ void placeWindow(Frame& f, Window& w,
         std::make_shared<rollMenu>(rollMenu{id, e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
   }
 
-  const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
-  const double maxW = std::max(160.0, f.W - 2 * margin);
   const double minW = std::min(maxW, std::max(160.0, w.spec.MinWidth));
 
   if (l.op && l.op->id == id) {
@@ -237,6 +251,7 @@ void placeWindow(Frame& f, Window& w,
   // height is known from last tick only.
   double x = std::max(0.0, std::min(f.W - r.W, r.X));
   double t = (e && !p.Rolled) ? std::max(r.H, e->h) : r.H;
+  if (!p.Rolled && p.H > 0) t = std::max(t, p.H);  // a sized window is at least that tall
   double y = std::max(0.0, std::min(f.H - t, r.Y));
   p.DX += x - r.X;
   p.DY += y - r.Y;
@@ -276,8 +291,14 @@ void placeWindow(Frame& f, Window& w,
 double endWindow(Frame& f, Window& w, double h) {
   Layout& l = *f.Layout;
   if (w.rolled) {
-    l.cur.push_back(builtRect{
-        w.spec.ID, Rect{w.x, w.y, w.w, w.rolledH}, {}, w.rolledH, w.rollButton(), {}, false});
+    l.cur.push_back(builtRect{w.spec.ID,
+                              Rect{w.x, w.y, w.w, w.rolledH},
+                              {},
+                              w.rolledH,
+                              w.rollButton(),
+                              {},
+                              false,
+                              w.order});
     return w.rolledH;
   }
   l.natural[w.spec.ID] = h - w.flexUsed;
@@ -291,7 +312,8 @@ double endWindow(Frame& f, Window& w, double h) {
                             h,
                             w.rollButton(),
                             {},
-                            false});
+                            false,
+                            w.order});
   return h;
 }
 
@@ -299,6 +321,8 @@ std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
   if (f.Layout == nullptr) return {0, 0};
   Layout& l = *f.Layout;
   Placement p = placementOf(l, id);
+  p.DX = hold(p.DX, -f.W, f.W);
+  p.DY = hold(p.DY, -f.H, f.H);
   if (l.op && !l.op->resize && l.op->id == id) {
     p.DX = l.op->start.DX + (f.In->MouseX - l.op->pressX);
     p.DY = l.op->start.DY + (f.In->MouseY - l.op->pressY);

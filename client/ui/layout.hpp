@@ -42,6 +42,7 @@ struct builtRect {
   Rect roll;  // the roll button of a managed window
   Rect nat;   // a piece's rectangle less its stored offset
   bool piece = false;
+  int begun = -1;  // a window's place among the windows begun in its tick, from 0
 };
 
 // A move or resize in progress.

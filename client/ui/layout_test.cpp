@@ -417,5 +417,38 @@ TEST_F(LayoutTest, SavedArrangementRestores) {
   }
 }
 
+// Restored numbers of any size put the window on the screen from its first tick and keep it
+// there: offsets and sizes are held to what moving, resizing and rolling could give.
+TEST_F(LayoutTest, RestoredHugeNumbersAreHeldToTheScreen) {
+  ASSERT_FALSE(RestorePlaces(layout, R"({"a": {"DX": 1e300, "DY": -1e300}})"));
+  Rect first = tick(), second = tick();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, (Rect{320, 0, 200, 200}));
+
+  ASSERT_FALSE(RestorePlaces(layout, R"({"a": {"W": 1e300, "H": 1e300}})"));
+  Rect sized = tick();
+  EXPECT_EQ(sized, tick());
+  EXPECT_LE(sized.X + sized.W, 520);
+  EXPECT_LE(sized.Y + sized.H, 260);
+
+  struct Case {
+    const char* dir;
+    Rect want;
+  } cases[] = {
+      {"left", Rect{20, 16, 27, 244}},    // as tall as the tallest window may be, on the screen
+      {"right", Rect{493, 16, 27, 244}},  // at the right end of a screen-wide window
+      {"", Rect{20, 30, 200, 21}},
+  };
+  for (auto& c : cases) {
+    ASSERT_FALSE(RestorePlaces(
+        layout,
+        std::string(R"({"a": {"Rolled": true, "RollW": 1e300, "RollH": 1e300, "RollDir": ")") +
+            c.dir + "\"}}"));
+    Rect r = tick();
+    EXPECT_EQ(r, c.want) << c.dir;
+    EXPECT_EQ(tick(), r) << c.dir;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::ui

@@ -692,6 +692,27 @@ TEST_F(Lists, ColumnHeadersSort) {
   EXPECT_FALSE(bright);
 }
 
+// With a scrollbar the rows are 8 pixels narrower than the list; the header is laid out on the
+// rows' width so that each column's title stands exactly over its cells.
+TEST_F(Lists, HeaderStandsOverItsCellsWithAScrollbar) {
+  ListOpts opts{.Columns = {{.Title = "Name"}, {.Title = "8", .At = 0.5}}};
+  opts.MaxRows = 3;
+  for (int n : {2, 10}) {
+    std::vector<Row> rows = plainRows(n);
+    for (Row& r : rows) r.Cells = {"8"};
+    ListState st;
+    run(st, rows, Input{}, opts);
+    gfx::Image img = draw();
+    // The leftmost pixel of the title (dim) and of the second row's cell (text; the first is
+    // selected), right of the list's middle.
+    testing::Box title = testing::boxOf(img, th->Color(Tone::Dim), 100, 20, 400, 37);
+    testing::Box cell = testing::boxOf(img, th->Color(Tone::Text), 100, 54, 400, 71);
+    ASSERT_GT(title.n, 0) << n;
+    ASSERT_GT(cell.n, 0) << n;
+    EXPECT_EQ(title.X0, cell.X0) << n;
+  }
+}
+
 TEST(SortArrow, Pixels) {
   auto th = testing::testTheme();
   const gfx::Color c{255, 0, 0, 255};

@@ -224,14 +224,14 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
   Input& in = *f.In;
   const double pad = th.Spacing.RowPad;
   const listMetrics m(th, rows, opts);
-  double header = 0;
-  if (!opts.Columns.empty()) {
-    header = columnHeaders(f, add, Rect{x, y, w, m.rowH}, m, opts);
-    y += header;
-    h -= header;
-  }
+  // The header takes one row height; it is laid out on the rows' width (below), so that its
+  // columns stand over their cells when a scrollbar narrows the rows.
+  const double header = opts.Columns.empty() ? 0 : m.rowH;
+  y += header;
+  h -= header;
   const int n = static_cast<int>(rows.size());
   if (n == 0) {
+    if (header > 0) columnHeaders(f, add, Rect{x, y - header, w, m.rowH}, m, opts);
     // No row is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
@@ -250,6 +250,7 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
   if (opts.MaxRows <= 0 || opts.MaxRows >= fitRows) vis = fitRows;
   vis = std::clamp(vis, 1, n);
   const double rowW = vis < n ? w - 8 : w;
+  if (header > 0) columnHeaders(f, add, Rect{x, y - header, rowW, m.rowH}, m, opts);
   // A scroll left over from an earlier, longer list must not lay out rows that do not exist.
   st.Scroll = std::clamp(st.Scroll, 0, std::max(0, n - vis));
   auto rectsNow = [&](double* gap = nullptr) {

@@ -199,12 +199,12 @@ bool ListState::multiClick(const std::vector<Row>& rows, int row, const Input& i
 
 std::optional<int> takePick(const std::vector<Row>& rows) {
   if (PendingPick.empty()) return std::nullopt;
-  const std::string pick = lowerASCII(PendingPick);
+  const std::string pick = foldCase(PendingPick);
   int prefix = -1, contains = -1;
   for (size_t i = 0; i < rows.size(); i++) {
     const Row& r = rows[i];
     if (!selectable(r) || r.Disabled) continue;
-    std::string label = lowerASCII(trimSpace(r.Label));
+    std::string label = foldCase(trimSpace(r.Label));
     if (label == pick) {
       prefix = static_cast<int>(i);
       contains = -1;
@@ -212,7 +212,7 @@ std::optional<int> takePick(const std::vector<Row>& rows) {
     }
     if (prefix < 0 && label.starts_with(pick)) {
       prefix = static_cast<int>(i);
-    } else if (contains < 0 && (label + " " + lowerASCII(r.Value)).find(pick) != std::string::npos) {
+    } else if (contains < 0 && (label + " " + foldCase(r.Value)).find(pick) != std::string::npos) {
       contains = static_cast<int>(i);
     }
   }

@@ -1,5 +1,6 @@
 // Popup: a panel with an optional title and a list, on the frame's top layer. It stays inside
-// the screen, takes the clicks that land on it and closes on Escape or a click outside.
+// the screen (a popup taller than the screen scrolls its list), takes the clicks that land on it
+// and closes on Escape or a click outside.
 #include "client/ui/popup.hpp"
 
 #include <algorithm>
@@ -60,6 +61,12 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   const double P = th->Spacing.Padding;
   const listMetrics m(*th, rows, opts);
   auto [w, h] = popupSize(*th, m, title, rows, opts);
+  if (h > f.H) {
+    // Taller than the screen: the popup takes the screen's height and its list scrolls (wheel,
+    // keys, the selected row kept in view), a scrollbar's width wider so no label is cut.
+    h = std::max(0.0, f.H);
+    w += 8;
+  }
   // max after min: a popup wider than the screen sits at 0, and a NaN edge becomes 0.
   st.X = std::max(0.0, std::min(st.X, f.W - w));
   st.Y = std::max(0.0, std::min(st.Y, f.H - h));
@@ -79,7 +86,7 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   });
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
   const int result = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
-                          w - 2 * P, listHeight(*th, m, rows, opts), opts)
+                          w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)
                          .first;
   if (inside) {
     if (in.Clicked) in.TakeClick();

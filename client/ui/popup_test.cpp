@@ -174,5 +174,33 @@ TEST_F(Popups, DrawsOnTheTopList) {
   EXPECT_TRUE(title);
 }
 
+// A popup taller than the screen takes the screen's height and scrolls its list: the wheel
+// scrolls it, and ArrowUp from the first row wraps to the last one and brings it into view.
+TEST_F(Popups, TallerThanTheScreenScrolls) {
+  rows.clear();
+  for (int i = 0; i < 40; i++) rows.push_back(Row{.Label = "row" + std::to_string(i)});
+  PopupState st{.X = 10, .Y = 10};
+  open(st, Input{});
+  const double top = st.Y;
+  EXPECT_EQ(top, 0);
+  const std::vector<Rect> first = st.List.rowRects;
+  ASSERT_FALSE(first.empty());
+  ASSERT_LT(first.size(), 40u);
+  EXPECT_LE(first.back().Y + first.back().H, 200 - 6);  // inside the panel's padding
+
+  Input wheel;
+  wheel.SetMouse(20, 50, false);
+  wheel.Wheel = -1;
+  open(st, std::move(wheel));
+  EXPECT_EQ(st.List.Scroll, 1);
+
+  st.List.Selected = 0;
+  st.List.Scroll = 0;
+  open(st, NewInput({Key::ArrowUp}));
+  EXPECT_EQ(st.List.Selected, 39);
+  EXPECT_EQ(st.List.Scroll + static_cast<int>(st.List.rowRects.size()), 40);
+  for (const Rect& r : st.List.rowRects) EXPECT_LE(r.Y + r.H, 200) << r.Y;
+}
+
 }  // namespace
 }  // namespace kestrel::ui

@@ -81,6 +81,26 @@ TEST_F(PromptTest, LengthAndNumericRules) {
   }
 }
 
+// A field accepts letters, marks, numbers, punctuation, symbols and the plain space as the
+// Unicode table assigns them; unassigned code points, private use and odd spaces are refused.
+TEST_F(PromptTest, AcceptsOnlyAssignedGraphicCharacters) {
+  struct Case {
+    char32_t c;
+    bool accepted;
+  } cases[] = {
+      {U'a', true},      {U'\u00c9', true}, {U'\u0301', true},     {U'\u0664', true},
+      {U'\u2014', true}, {U'\u20ac', true}, {U'\U0001F600', true}, {U'\u4e2d', true},
+      {U' ', true},      {0x0378, false},   {0x50000, false},      {0xE0002, false},
+      {0xE000, false},   {0xFFFF, false},   {U'\u3000', false},    {U'\u2028', false},
+      {0x10FFFF, false}, {0x110000, false},
+  };
+  for (auto& c : cases) {
+    PromptState st;
+    type(st, typed(std::u32string(1, c.c)));
+    EXPECT_EQ(st.Text.size(), c.accepted ? 1u : 0u) << std::hex << static_cast<uint32_t>(c.c);
+  }
+}
+
 TEST_F(PromptTest, DecimalDigits) {
   EXPECT_EQ(decimalDigit(U'0'), 0);
   EXPECT_EQ(decimalDigit(U'9'), 9);

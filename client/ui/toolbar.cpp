@@ -5,15 +5,14 @@
 
 #include "client/ui/draw.hpp"
 #include "client/ui/iconborder.hpp"
+#include "client/ui/unicode.hpp"
 
 namespace kestrel::ui {
 
 std::string PendingPick;
 
-std::string lowerASCII(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+std::string foldCase(std::string_view s) {
+  return unicode::FoldText(s);
 }
 
 std::string_view trimSpace(std::string_view s) {
@@ -47,18 +46,11 @@ std::string utf8(const std::u32string& s) {
   return out;
 }
 
-// Printable for the search box: graphic characters and the plain space. Controls and format
-// characters go through typeable first (scripted input is not filtered when it is set); other
-// spaces, surrogates, private use and non-characters are refused here.
+// Printable for text boxes: letters, marks, numbers, punctuation and symbols by the Unicode
+// table, and the plain space. Other spaces, controls, format characters, surrogates, private
+// use and unassigned code points are refused.
 bool printable(char32_t c) {
-  if (c == ' ') return true;
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c > 0x10FFFF) return false;
-  if (c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
-      (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF)
-    return false;
-  if ((c >= 0xD800 && c <= 0xF8FF) || c >= 0xF0000) return false;
-  if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return false;
-  return true;
+  return c == ' ' || unicode::IsGraphic(c);
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ std::string KeyLabel(Key k) {
 
 bool takePickButton(std::string_view label) {
   if (PendingPick.empty()) return false;
-  std::string l = lowerASCII(trimSpace(label)), pick = lowerASCII(PendingPick);
+  std::string l = foldCase(trimSpace(label)), pick = foldCase(PendingPick);
   if (l.starts_with(pick)) {
     PendingPick.clear();
     return true;

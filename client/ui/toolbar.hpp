@@ -26,8 +26,9 @@ struct PromptState {
 bool printableChar(char32_t c);
 // utf8Text encodes a box's code points as UTF-8 for measuring and drawing.
 std::string utf8Text(const std::u32string& s);
-// Pick by label compares labels in ASCII lower case, trimmed of white space.
-std::string lowerASCII(std::string_view s);
+// Pick by label compares labels case-folded (Unicode simple case folding), trimmed of white
+// space.
+std::string foldCase(std::string_view s);
 std::string_view trimSpace(std::string_view s);
 
 // PendingPick presses a button (or picks a list row) by its label; taking it clears it.

@@ -86,6 +86,31 @@ TEST_F(ToolbarTest, PendingPickPressesByLabel) {
   w.End();
 }
 
+// Pick by label folds case across Unicode (simple case folding), not only ASCII.
+TEST_F(ToolbarTest, PendingPickFoldsUnicodeCase) {
+  struct Case {
+    const char* pick;
+    const char* label;
+    bool picked;
+  } cases[] = {
+      {"\u00e9quipage", "\u00c9quipage", true},  // équipage / Équipage
+      {"\u03a3\u03a4\u039f", "\u03c3\u03c4\u03bf\u03bb\u03bf\u03c2", true},  // ΣΤΟ / στολος
+      {"\u0434\u0432\u0435\u0440\u044c", "\u0414\u0412\u0415\u0420\u042c", true},  // дверь
+      {"stra\u00dfe", "STRA\u1E9EE", true},  // ß and capital ẞ fold alike
+      {"\u00e9quipage", "Equipage", false},  // accents still count
+  };
+  for (auto& c : cases) {
+    Frame f = frame();
+    Window w = window(f);
+    Toolbar tb(w);
+    PendingPick = c.pick;
+    EXPECT_EQ(tb.Button(c.label, false, false), c.picked) << c.pick << " " << c.label;
+    tb.End();
+    w.End();
+    PendingPick.clear();
+  }
+}
+
 TEST_F(ToolbarTest, DropdownOpensPicksAndCloses) {
   std::vector<std::string> labels = {"Alpha", "Beta", "Gamma"};
   DropdownState st;

@@ -51,7 +51,9 @@ Window Frame::Window(const WindowSpec& spec) {
   w.x = naturalLeftOf(*this, spec, width);
   w.y = y0;
   w.w = width;
+  w.order = begun++;
   building++;
+  open.push_back(openWindow{w.order, Layout != nullptr ? spec.ID : std::string()});
   coverInput();
   if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
   w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
@@ -273,9 +275,11 @@ Rect Window::End() {
   if (isManaged) {
     h = endWindow(*f, *this, h);
   } else if (f->Layout != nullptr) {
-    f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false});
+    f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
   }
   Rect r{x, y, w, h};
+  f->ended.push_back(
+      builtRect{f->Layout != nullptr ? spec.ID : std::string(), r, {}, h, {}, {}, false, order});
   f->solid.push_back(r);
   f->windows.push_back(r);
 
@@ -317,7 +321,7 @@ Rect Window::End() {
     for (DrawStep& s : overlays) f->addTop(std::move(s));
     overlays.clear();
   }
-  f->leaveWindow();
+  f->leaveWindow(order);
   return r;
 }
 

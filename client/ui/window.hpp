@@ -83,6 +83,7 @@ class Window {
   double rolledH = 0;
   bool strip = false;
   double minBottom = 0;
+  int order = -1;  // its place among the windows begun this tick
 };
 
 // Arrangement hooks for managed windows: placing one as it begins, recording one as it ends

@@ -12,7 +12,7 @@
 namespace kestrel::updater {
 
 Error SystemError(std::string_view op, const std::string& path, int err) {
-  return Errorf("%.*s %s: %s", int(op.size()), op.data(), path.c_str(), std::strerror(err));
+  return Errorf("%.*s %s: %s", int(op.size()), op.data(), path.c_str(), SystemText(err).c_str());
 }
 
 Error MakeDirs(const std::string& path) {

@@ -214,7 +214,7 @@ class FileSink : public BodySink {
       writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha.get(),
                                          partial_.kept, sync_);
     } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
-      return Errorf("write %s: %s", partial_.path().c_str(), e.what());
+      return Errorf("write %s: %s", partial_.path().c_str(), LowerFirst(e.what()).c_str());
     }
     return {};
   }

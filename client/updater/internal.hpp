@@ -11,7 +11,7 @@
 
 namespace kestrel::updater {
 
-// "<op> <path>: <strerror(err)>".
+// "<op> <path>: <the system's text for err, lower case>".
 Error SystemError(std::string_view op, const std::string& path, int err);
 // MakeDirs creates path and its missing parents with mode 0755.
 Error MakeDirs(const std::string& path);

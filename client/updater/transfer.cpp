@@ -298,7 +298,8 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
   if (hop.stalled) return Error::New(stallText(o.stall));
   if (rc == CURLE_ABORTED_BY_CALLBACK || (rc == CURLE_OPERATION_TIMEDOUT && ctx.Done()))
     return Error::New(contextError(ctx));
-  return Error::New(errbuf[0] != '\0' ? trim(errbuf) : curl_easy_strerror(rc));
+  // libcurl's texts start with a capital ("Could not resolve host"); ours are lower case.
+  return Error::New(LowerFirst(errbuf[0] != '\0' ? trim(errbuf) : curl_easy_strerror(rc)));
 }
 
 }  // namespace
@@ -313,7 +314,8 @@ Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string&
     return ex;
   }
   if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0)) {
-    ex.parse = Errorf("parse %s: %s", Quote(address).c_str(), curl_url_strerror(uc));
+    ex.parse =
+        Errorf("parse %s: %s", Quote(address).c_str(), LowerFirst(curl_url_strerror(uc)).c_str());
     return ex;
   }
   std::vector<std::string> via;
@@ -355,7 +357,7 @@ Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string&
     if (!uc) uc = curl_url_get(url.get(), CURLUPART_URL, &next, 0);
     if (uc) {
       ex.send = failed(Errorf("failed to parse Location header %s: %s", Quote(hop.location).c_str(),
-                              curl_url_strerror(uc)));
+                              LowerFirst(curl_url_strerror(uc)).c_str()));
       return ex;
     }
     std::string target(next);

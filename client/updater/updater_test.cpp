@@ -963,7 +963,7 @@ TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   ::chmod(u.clientPath("1").c_str(), 0644);
   Error err = u.Launch("wss://given");
   EXPECT_EQ(err.message(),
-            "updater: start the game: exec " + u.clientPath("1") + ": Permission denied");
+            "updater: start the game: exec " + u.clientPath("1") + ": permission denied");
   EXPECT_EQ(readFile(log), "");
   EXPECT_EQ(readFile(log + ".1"), "server=wss://given\ndone\n");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrel {
 
@@ -47,6 +48,19 @@ bool Is(const Error& err, const Error& target) {
     if (e.same(target)) return true;
   }
   return false;
+}
+
+std::string LowerFirst(std::string_view text) {
+  std::string out(text);
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  // A capital that starts an abbreviation ("RPC", "I/O") stays.
+  bool word = out.size() < 2 || (out[1] >= 'a' && out[1] <= 'z') || out[1] == ' ';
+  if (!out.empty() && upper(out[0]) && word) out[0] = static_cast<char>(out[0] - 'A' + 'a');
+  return out;
+}
+
+std::string SystemText(int err) {
+  return LowerFirst(std::strerror(err));
 }
 
 std::string Quote(std::string_view s) {

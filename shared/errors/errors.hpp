@@ -51,6 +51,12 @@ using Result = std::expected<T, Error>;
 
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 
+// SystemText is the system's text for an errno value with its first letter in lower case, as our
+// messages are written ("no such file or directory"); LowerFirst does the same for any text
+// (a std::error_code's message). Only an ASCII capital is changed.
+std::string SystemText(int err);
+std::string LowerFirst(std::string_view text);
+
 // Quote writes s in double quotes with backslash escapes (Go's %q for text).
 std::string Quote(std::string_view s);
 

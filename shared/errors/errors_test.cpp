@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace kestrel {
 namespace {
 
@@ -27,6 +29,17 @@ TEST(Errors, QuoteEscapesLikeGo) {
       {"é", "\"é\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
+}
+
+// System texts start in lower case inside our messages; abbreviations keep their capitals.
+TEST(Errors, SystemTextsAreLowerCase) {
+  EXPECT_EQ(SystemText(ENOENT), "no such file or directory");
+  EXPECT_EQ(SystemText(EISDIR), "is a directory");
+  EXPECT_EQ(SystemText(ELOOP), "too many levels of symbolic links");
+  EXPECT_EQ(LowerFirst("RPC struct is bad"), "RPC struct is bad");
+  EXPECT_EQ(LowerFirst("I/O error"), "I/O error");
+  EXPECT_EQ(LowerFirst("A b"), "a b");
+  EXPECT_EQ(LowerFirst(""), "");
 }
 
 TEST(Errors, SprintfHandlesLongText) {

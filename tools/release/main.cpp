@@ -172,7 +172,7 @@ Result<Parsed> ParseFlags(const std::vector<std::string>& argv, const std::vecto
 // --- Files ---
 
 std::string SysError(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + ": " + std::strerror(err);
+  return what + " " + path + ": " + kestrel::SystemText(err);
 }
 
 Result<std::string> ReadWhole(const std::string& path, std::size_t limit) {
@@ -452,7 +452,7 @@ int MakeManifest(const Parsed& p) {
   std::error_code ec;
   fs::path dir = fs::path(out) / m.Version;
   fs::create_directories(dir, ec);
-  if (ec) throw Errorf("create %s: %s", dir.c_str(), ec.message().c_str());
+  if (ec) throw Errorf("create %s: %s", dir.c_str(), kestrel::LowerFirst(ec.message()).c_str());
   for (const auto& e : entries) {
     std::string dest = (fs::path(out) / e.file->File).string();
     auto tmp = TempBeside(dest, 0644);
@@ -612,7 +612,7 @@ int Main(int argc, char** argv) {
   try {
     int status = command->run(*parsed);
     if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "release: write standard output: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "release: write standard output: %s\n", kestrel::SystemText(errno).c_str());
       return 1;
     }
     return status;

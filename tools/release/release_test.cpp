@@ -295,13 +295,13 @@ TEST_F(Release, FailuresExitWithStatus1) {
         "-out", "o"},
        "release: updates: no release time\n"},
       {{"manifest", "-version", "1.0", "-file", "a=missing", "-out", "o"},
-       "release: open missing: No such file or directory\n"},
+       "release: open missing: no such file or directory\n"},
       {{"manifest", "-version", "1.0", "-file", "a=.", "-out", "o"},
        "release: . isn't a regular file\n"},
       {{"sign", "-key", "junk.priv", "m.json"},
-       "release: open m.json: No such file or directory\n"},
+       "release: open m.json: no such file or directory\n"},
       {{"verify", "-keys", "none.txt", "m.json"},
-       "release: open none.txt: No such file or directory\n"},
+       "release: open none.txt: no such file or directory\n"},
   };
   for (const auto& c : cases) {
     Ran r = Run(c.args);

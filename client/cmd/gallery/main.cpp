@@ -27,7 +27,7 @@ int fail(const std::string& message) {
 int screenshots(const std::vector<std::shared_ptr<ui::Theme>>& themes, const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail("create " + dir + ": " + ec.message());
+  if (ec) return fail("create " + dir + ": " + LowerFirst(ec.message()));
   for (int t = 0; t < static_cast<int>(themes.size()); t++) {
     for (int s = 0; s < static_cast<int>(gallery::Scenes().size()); s++) {
       auto shot = gallery::Shoot(themes, t, s);

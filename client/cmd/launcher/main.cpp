@@ -16,6 +16,7 @@
 #include "client/cmd/launcher/logfile.hpp"
 #include "client/cmd/launcher/updater_engine.hpp"
 #include "client/icons/icons.hpp"
+#include "client/imageset/imageset.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
@@ -47,11 +48,13 @@ constexpr int kWindowW = 520, kWindowH = 260;
   std::_Exit(1);
 }
 
-// initModules builds what the program's modules need before the command line is read: the item
-// icon sheet with its production pictures and image sets (the release list's patterns and the
-// toolkit's key tables are ready as the program is loaded). The log file is not open yet, so a
-// fault in the built-in icon data is logged to standard error and stops the program.
+// initModules builds what the program's modules need before the command line is read: the
+// image-set folders from IMAGE_SET, then the item icon sheet with its production pictures and
+// image sets (the release list's patterns and the toolkit's key tables are ready as the program
+// is loaded). The log file is not open yet, so a fault in the built-in icon data is logged to
+// standard error and stops the program.
 void initModules() {
+  imageset::Init();
   if (Error err = icons::Init()) fatal(err);
 }
 

@@ -123,6 +123,31 @@ TEST_F(LauncherCommand, VersionLine) {
   EXPECT_EQ(r.out, versionLine("1.2"));
 }
 
+// IMAGE_SET is read once at start, before the item icon sheet is built: its log line comes
+// before the sheet's, and a set holding a FIFO where a picture belongs does not stop -version.
+TEST_F(LauncherCommand, ImageSetsAreReadBeforeTheSheetAndNeverHang) {
+  const std::string set = root + "/set", missing = root + "/missing";
+  fs::create_directories(set + "/icons/action");
+  ASSERT_EQ(::mkfifo((set + "/icons/action/harvest.png").c_str(), 0600), 0);
+  std::vector<std::string> env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "IMAGE_SET"});
+  env.push_back("HOME=" + root + "/home");
+  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+  env.push_back("IMAGE_SET=" + set + "," + missing);
+  Ran r = testrun::Run(program, {"-version"}, env, root, std::chrono::seconds(30));
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, versionLine("none yet"));
+  size_t sets = r.err.find("images: IMAGE_SET=" + set + "," + missing + ": no image set at " +
+                           missing + "; leaving it out");
+  size_t sheet = r.err.find("images: item icons: 5 production pictures");
+  size_t fifo = r.err.find("icons/action/harvest.png: decode: read " + set +
+                           "/icons/action/harvest.png: not a regular file");
+  ASSERT_NE(sets, std::string::npos) << r.err;
+  ASSERT_NE(sheet, std::string::npos) << r.err;
+  EXPECT_LT(sets, sheet) << r.err;
+  EXPECT_NE(fifo, std::string::npos) << r.err;
+}
+
 TEST_F(LauncherCommand, VersionWinsOverRollback) {
   install("1.1");
   install("1.2");

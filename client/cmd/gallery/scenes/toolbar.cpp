@@ -49,10 +49,10 @@ class ToolbarScene : public Scene {
     row3.Search(search_, "Search the cargo", 0);
     row3.End();
 
-    std::string needle = ui::lowerASCII(ui::utf8Text(search_.Text));
+    std::string needle = ui::foldCase(ui::utf8Text(search_.Text));
     int shown = 0;
     for (const std::string& c : kCargo) {
-      if (!needle.empty() && ui::lowerASCII(c).find(needle) == std::string::npos) continue;
+      if (!needle.empty() && ui::foldCase(c).find(needle) == std::string::npos) continue;
       if (shown++ < 4) w.Text(c, Tone::Text);
     }
     if (shown > 4) w.Text("... and " + std::to_string(shown - 4) + " more", Tone::Dim);
