@@ -115,7 +115,7 @@ void Tick(benchmark::State& state, Phase phase, bool details) {
   const uint64_t before = bench::Allocations();
   for (auto _ : state) {
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
-    screen->Clear();
+    if (!l->FillsScreen()) screen->Clear();  // as the frame loop does
     l->Draw(*screen);
     benchmark::DoNotOptimize(screen->Width());
   }

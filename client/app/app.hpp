@@ -89,6 +89,9 @@ class Game {
   // (nothing moved, no task reported progress). With still input the SDL runner then neither
   // draws nor presents, and sleeps until the next event or tick.
   virtual bool Unchanged() const { return false; }
+  // FillsScreen: Draw replaces every pixel of the screen with an opaque one, so the screen
+  // need not be cleared before it.
+  virtual bool FillsScreen() const { return false; }
 };
 
 struct RunOptions {

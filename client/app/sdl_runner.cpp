@@ -228,7 +228,7 @@ Error RunGame(Game& game, const RunOptions& opts) {
       if (!made) return made.error();
       screen = *made;
     }
-    screen.Clear();
+    if (!game.FillsScreen()) screen.Clear();
     game.Draw(screen);
     if (Error err = Present(session.window, screen)) return err;
     drawn = true;

@@ -28,25 +28,39 @@ struct ButtonStep {
   bool operator==(const ButtonStep&) const = default;
 };
 
-std::string shown(const ButtonSpec& b) {
-  return b.Label + " (" + ui::KeyLabel(b.Key) + ")";
+// shownInto writes the button's text, "Label (K)", over out: a buffer kept from tick to tick
+// keeps its storage.
+const std::string& shownInto(std::string& out, const ButtonSpec& b) {
+  out.assign(b.Label).append(" (").append(ui::KeyLabel(b.Key)).append(")");
+  return out;
 }
+
+std::string shown(const ButtonSpec& b) {
+  std::string s;
+  return shownInto(s, b);
+}
+
+// Scratch storage of the row, reused tick to tick (the window is built on one thread).
+thread_local std::string scratchText;
+thread_local std::string scratchSet;
+thread_local std::vector<ui::Rect> scratchRects;
 
 bool usable(const ButtonSpec& b) {
   return !b.Disabled;
 }
 
-// place answers each shown button's rectangle, wrapping to a new line when the next one
-// would pass the window's inner width; the row starts at y.
-std::vector<ui::Rect> place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y) {
+// place writes each shown button's rectangle into rects, wrapping to a new line when the next
+// one would pass the window's inner width; the row starts at y.
+void place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y,
+           std::vector<ui::Rect>& rects) {
   const ui::Theme& th = win.theme();
   const double p = win.pad(), gap = th.Spacing.Gap;
   const double h = 2 * th.Spacing.RowPad + win.lineH() + 2;
   const double left = win.x + p, right = win.x + win.w - p;
-  std::vector<ui::Rect> rects(buttons.size());
+  rects.resize(buttons.size());
   double x = left;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const double w = th.TextWidth(shown(buttons[i])) + 2 * p;
+    const double w = th.TextWidth(shownInto(scratchText, buttons[i])) + 2 * p;
     if (x > left && x + w > right) {
       x = left;
       y += h + gap;
@@ -54,7 +68,6 @@ std::vector<ui::Rect> place(const ui::Window& win, std::span<const ButtonSpec> b
     rects[i] = ui::Rect{x, y, w, h};
     x += w + gap;
   }
-  return rects;
 }
 
 int nextUsable(std::span<const ButtonSpec> buttons, int from, int step) {
@@ -69,18 +82,21 @@ int nextUsable(std::span<const ButtonSpec> buttons, int from, int step) {
 }  // namespace
 
 double ButtonRowHeight(const ui::Window& win, std::span<const ButtonSpec> buttons) {
-  std::vector<ui::Rect> rects = place(win, buttons, 0);
+  place(win, buttons, 0, scratchRects);
   double bottom = 0;
-  for (const ui::Rect& r : rects) bottom = std::max(bottom, r.Y + r.H);
+  for (const ui::Rect& r : scratchRects) bottom = std::max(bottom, r.Y + r.H);
   return bottom;
 }
 
 int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> buttons,
               int defaultFocus) {
-  std::string set;
-  for (const ButtonSpec& b : buttons) set += shown(b) + (usable(b) ? "+" : "-") + "\n";
+  std::string& set = scratchSet;
+  set.clear();
+  for (const ButtonSpec& b : buttons) {
+    set.append(shownInto(scratchText, b)).append(usable(b) ? "+" : "-").append("\n");
+  }
   if (set != st.Set) {
-    st.Set = std::move(set);
+    st.Set = set;
     st.Focus = defaultFocus >= 0 && defaultFocus < static_cast<int>(buttons.size()) &&
                        usable(buttons[defaultFocus])
                    ? defaultFocus
@@ -102,7 +118,8 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
     pressed = st.Focus;
   }
 
-  const std::vector<ui::Rect> rects = place(win, buttons, win.cy);
+  std::vector<ui::Rect>& rects = scratchRects;
+  place(win, buttons, win.cy, rects);
   const ui::Theme* th = &win.theme();
   const double p = win.pad(), rp = th->Spacing.RowPad;
   double bottom = win.cy;

@@ -244,21 +244,29 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
 }
 
 Snapshot Launcher::snapshot() const {
-  std::lock_guard lock(mu);
   Snapshot s;
+  snapshotInto(s);
+  return s;
+}
+
+void Launcher::snapshotInto(Snapshot& s) const {
+  std::lock_guard lock(mu);
   s.phase = phase;
-  s.status = status;
-  s.problem = problem;
-  s.details = details;
+  // Every change of the texts moves the counter, so equal counters mean equal texts; assigning
+  // keeps the record's storage.
+  if (s.texts != texts || s.status.empty()) {
+    s.status = status;
+    s.problem = problem;
+    s.details = details;
+    s.notes = notes;
+    s.texts = texts;
+  }
   s.step = step;
   s.kind = kind;
   s.done = done;
   s.total = total;
   s.work = work;
   s.report = report;
-  s.notes = notes;
-  s.texts = texts;
-  return s;
 }
 
 }  // namespace kestrel::launcher

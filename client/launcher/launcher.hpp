@@ -95,6 +95,9 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
 
   // snapshot copies the phase, texts and download counters under the lock.
   Snapshot snapshot() const;
+  // snapshotInto does the same into a record kept from tick to tick: the texts are copied only
+  // when they changed since the record was last filled.
+  void snapshotInto(Snapshot& s) const;
 
   // The window (window.cpp), called by the frame loop on its thread.
   //
@@ -109,6 +112,8 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   void Draw(gfx::Image& screen) override;
   // Unchanged: the last Update recorded the same drawing as the one before it.
   bool Unchanged() const override { return unchanged; }
+  // The background fills the whole screen first.
+  bool FillsScreen() const override { return true; }
 
  private:
   Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder);
@@ -168,7 +173,27 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   RateMeter meter;
   Report lastReport;  // what the meter last saw, to start it over on a new attempt
   ButtonRowState buttons;
+  // This tick's snapshot and buttons, kept so that their storage serves the next tick.
+  Snapshot seen;
+  std::vector<ButtonSpec> buttonSpecs;
+  std::vector<int> buttonActs;  // what each button does
   bool showDetails = false;
+  // The installed version and the subtitle that names it. Asking the engine opens files, so
+  // the answer is kept for a second, or until the launcher's texts change (every change of
+  // phase changes them).
+  struct InstalledSeen {
+    std::uint64_t texts = ~std::uint64_t{0};
+    double at = 0;
+    std::string version;
+    std::string subtitle;
+  } installedSeen;
+  // The last details line shown, ended in "..." when the room ran out before the details did.
+  struct DetailsCut {
+    std::uint64_t texts = ~std::uint64_t{0};
+    int fit = 0;
+    double width = -1;
+    std::string line;
+  } detailsCut;
   // Wrapped texts, made again only when the texts or the width change.
   struct Wrapped {
     std::uint64_t texts = ~std::uint64_t{0};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,11 +61,6 @@ std::string withDots(const Measure& measure, std::string line, double width) {
 // Actions of the button rows.
 enum class Act { none, cancel, resume, play, retry, repair, quit, details };
 
-struct Choice {
-  ButtonSpec spec;
-  Act act;
-};
-
 }  // namespace
 
 int InitialScale(int screen_w, int screen_h) {
@@ -115,15 +111,26 @@ Error Launcher::Update() {
 }
 
 Error Launcher::Build(ui::Frame& f) {
-  const Snapshot s = snapshot();
-  const std::string installed = engine->Installed();
+  snapshotInto(seen);
+  const Snapshot& s = seen;
+  const double now = secondsNow();
+  if (installedSeen.texts != s.texts || now - installedSeen.at >= 1 || now < installedSeen.at) {
+    installedSeen.texts = s.texts;
+    installedSeen.at = now;
+    std::string version = engine->Installed();
+    if (installedSeen.subtitle.empty() || version != installedSeen.version) {
+      installedSeen.subtitle = subtitle(version);
+      installedSeen.version = std::move(version);
+    }
+  }
+  const std::string& installed = installedSeen.version;
   // The game is running: end the loop without showing anything more.
   if (s.phase == Phase::launched) return ErrDone;
   const ui::Theme& th = *f.Theme;
 
   ui::WindowSpec spec;
   spec.Title = Title;
-  spec.Subtitle = subtitle(installed);
+  spec.Subtitle = installedSeen.subtitle;
   spec.Width = std::min(f.W, static_cast<double>(kWidth));
   // Centred on the width the window really gets: the toolkit keeps windows the theme's margin
   // away from the screen's sides. Rounded like the toolkit's own centring, so that an odd
@@ -150,42 +157,51 @@ Error Launcher::Build(ui::Frame& f) {
     wrapped.notes = WrapWords(ShowableText(s.notes, kShownBytes), width, kMostLines, big);
   }
 
-  // The buttons of this phase.
-  std::vector<Choice> choices;
+  // The buttons of this phase, written over last tick's so that their storage is reused.
+  std::size_t count = 0;
+  auto add = [&](std::string_view label, ui::Key key, Act act, bool disabled = false) {
+    if (buttonSpecs.size() <= count) buttonSpecs.emplace_back();
+    if (buttonActs.size() <= count) buttonActs.emplace_back();
+    ButtonSpec& b = buttonSpecs[count];
+    b.Label.assign(label);
+    b.Key = key;
+    b.Disabled = disabled;
+    buttonActs[count] = static_cast<int>(act);
+    ++count;
+  };
   int focus = 0;
   const bool failed = s.phase == Phase::failed;
   const bool working = s.phase == Phase::checking || s.phase == Phase::downloading;
   if (working && s.status.size() > 0) {
-    choices.push_back({{"Cancel", ui::Key::C}, Act::cancel});
+    add("Cancel", ui::Key::C, Act::cancel);
   } else if (s.phase == Phase::paused) {
-    choices.push_back({{"Resume", ui::Key::R}, Act::resume});
-    choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
-    choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
+    add("Resume", ui::Key::R, Act::resume);
+    add("Play anyway", ui::Key::P, Act::play, installed.empty());
+    add("Quit", ui::Key::Q, Act::quit);
   } else if (failed) {
-    const std::string details = showDetails ? "Hide details" : "Details";
     if (s.step == Step::check && !installed.empty()) {
       // The server can't be asked, but the game is here: playing is the first thing offered.
-      choices.push_back({{"Play " + installed + " offline", ui::Key::P}, Act::play});
-      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      add("Play ", ui::Key::P, Act::play);
+      buttonSpecs[count - 1].Label.append(installed).append(" offline");
+      add("Retry", ui::Key::R, Act::retry);
       focus = 0;
     } else if (s.step == Step::launch) {
-      choices.push_back({{"Repair", ui::Key::F, installed.empty()}, Act::repair});
-      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      add("Repair", ui::Key::F, Act::repair, installed.empty());
+      add("Retry", ui::Key::R, Act::retry);
       focus = installed.empty() ? 1 : 0;
     } else {
-      choices.push_back({{"Play anyway", ui::Key::P, installed.empty()}, Act::play});
-      choices.push_back({{"Retry", ui::Key::R}, Act::retry});
+      add("Play anyway", ui::Key::P, Act::play, installed.empty());
+      add("Retry", ui::Key::R, Act::retry);
       // Retrying soon can't mend a failed safety check or an older release: the focus goes to
       // playing (or quitting) then.
       const bool retryWontHelp = s.kind == FailureKind::unsafe || s.kind == FailureKind::older;
       focus = retryWontHelp ? (installed.empty() ? 2 : 0) : 1;
     }
-    choices.push_back({{"Quit", ui::Key::Q}, Act::quit});
-    choices.push_back({{details, ui::Key::D, s.details.empty()}, Act::details});
+    add("Quit", ui::Key::Q, Act::quit);
+    add(showDetails ? "Hide details" : "Details", ui::Key::D, Act::details, s.details.empty());
   }
-  std::vector<ButtonSpec> specs;
-  for (const Choice& c : choices) specs.push_back(c.spec);
-  const double rowH = choices.empty() ? 0 : ButtonRowHeight(win, specs);
+  const std::span<const ButtonSpec> specs(buttonSpecs.data(), count);
+  const double rowH = specs.empty() ? 0 : ButtonRowHeight(win, specs);
 
   // The window always reaches down to where a 260-high block ends, so it keeps its size from
   // phase to phase; the buttons sit at its foot.
@@ -236,15 +252,25 @@ Error Launcher::Build(ui::Frame& f) {
       win.Space(3);
       const int fit = std::min<int>(linesThatFit(lh), static_cast<int>(wrapped.details.size()));
       if (fit > 0) {
-        std::vector<std::string> lines(wrapped.details.begin(), wrapped.details.begin() + fit);
+        // The step reads the wrapped lines where they are kept: they change only in a later
+        // Update, after this frame was drawn.
+        const std::string* last = &wrapped.details[fit - 1];
         if (fit < static_cast<int>(wrapped.details.size())) {
-          lines.back() = withDots(tiny, lines.back(), width);
+          if (detailsCut.texts != s.texts || detailsCut.fit != fit || detailsCut.width != width) {
+            detailsCut.texts = s.texts;
+            detailsCut.fit = fit;
+            detailsCut.width = width;
+            detailsCut.line = withDots(tiny, *last, width);
+          }
+          last = &detailsCut.line;
         }
+        const std::vector<std::string>* lines = &wrapped.details;
         const ui::Rect area = win.Area(fit * lh);
         const gfx::Color dim = th.Color(ui::Tone::Dim);
-        win.draw([face = small, lines = std::move(lines), area, lh, dim](gfx::Image& dst) {
-          for (std::size_t i = 0; i < lines.size(); ++i) {
-            face->DrawAt(dst, ui::plainText(lines[i]), area.X, area.Y + i * lh, dim);
+        win.draw([face = small, lines, fit, last, area, lh, dim](gfx::Image& dst) {
+          for (int i = 0; i < fit; ++i) {
+            const std::string& line = i == fit - 1 ? *last : (*lines)[static_cast<std::size_t>(i)];
+            face->DrawAt(dst, ui::plainText(line), area.X, area.Y + i * lh, dim);
           }
         });
       }
@@ -259,10 +285,10 @@ Error Launcher::Build(ui::Frame& f) {
   }
 
   Act act = Act::none;
-  if (!choices.empty()) {
+  if (!specs.empty()) {
     if (foot > win.cy) win.cy = foot;
     const int pressed = ButtonRow(win, buttons, specs, focus);
-    if (pressed >= 0) act = choices[pressed].act;
+    if (pressed >= 0) act = static_cast<Act>(buttonActs[static_cast<std::size_t>(pressed)]);
     // Escape: Cancel while working, Quit when paused or failed.
     if (act == Act::none && f.In->TakeKey(ui::Key::Escape)) act = working ? Act::cancel : Act::quit;
   }
