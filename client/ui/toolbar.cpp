@@ -41,23 +41,7 @@ struct ButtonStep {
 
 std::string utf8(const std::u32string& s) {
   std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : s) unicode::AppendUTF8(out, c);
   return out;
 }
 
@@ -70,8 +54,12 @@ bool printable(char32_t c) {
 
 }  // namespace
 
-bool printableChar(char32_t c) { return printable(c); }
-std::string utf8Text(const std::u32string& s) { return utf8(s); }
+bool printableChar(char32_t c) {
+  return printable(c);
+}
+std::string utf8Text(const std::u32string& s) {
+  return utf8(s);
+}
 
 std::string KeyLabel(Key k) {
   if (k == Key::Delete) return "Del";
