@@ -296,12 +296,15 @@ Rect Window::End() {
     });
   } else {
     std::string title = fit(*th, spec.Title, titleRoom);
-    f->add([th, r, bar, title = std::move(title), sub = spec.Subtitle, p, rp, lh](gfx::Image& dst) {
-      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-      if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
-      drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
-      if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
-    });
+    // The subtitle's line lies below the roll button, so it has the bar's whole inner width.
+    std::string sub = fit(*th, spec.Subtitle, w - 2 * p);
+    f->add(
+        [th, r, bar, title = std::move(title), sub = std::move(sub), p, rp, lh](gfx::Image& dst) {
+          if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+          if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+          drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
+          if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
+        });
   }
   if (isManaged) {
     bool isRolled = rolled;
