@@ -101,8 +101,8 @@ class GridScene : public Scene {
         return HeldAt(CentreX(a) + 10, CentreY(a) + 6);
       case 2:
         return HeldAt((CentreX(a) + CentreX(socket_)) / 2, CentreY(a));
-      case 3:  // low and left in the socket, so the dragged item leaves its verdict in view
-        return HeldAt(socket_.X + 2, socket_.Y + socket_.H - 2);
+      case 3:  // at the socket's centre: the verdict shows above the dragged item
+        return HeldAt(CentreX(socket_), CentreY(socket_));
       default:
         return std::nullopt;
     }
