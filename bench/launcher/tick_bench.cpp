@@ -2,7 +2,8 @@
 // layout, input, a new frame, the window described) and Draw (background, Finish, Present).
 // Installed() goes to a real installation folder on disk each tick, as in the launcher.
 // Phases: checking, downloading, paused (cancelled mid-download), failed, and failed with the
-// details shown for a 60,000-character message (wrapped once, drawn every tick).
+// details shown for a 60,000-character message (wrapped once, drawn every tick). The heap
+// blocks a steady tick takes are counted (allocs/tick).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/alloc_count.hpp"
 #include "client/app/app.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/updater/updater.hpp"
@@ -105,12 +107,21 @@ void Tick(benchmark::State& state, Phase phase, bool details) {
   (void)run.Tick(details ? app::Devices().Press(app::Key::D) : app::Devices());
   (void)run.Tick(app::Devices());
   auto screen = gfx::Image::New(520, 260);
+  // A few ticks first: storage that is reused from tick to tick is made then.
+  for (int i = 0; i < 5; i++) {
+    (void)l->Update();
+    l->Draw(*screen);
+  }
+  const uint64_t before = bench::Allocations();
   for (auto _ : state) {
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
     screen->Clear();
     l->Draw(*screen);
     benchmark::DoNotOptimize(screen->Width());
   }
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.SetLabel("target: at most 60 us (worst phase), 0 allocs/tick");
   engine->Release();
   while (l.use_count() > 1) std::this_thread::sleep_for(1ms);
   log::SetCapture(nullptr);

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/alloc_count.hpp"
 #include "client/app/sdl_present.hpp"
+#include "client/icons/icons.hpp"
 #include "client/ui/canvas.hpp"
+#include "client/ui/list.hpp"
 #include "client/ui/toolbar.hpp"
 #include "client/ui/widgets.hpp"
 
@@ -58,7 +61,7 @@ void BM_FrameAt960x540Scale2(benchmark::State& state) {
   const Theme& th = theme();
   Canvas cv;
   auto screen = *gfx::Image::New(1920, 1080);
-  for (auto _ : state) {
+  auto tick = [&] {
     CanvasLayout l = cv.Layout(1920, 1080);
     Input in;
     in.SetMouse(500, 300, false);
@@ -68,12 +71,54 @@ void BM_FrameAt960x540Scale2(benchmark::State& state) {
     screen.Fill(gfx::Color{30, 30, 40, 255});
     cv.Present(screen, &f);
     benchmark::DoNotOptimize(screen.At(100, 100));
-  }
+  };
+  for (int i = 0; i < 5; i++) tick();  // storage reused from tick to tick is made here
+  const uint64_t before = bench::Allocations();
+  for (auto _ : state) tick();
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.SetLabel("target: at most 1.2 ms, 0 allocs/tick");
 }
 BENCHMARK(BM_FrameAt960x540Scale2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// A list of 10,000 rows with item icons in a window, built (not drawn) once per tick: the
+// metrics and icon lookups must cost what the visible rows cost, not what the whole list does.
+// With arg 1 the window's height was set by the user (its list is flexible).
+void BM_List10000IconRows(benchmark::State& state) {
+  const Theme& th = theme();
+  if (Error err = icons::Init()) return state.SkipWithError(err.message().c_str());
+  std::vector<std::string> names;
+  for (const auto& [name, img] : icons::Icons()) names.push_back(name);
+  if (names.empty()) return state.SkipWithError("no item icons");
+  std::vector<Row> rows(10000);
+  for (size_t i = 0; i < rows.size(); i++) {
+    rows[i].Label = "Item " + std::to_string(i);
+    rows[i].Icon = names[i % names.size()];
+    rows[i].Value = std::to_string(i % 97);
+  }
+  ListState st;
+  Layout arrangement;
+  const bool resized = state.range(0) == 1;
+  auto tick = [&] {
+    Frame f = NewFrame(&th, Input{}, 960, 540);
+    f.Layout = &arrangement;
+    f.Begin();
+    Window w =
+        f.Window(WindowSpec{.Title = "Stock", .X = 20, .Y = 20, .Width = 400, .ID = "stock"});
+    benchmark::DoNotOptimize(List(w, st, rows, ListOpts{.MaxRows = 12}));
+    w.End();
+    f.Finish();
+  };
+  // The player made the window taller than its content: its list gets the extra rows.
+  if (resized) arrangement.Places["stock"].H = 400;
+  for (int i = 0; i < 3; i++) tick();
+  for (auto _ : state) tick();
+  state.SetLabel("target: at most 0.15 ms");
+}
+BENCHMARK(BM_List10000IconRows)->ArgName("resized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The parts of the tick above: building and drawing onto the canvas alone, then presenting
 // an empty frame (the screen fill and the scaled canvas copy).

@@ -68,6 +68,10 @@ struct Devices {
   Devices& Click(int x, int y, int button = 0);
   Devices& Release(int button = 0);  // the button went up this tick
   Devices& Scroll(double dy);
+
+  // Still: no key went down or is held, nothing was typed, no button went down, is held or went
+  // up, and the wheel did not turn. The pointer's position is not looked at.
+  bool Still() const;
 };
 
 // DecodeUTF8 turns UTF-8 into code points, skipping invalid or truncated sequences.
@@ -81,6 +85,10 @@ class Game {
   virtual void Layout(int outside_w, int outside_h, int* screen_w, int* screen_h) = 0;
   virtual Error Update() = 0;  // reads the tick's input through Current()
   virtual void Draw(gfx::Image& screen) = 0;
+  // Unchanged: true when the picture the last Update made is the one the last Draw painted
+  // (nothing moved, no task reported progress). With still input the SDL runner then neither
+  // draws nor presents, and sleeps until the next event or tick.
+  virtual bool Unchanged() const { return false; }
 };
 
 struct RunOptions {

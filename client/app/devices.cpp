@@ -1,4 +1,6 @@
 // The current tick's devices, and the builders that script them.
+#include <algorithm>
+
 #include "client/app/internal.hpp"
 
 namespace kestrel::app {
@@ -102,6 +104,14 @@ std::u32string DecodeUTF8(std::string_view s) {
     i += len;
   }
   return out;
+}
+
+bool Devices::Still() const {
+  auto none = [](const auto& a) {
+    return std::all_of(a.begin(), a.end(), [](const auto& v) { return !v; });
+  };
+  return KeysDown.empty() && none(HoldTicks) && Chars.empty() && none(ButtonDown) &&
+         none(ButtonHeld) && none(ButtonReleased) && WheelY == 0;
 }
 
 }  // namespace kestrel::app

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "client/app/internal.hpp"
 #include "client/app/sdl_keys.hpp"
@@ -110,6 +112,13 @@ struct Session {
   }
 };
 
+bool CanWaitForEvents() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  std::string_view d(driver);
+  return d != "dummy" && d != "offscreen" && d != "evdev";
+}
+
 // openingSize: the window's size at its opening scale, for windows that ask for one.
 void openingSize(const RunOptions& opts, int* w, int* h) {
   *w = opts.Width;
@@ -155,26 +164,36 @@ Error RunGame(Game& game, const RunOptions& opts) {
 
   const double tick_len = static_cast<double>(SDL_GetPerformanceFrequency()) /
                           (opts.TicksPerSecond > 0 ? opts.TicksPerSecond : 60);
+  // Drivers without a real event wait (dummy, offscreen) would make SDL poll every
+  // millisecond while waiting; with those the loop simply sleeps until the next tick.
+  const bool can_wait = CanWaitForEvents();
   uint64_t last = SDL_GetPerformanceCounter();
   double owed = tick_len;  // the first tick runs at once
   InputTracker input;
   gfx::Image screen;
+  EventResult events;
+  bool drawn = false;  // a picture has been presented
+  int pointer_x = -1, pointer_y = -1;
   while (true) {
-    EventResult events;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, input, events);
     if (events.closed) return Error();
     if (events.resized && opts.ResizeInSteps) snapToSteps(session.window, opts);
+    events.resized = false;
 
     uint64_t now = SDL_GetPerformanceCounter();
     owed = std::min(owed + static_cast<double>(now - last), kMaxCatchUpTicks * tick_len);
     last = now;
     int ran = 0;
+    bool unchanged = true;  // every tick run now had still input and made the same picture
     int ww = 0, wh = 0, sw = 0, sh = 0;
     for (; owed >= tick_len; owed -= tick_len, ++ran) {
       SDL_GetWindowSize(session.window, &ww, &wh);
       game.Layout(ww, wh, &sw, &sh);
       Devices d = input.Next();
+      const bool still = d.Still() && d.PointerX == pointer_x && d.PointerY == pointer_y;
+      pointer_x = d.PointerX;
+      pointer_y = d.PointerY;
       d.OutsideW = ww;
       d.OutsideH = wh;
       // The pointer in screen pixels: the same as the window's unless the screen is scaled.
@@ -182,13 +201,25 @@ Error RunGame(Game& game, const RunOptions& opts) {
       d.PointerY = Scaled(d.PointerY, sh, wh);
       SetCurrent(d);
       if (Error err = game.Update()) return err;
+      unchanged = unchanged && still && game.Unchanged();
     }
 
-    if (ran == 0 && !events.redraw) {
-      int ms = static_cast<int>((tick_len - owed) * 1000 / SDL_GetPerformanceFrequency());
-      SDL_Delay(static_cast<uint32_t>(std::max(ms, 1)));
+    // Nothing to show: no tick ran, or the ticks that ran left the picture as it is on the
+    // screen. Rest until the next tick is due, waking early for an event.
+    const bool idle = ran == 0 || (drawn && unchanged);
+    if (idle && !events.redraw) {
+      // Rounded up: waking before the tick is due would only mean sleeping again.
+      int ms = static_cast<int>(
+          std::ceil((tick_len - owed) * 1000 / static_cast<double>(SDL_GetPerformanceFrequency())));
+      ms = std::max(ms, 1);
+      if (!can_wait) {
+        SDL_Delay(static_cast<uint32_t>(ms));
+      } else if (SDL_WaitEventTimeout(&e, ms)) {
+        HandleEvent(e, input, events);
+      }
       continue;
     }
+    events.redraw = false;
     SDL_GetWindowSize(session.window, &ww, &wh);
     game.Layout(ww, wh, &sw, &sh);
     if (sw <= 0 || sh <= 0) continue;
@@ -200,6 +231,7 @@ Error RunGame(Game& game, const RunOptions& opts) {
     screen.Clear();
     game.Draw(screen);
     if (Error err = Present(session.window, screen)) return err;
+    drawn = true;
   }
 }
 

@@ -9,29 +9,32 @@
 
 namespace kestrel::gfx {
 
+void BlitOverRow(uint32_t* dst_row, const uint32_t* src_row, int w) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= w; i += 4) {
+    __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_row + i));
+    if (AllZero(sp)) continue;
+    __m128i* d = reinterpret_cast<__m128i*>(dst_row + i);
+    _mm_storeu_si128(d, AllOpaque(sp) ? sp : Over4(sp, _mm_loadu_si128(d)));
+  }
+#endif
+  for (; i < w; i++) {
+    uint32_t s = src_row[i];
+    if (s >> 24 == 255)
+      dst_row[i] = s;
+    else if (s != 0)
+      dst_row[i] = Over(s, dst_row[i]);
+  }
+}
+
 namespace {
 
 // Plain source-over: transparent groups are skipped and opaque ones copied.
 void BlitOver(uint32_t* dst_row, ptrdiff_t dst_stride, const uint32_t* src_row,
               ptrdiff_t src_stride, int w, int h) {
-  for (int y = 0; y < h; y++, src_row += src_stride, dst_row += dst_stride) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= w; i += 4) {
-      __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_row + i));
-      if (AllZero(sp)) continue;
-      __m128i* d = reinterpret_cast<__m128i*>(dst_row + i);
-      _mm_storeu_si128(d, AllOpaque(sp) ? sp : Over4(sp, _mm_loadu_si128(d)));
-    }
-#endif
-    for (; i < w; i++) {
-      uint32_t s = src_row[i];
-      if (s >> 24 == 255)
-        dst_row[i] = s;
-      else if (s != 0)
-        dst_row[i] = Over(s, dst_row[i]);
-    }
-  }
+  for (int y = 0; y < h; y++, src_row += src_stride, dst_row += dst_stride)
+    BlitOverRow(dst_row, src_row, w);
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ class Image {
   // maps the source view's own pixels (its top-left corner at 0, 0) into this image's root
   // coordinates; drawing is clipped to this view, and samples never leave the source view.
   void DrawImage(const Image& src, const DrawImageOptions& opts);
+  // Repeats the piece of src (a rectangle in src's own pixels, its view's top-left at 0, 0)
+  // over target (root coordinates of this image), unscaled and source-over, starting with the
+  // piece's top-left at target's; the last column and row of tiles are cut, never squeezed.
+  // One pass however small the piece: the same pixels as drawing each tile on its own.
+  void DrawTiled(const Image& src, IRect piece, IRect target);
 
   // Pixel access for tests and PNG export: non-premultiplied colour at (x, y) in root coords.
   Color At(int x, int y) const;

@@ -267,6 +267,79 @@ TEST(DrawImage, SubImageSourceDoesNotBleed) {
   }
 }
 
+// DrawTiled must give exactly the pixels of drawing each tile on its own, whatever the piece,
+// the target and the view: translucent pixels over a busy background, tiles cut at the edges,
+// targets starting left of or above the view, pieces from inside a sub-image of a sheet.
+TEST(DrawTiled, SameAsOneDrawPerTile) {
+  Picture sheet = Picture::New(9, 7);
+  for (int y = 0; y < 7; y++)
+    for (int x = 0; x < 9; x++)
+      sheet.Set(x, y, Color{uint8_t(30 * x), uint8_t(35 * y), 90, uint8_t((x + y) % 3 * 120)});
+  const Image src = Image::FromPicture(sheet).SubImage(IRect{1, 1, 8, 6});
+  struct Case {
+    IRect piece, target, view;
+  };
+  const Case cases[] = {
+      {{1, 1, 3, 2}, {5, 4, 17, 11}, {0, 0, 40, 30}},    // cut last column and row
+      {{0, 0, 1, 1}, {2, 2, 9, 5}, {0, 0, 40, 30}},      // one-pixel tile
+      {{2, 0, 5, 4}, {-7, -3, 30, 20}, {0, 0, 40, 30}},  // starts outside the image
+      {{1, 2, 4, 3}, {3, 3, 30, 20}, {11, 9, 7, 6}},     // a small view inside the target
+      {{0, 0, 8, 6}, {4, 4, 8, 6}, {0, 0, 40, 30}},      // exactly one tile
+  };
+  for (const Case& c : cases) {
+    Image want = NewImage(40, 30), got = NewImage(40, 30);
+    for (Image* im : {&want, &got}) {
+      FillRect(*im, 0, 0, 40, 30, Color{200, 100, 50, 255}, false);
+      FillRect(*im, 0, 0, 20, 30, Color{10, 120, 240, 130}, false);
+    }
+    Image wantView = want.SubImage(c.view), gotView = got.SubImage(c.view);
+    for (int ty = 0; ty < c.target.H; ty += c.piece.H)
+      for (int tx = 0; tx < c.target.W; tx += c.piece.W) {
+        DrawImageOptions o;
+        o.Geo.Translate(c.target.X + tx, c.target.Y + ty);
+        IRect cut{src.Bounds().X + c.piece.X, src.Bounds().Y + c.piece.Y,
+                  std::min(c.piece.W, c.target.W - tx), std::min(c.piece.H, c.target.H - ty)};
+        wantView.DrawImage(src.SubImage(cut), o);
+      }
+    gotView.DrawTiled(src, c.piece, c.target);
+    for (int y = 0; y < 30; y++)
+      for (int x = 0; x < 40; x++)
+        ASSERT_EQ(got.At(x, y), want.At(x, y))
+            << "piece " << c.piece.X << "," << c.piece.Y << " at " << x << "," << y;
+  }
+}
+
+// Enlarging by 2 (the canvas presented at scale 2) gives the pixels of drawing a copy enlarged
+// beforehand: rows that are clear, opaque or mixed, odd offsets that start on half a pair, and
+// a view that cuts the drawing.
+TEST(DrawImage, DoubledMatchesAPreEnlargedCopy) {
+  Picture pic = Picture::New(37, 23), big = Picture::New(74, 46);
+  for (int y = 0; y < 23; y++)
+    for (int x = 0; x < 37; x++) {
+      uint8_t a = y < 5 ? 0 : y < 10 ? 255 : uint8_t((x * 7 + y * 13) % 4 * 85);
+      Color c{uint8_t(6 * x), uint8_t(11 * y), uint8_t(x ^ y), a};
+      pic.Set(x, y, c);
+      for (int k = 0; k < 4; k++) big.Set(2 * x + k % 2, 2 * y + k / 2, c);
+    }
+  const Image src = Image::FromPicture(pic), bigSrc = Image::FromPicture(big);
+  for (int offset : {0, 3, -5}) {
+    for (IRect view : {IRect{0, 0, 90, 60}, IRect{7, 3, 51, 40}}) {
+      Image want = NewImage(90, 60), got = NewImage(90, 60);
+      for (Image* im : {&want, &got}) FillRect(*im, 0, 0, 90, 60, Color{90, 30, 200, 200}, false);
+      DrawImageOptions scaled, moved;
+      scaled.Geo.Scale(2, 2);
+      scaled.Geo.Translate(offset, offset);
+      moved.Geo.Translate(offset, offset);
+      Image gotView = got.SubImage(view), wantView = want.SubImage(view);
+      gotView.DrawImage(src, scaled);
+      wantView.DrawImage(bigSrc, moved);
+      for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 90; x++)
+          ASSERT_EQ(got.At(x, y), want.At(x, y)) << "offset " << offset << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST(DrawImage, OutsideTheTargetDrawsNothing) {
   Image dst = NewImage(4, 4);
   Image src = NewImage(2, 2);

@@ -139,6 +139,10 @@ bool SetInverse(pixman_image_t* img, const GeoM& g);
 // The colour scale as 8-bit factors in pixel byte order (B, G, R, A), as pixman rounds it.
 void ScaleFactors(const ColorScale& cs, uint32_t m[4]);
 
+// One row of w premultiplied pixels source-over onto dst_row: transparent groups are skipped
+// and opaque ones copied.
+void BlitOverRow(uint32_t* dst_row, const uint32_t* src_row, int w);
+
 // src moved by (tx, ty), multiplied by cs, source-over, into box of dst.
 void BlitScaled(Image::Impl& dst, IRect box, const Image& src, int tx, int ty,
                 const ColorScale& cs);

@@ -3,6 +3,7 @@
 // arithmetic picks (the pixel centre through the 16.16 inverse, rounded as pixman rounds, then
 // floored less one unit), so the pixels are pixman's, without its per-draw images. Rows whose
 // source is wholly transparent are skipped, which makes presenting a sparse canvas cheap.
+#include <algorithm>
 #include <vector>
 
 #include "client/gfx/blend.hpp"
@@ -78,6 +79,12 @@ void BlitNearest(Image::Impl& dst, IRect box, const Image& src, const pixman_tra
   // The source columns used (monotonic, so the first and last bound them).
   const int sx0 = xmap[x0], sx1 = xmap[x1 - 1] + 1;
   const int* cols = xmap.data();
+  // Enlarging by exactly 2 across (the canvas at scale 2): destination pixels come in pairs of
+  // one source pixel, so source groups are widened with unpacks instead of gathered.
+  bool doubled = identity && t.matrix[0][0] == pixman_fixed_1 / 2 && x1 - x0 >= 2;
+  const int lead = doubled && cols[x0 + 1] != cols[x0] ? 1 : 0;  // a lone half pair first
+  for (int i = x0 + lead; doubled && i < x1; i++)
+    doubled = cols[i] == cols[x0 + lead] + (i - x0 - lead) / 2;
   int prev_row = -1;
   RowKind kind = RowKind::kMixed;
   for (int j = y0; j < y1; j++) {
@@ -88,9 +95,34 @@ void BlitNearest(Image::Impl& dst, IRect box, const Image& src, const pixman_tra
     uint32_t* drow = dst.Row(box.Y + j) + box.X;
     int i = x0;
     if (kind == RowKind::kOpaque && identity) {
+      // A row sampling the same source row as the one above it is that row again.
+      if (j > y0 && ymap[j - 1] == sy) {
+        const uint32_t* above = drow - dst.Stride();
+        std::copy(above + x0, above + x1, drow + x0);
+        continue;
+      }
       for (; i < x1; i++) drow[i] = srow[cols[i]];
       continue;
     }
+#if defined(__SSE2__)
+    if (doubled) {
+      for (; i < x0 + lead; i++)
+        if (srow[cols[i]] != 0) drow[i] = Over(srow[cols[i]], drow[i]);
+      for (; i + 8 <= x1; i += 8) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srow + cols[i]));
+        if (AllZero(sp)) continue;
+        __m128i lo = _mm_unpacklo_epi32(sp, sp), hi = _mm_unpackhi_epi32(sp, sp);
+        __m128i* d = reinterpret_cast<__m128i*>(drow + i);
+        if (AllOpaque(sp)) {
+          _mm_storeu_si128(d, lo);
+          _mm_storeu_si128(d + 1, hi);
+          continue;
+        }
+        _mm_storeu_si128(d, Over4(lo, _mm_loadu_si128(d)));
+        _mm_storeu_si128(d + 1, Over4(hi, _mm_loadu_si128(d + 1)));
+      }
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= x1; i += 4) {
       __m128i sp =

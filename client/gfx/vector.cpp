@@ -157,8 +157,12 @@ void FillShapes(Image& dst, const Shape* shapes, int n, Color c, bool antialias)
     }
     if (!any) continue;
     uint8_t* row = mask_bits.data() + static_cast<size_t>(j) * stride;
-    for (int x = 0; x < box.W; x++)
-      row[x] = static_cast<uint8_t>(std::lround(std::clamp(acc[x], 0.0f, 1.0f) * 255.0f));
+    // Rounding half up in double is lround for these non-negative products, without a libm
+    // call per pixel (the float product and the added half are exact in double).
+    for (int x = 0; x < box.W; x++) {
+      const float v = std::clamp(acc[x], 0.0f, 1.0f) * 255.0f;
+      row[x] = static_cast<uint8_t>(static_cast<double>(v) + 0.5);
+    }
   }
   BlendCoverage(dst, Pixel(PremulColor(c)), mask_bits.data(), stride, box);
 }

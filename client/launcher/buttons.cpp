@@ -8,6 +8,26 @@ namespace kestrel::launcher {
 
 namespace {
 
+// One button as recorded: comparable, so that an idle window can tell nothing changed.
+struct ButtonStep {
+  const ui::Theme* th;
+  ui::Rect r;
+  std::string s;
+  ui::Tone tone;
+  bool hover, focus;
+  gfx::Color ring;
+  double p, rp;
+  void operator()(gfx::Image& dst) const {
+    if (const ui::NineSlice* n = th->nineSlice(hover ? "button_active" : "button")) {
+      n->Draw(dst, r);
+    }
+    // The focus: a ring just outside the button, in the highlight colour.
+    if (focus) gfx::StrokeRect(dst, r.X - 0.5, r.Y - 0.5, r.W + 1, r.H + 1, 1, ring, false);
+    ui::drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
+  }
+  bool operator==(const ButtonStep&) const = default;
+};
+
 std::string shown(const ButtonSpec& b) {
   return b.Label + " (" + ui::KeyLabel(b.Key) + ")";
 }
@@ -101,14 +121,7 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                           : hover    ? ui::Tone::Highlight
                                      : ui::Tone::Text;
     const gfx::Color ring = th->Color(ui::Tone::Highlight);
-    win.draw([th, r, s = shown(b), tone, hover, focus, ring, p, rp](gfx::Image& dst) {
-      if (const ui::NineSlice* n = th->nineSlice(hover ? "button_active" : "button")) {
-        n->Draw(dst, r);
-      }
-      // The focus: a ring just outside the button, in the highlight colour.
-      if (focus) gfx::StrokeRect(dst, r.X - 0.5, r.Y - 0.5, r.W + 1, r.H + 1, 1, ring, false);
-      ui::drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
-    });
+    win.draw(ButtonStep{th, r, shown(b), tone, hover, focus, ring, p, rp});
   }
   win.cy = bottom + th->Spacing.Gap;
   return pressed;

@@ -107,6 +107,8 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   Error Build(ui::Frame& frame);
   // Draw fills the screen with the background and paints the last frame.
   void Draw(gfx::Image& screen) override;
+  // Unchanged: the last Update recorded the same drawing as the one before it.
+  bool Unchanged() const override { return unchanged; }
 
  private:
   Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder);
@@ -159,7 +161,8 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::shared_ptr<ui::Theme> theme;
   ui::Canvas canvas;
   std::optional<ui::Frame> frame;
-  bool finished = false;  // Finish has run for frame
+  bool finished = false;   // Finish has run for frame
+  bool unchanged = false;  // frame draws what the frame before it drew
   int w = 0, h = 0;
   std::shared_ptr<gfx::Face> small;  // the details' face, plainer than the theme's
   RateMeter meter;

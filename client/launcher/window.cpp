@@ -104,9 +104,14 @@ void Launcher::Layout(int outside_w, int outside_h, int* screen_w, int* screen_h
 Error Launcher::Update() {
   canvas.ScaleOverride = ScaleFor(w, h);
   ui::CanvasLayout size = canvas.Layout(w, h);
+  std::optional<ui::Frame> prev = std::move(frame);
   frame = ui::NewFrame(theme.get(), ui::ReadInput(size.Scale), size.W, size.H);
   finished = false;
-  return Build(*frame);
+  Error err = Build(*frame);
+  // Status, problem text and progress all reach the drawing, so an equal drawing means the
+  // picture on the screen is still right.
+  unchanged = prev && frame->SameDrawing(*prev);
+  return err;
 }
 
 Error Launcher::Build(ui::Frame& f) {

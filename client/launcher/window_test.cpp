@@ -662,3 +662,32 @@ TEST_F(WindowTest, FitsInEveryTheme) {
 
 }  // namespace
 }  // namespace kestrel::launcher
+
+namespace kestrel::launcher {
+namespace {
+
+// A window with nothing new to show says so, so that the frame loop can rest: two ticks in a
+// row record the same drawing in every phase that waits (the failure's toolbar, the download
+// bar), and a new window size makes the next drawing differ.
+TEST_F(WindowTest, UnchangedWhileNothingMoves) {
+  for (Stage stage : {Stage::checkFails, Stage::downloading}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    TearDown();
+    engine = std::make_shared<FakeEngine>();
+    SetUp();
+    enter(stage, "1.1.0");
+    app::Headless run(*l, 520, 260);
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_FALSE(l->Unchanged()) << "the first tick has nothing to compare with";
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_TRUE(l->Unchanged());
+    run.Resize(600, 300);
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_FALSE(l->Unchanged());
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_TRUE(l->Unchanged());
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::launcher

@@ -44,6 +44,17 @@ CanvasLayout Canvas::Layout(int outside_w, int outside_h) {
 void Canvas::present(gfx::Image& screen, const Frame* frame,
                      void (Frame::*step)(gfx::Image&) const) {
   if (!img.Valid() || frame == nullptr) return;
+  // At scale 1 the enlarged canvas would be the canvas itself: the steps draw straight onto
+  // the screen, cut to the canvas's size, which saves clearing the canvas and copying it over.
+  // Blending the steps one by one onto the screen gives the pixels of blending them onto a
+  // clear canvas and that onto the screen wherever no translucent pixel lies on another
+  // translucent one with nothing opaque below: the pixel-art pictures and the mono text are
+  // opaque or clear, so that holds for what the toolkit draws.
+  if (Scale() == 1) {
+    gfx::Image direct = screen.SubImage(gfx::IRect{0, 0, img.Width(), img.Height()});
+    (frame->*step)(direct);
+    return;
+  }
   img.Clear();
   (frame->*step)(img);
   gfx::DrawImageOptions o;

@@ -68,7 +68,11 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x,
   if (!th.face || text.empty()) return;
   gfx::GeoM g;
   g.Translate(std::round(x), std::round(y));
-  th.face->Draw(dst, plainText(text), g, colorScale(c));
+  if (hasTypography(text)) {
+    th.face->Draw(dst, plainText(text), g, colorScale(c));
+  } else {
+    th.face->Draw(dst, text, g, colorScale(c));
+  }
 }
 
 void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,

@@ -19,6 +19,17 @@ void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone
 void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x, double y,
               gfx::Color c);
 
+// TextStep is the recorded form of drawText: one line in a tone, comparable with the line of
+// an earlier frame.
+struct TextStep {
+  const Theme* th = nullptr;
+  std::string text;
+  Tone tone = Tone::Text;
+  double x = 0, y = 0;
+  void operator()(gfx::Image& dst) const { drawText(dst, *th, text, tone, x, y); }
+  bool operator==(const TextStep&) const = default;
+};
+
 // Fit shortens text with "..." to width; cut between characters. "..." alone when nothing fits.
 std::string Fit(const Theme& th, std::string_view text, double width);
 std::string fit(const Theme& th, std::string_view text, double width);

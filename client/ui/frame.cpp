@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
+#include <thread>
 
 #include "client/ui/iconborder.hpp"
 
@@ -13,7 +15,56 @@ int64_t tickCounter = 0;
 // The last input given to NewFrame. Kept alive so its Typing can be read a tick later.
 std::shared_ptr<Input> lastInput;
 
+// Storage of the lists of frames that ended, for the next frames. The toolkit runs on one
+// thread: frames of the first thread that makes one share the pool, others simply do not use
+// it. The pool is never freed, since frames may end during the program's static destruction.
+struct listPool {
+  std::vector<std::vector<DrawStep>> steps;
+  std::vector<std::vector<Rect>> rects;
+};
+listPool* pool() {
+  static const std::thread::id owner = std::this_thread::get_id();
+  static listPool* const p = new listPool;
+  return std::this_thread::get_id() == owner ? p : nullptr;
+}
+constexpr size_t kPooled = 8;  // lists of each kind kept; enough for two frames alive at once
+
+template <typename T>
+void giveBack(std::vector<std::vector<T>>& to, std::vector<T>& list) {
+  if (list.capacity() == 0 || to.size() >= kPooled) return;
+  list.clear();
+  to.push_back(std::move(list));
+}
+
+template <typename T>
+void takeFrom(std::vector<std::vector<T>>& from, std::vector<T>& list) {
+  if (from.empty()) return;
+  list = std::move(from.back());
+  from.pop_back();
+}
+
+void recycle(Frame& f) {
+  listPool* p = pool();
+  if (!p) return;
+  giveBack(p->steps, f.ops);
+  giveBack(p->steps, f.top);
+  giveBack(p->rects, f.windows);
+  giveBack(p->rects, f.solid);
+}
+
 }  // namespace
+
+Frame::~Frame() {
+  recycle(*this);
+}
+
+Frame& Frame::operator=(Frame&& o) noexcept {
+  if (this != &o) {
+    this->~Frame();  // gives this frame's lists back first
+    new (this) Frame(std::move(o));
+  }
+  return *this;
+}
 
 int64_t currentTick() {
   return tickCounter;
@@ -25,6 +76,12 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
   if (lastInput && lastInput != in) in->WasTyping = lastInput->Typing;
   lastInput = in;
   Frame f;
+  if (listPool* p = pool()) {
+    takeFrom(p->steps, f.ops);
+    takeFrom(p->steps, f.top);
+    takeFrom(p->rects, f.windows);
+    takeFrom(p->rects, f.solid);
+  }
   f.Theme = theme;
   f.input = std::move(in);
   f.In = f.input.get();
@@ -63,6 +120,15 @@ void Frame::drawUnder(gfx::Image& dst) const {
 void Frame::drawTop(gfx::Image& dst) const {
   for (const DrawStep& s : top) s(dst);
   if (ShowCursor && Theme != nullptr) drawCursor(dst, *Theme, In->MouseX, In->MouseY);
+}
+
+bool Frame::SameDrawing(const Frame& prev) const {
+  if (W != prev.W || H != prev.H || Theme != prev.Theme || ShowCursor != prev.ShowCursor)
+    return false;
+  if (ShowCursor && (In == nullptr || prev.In == nullptr || In->MouseX != prev.In->MouseX ||
+                     In->MouseY != prev.In->MouseY))
+    return false;
+  return ops == prev.ops && top == prev.top;
 }
 
 bool Frame::covered() const {

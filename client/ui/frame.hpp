@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "client/gfx/gfx.hpp"
+#include "client/ui/drawstep.hpp"
 #include "client/ui/input.hpp"
 #include "client/ui/layout.hpp"
 #include "client/ui/theme.hpp"
 #include "client/ui/types.hpp"
 
 namespace kestrel::ui {
-
-// A drawing step draws onto a target image with copies of the values it needs.
-using DrawStep = std::function<void(gfx::Image&)>;
 
 class Window;
 struct WindowSpec;
@@ -51,7 +49,10 @@ struct Spot {
 struct Frame {
   Frame() = default;
   Frame(Frame&&) = default;
-  Frame& operator=(Frame&&) = default;
+  Frame& operator=(Frame&& o) noexcept;
+  // Hands the storage of its lists on to the next frame made on this thread, so that a steady
+  // tick reuses it instead of growing new lists.
+  ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
@@ -108,6 +109,9 @@ struct Frame {
   bool Asking() const { return asking; }
   Rect TooltipRect() const { return tooltip; }
   int Ops() const { return static_cast<int>(ops.size()); }
+  // Whether this frame draws exactly what prev draws: the same size, the same steps with equal
+  // values in both lists, and the same cursor. False whenever a step cannot be compared.
+  bool SameDrawing(const Frame& prev) const;
   double maxWindowH() const;
 
   // Window begins a window; see window.hpp.

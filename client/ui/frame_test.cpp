@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ui/draw.hpp"
 #include "client/ui/testtheme.hpp"
 #include "client/ui/toolbar.hpp"
 #include "client/ui/window.hpp"
@@ -162,6 +163,58 @@ TEST_F(FrameTest, ClearSpot) {
   EXPECT_EQ(s.Y, 112);
   f.ReserveBottom(60);
   EXPECT_FALSE(f.ClearSpot(20, 20, 50, 50).Found);
+}
+
+}  // namespace
+}  // namespace kestrel::ui
+
+namespace kestrel::ui {
+namespace {
+
+// Two frames draw the same when their steps are of one comparable kind with equal values, in
+// the same order and lists; a lambda step (not comparable), another value, another order or
+// another list makes them differ. A step too large to be held inline still draws and compares.
+TEST(SameDrawing, ComparesStepsInOrder) {
+  auto th = testing::testTheme();
+  auto frame = [&](std::initializer_list<TextStep> ops, std::initializer_list<TextStep> top) {
+    Frame f = NewFrame(th.get(), NewInput(), 100, 50);
+    for (const TextStep& s : ops) f.add(s);
+    for (const TextStep& s : top) f.addTop(s);
+    return f;
+  };
+  const TextStep a{th.get(), "a long line that does not fit in a short string", Tone::Text, 1, 2};
+  const TextStep b{th.get(), "b", Tone::Dim, 1, 2};
+  EXPECT_TRUE(frame({a, b}, {}).SameDrawing(frame({a, b}, {})));
+  EXPECT_TRUE(frame({}, {}).SameDrawing(frame({}, {})));
+  EXPECT_FALSE(frame({a, b}, {}).SameDrawing(frame({b, a}, {})));
+  EXPECT_FALSE(frame({a}, {b}).SameDrawing(frame({a, b}, {})));
+  TextStep moved = b;
+  moved.y = 3;
+  EXPECT_FALSE(frame({a, b}, {}).SameDrawing(frame({a, moved}, {})));
+  Frame other = frame({a}, {});
+  other.W = 101;
+  EXPECT_FALSE(other.SameDrawing(frame({a}, {})));
+
+  Frame l1 = frame({a}, {}), l2 = frame({a}, {});
+  l1.add([](gfx::Image&) {});
+  l2.add([](gfx::Image&) {});
+  EXPECT_FALSE(l1.SameDrawing(l2));
+
+  struct Big {
+    char pad[DrawStep::kInline * 2] = {};
+    int* drawn;
+    void operator()(gfx::Image&) const { ++*drawn; }
+    bool operator==(const Big& o) const { return drawn == o.drawn; }
+  };
+  int drawn = 0;
+  Frame g1 = frame({}, {}), g2 = frame({}, {});
+  g1.add(Big{.drawn = &drawn});
+  g2.add(Big{.drawn = &drawn});
+  EXPECT_TRUE(g1.SameDrawing(g2));
+  Frame moved_frame = std::move(g1);
+  auto img = gfx::Image::New(4, 4);
+  moved_frame.Draw(*img);
+  EXPECT_EQ(drawn, 1);
 }
 
 }  // namespace

@@ -8,24 +8,73 @@
 
 namespace kestrel::ui {
 
-listMetrics::listMetrics(const Theme& th, const std::vector<Row>& rows, const ListOpts& opts) {
+namespace {
+
+// The icon column an icon needs: its full size, plus the border's ring; 0 when the theme and
+// the item icons do not know it.
+double iconWidth(const Theme& th, const std::string& icon) {
+  if (icon.empty() || !th.HasIcon(icon)) return 0;
+  return th.FullIconSize(icon) + (iconBorder(icon).Has ? 4 : 0);
+}
+
+// The metrics from what the rows add up to: the widest icon, whether some row has a swatch or
+// a check box, and whether some row is selectable.
+listMetrics metricsOf(const Theme& th, double widestIcon, bool small, bool anySelectable,
+                      const ListOpts& opts) {
   const double lineH = th.lineH, pad = th.Spacing.RowPad;
+  listMetrics m;
+  m.iconW = widestIcon;
+  m.rowH = lineH + 2 * pad;
+  if (m.iconW > 0) m.rowH = std::max(m.rowH, m.iconW + 2);
+  if (m.iconW == 0 && small) m.iconW = lineH;  // rows keep their height: the square fits a line
+  m.indentStep = m.iconW > 0 ? std::max(lineH, pad + m.iconW) : lineH;
+  if (!opts.NoDigits && anySelectable) m.keyW = th.TextWidth("9") + 6;
+  return m;
+}
+
+}  // namespace
+
+listMetrics::listMetrics(const Theme& th, const std::vector<Row>& rows, const ListOpts& opts) {
+  double widest = 0;
+  bool small = false, anySelectable = false;
   for (const Row& r : rows) {
-    if (r.Icon.empty() || !th.HasIcon(r.Icon)) continue;
-    double size = th.FullIconSize(r.Icon) + (iconBorder(r.Icon).Has ? 4 : 0);
-    iconW = std::max(iconW, size);
+    widest = std::max(widest, iconWidth(th, r.Icon));
+    small = small || r.Swatch.has_value() || r.Checkbox;
+    anySelectable = anySelectable || selectable(r);
   }
-  rowH = lineH + 2 * pad;
-  if (iconW > 0) rowH = std::max(rowH, iconW + 2);
-  if (iconW == 0) {
-    bool small = std::any_of(rows.begin(), rows.end(),
-                             [](const Row& r) { return r.Swatch.has_value() || r.Checkbox; });
-    if (small) iconW = lineH;  // rows keep their height: the square fits a text line
+  *this = metricsOf(th, widest, small, anySelectable, opts);
+}
+
+const listMetrics& ListState::metrics(const Theme& th, const std::vector<Row>& rows,
+                                      const ListOpts& opts, int64_t tick) {
+  metricsMemo& mm = memo;
+  const bool same =
+      mm.theme == &th && mm.rows.size() == rows.size() && mm.noDigits == opts.NoDigits;
+  if (same && tick >= 0 && mm.tick == tick && mm.checked == rows.data()) return mm.m;
+  mm.tick = tick;
+  mm.checked = rows.data();
+  if (same && RowsVersion > 0 && mm.version == RowsVersion) return mm.m;
+  if (mm.theme != &th) mm.rows.clear();
+  mm.theme = &th;
+  mm.noDigits = opts.NoDigits;
+  mm.version = RowsVersion;
+  mm.rows.resize(rows.size());
+  // Icons are looked up only for rows whose icon name is not the one they had.
+  double widest = 0;
+  bool small = false, anySelectable = false;
+  for (size_t i = 0; i < rows.size(); i++) {
+    const Row& r = rows[i];
+    metricsMemo::row& e = mm.rows[i];
+    if (e.icon != r.Icon) {
+      e.icon = r.Icon;
+      e.iconW = iconWidth(th, r.Icon);
+    }
+    widest = std::max(widest, e.iconW);
+    small = small || r.Swatch.has_value() || r.Checkbox;
+    anySelectable = anySelectable || selectable(r);
   }
-  indentStep = iconW > 0 ? std::max(lineH, pad + iconW) : lineH;
-  if (!opts.NoDigits && std::any_of(rows.begin(), rows.end(), selectable)) {
-    keyW = th.TextWidth("9") + 6;
-  }
+  mm.m = metricsOf(th, widest, small, anySelectable, opts);
+  return mm.m;
 }
 
 double listMetrics::labelX(double pad) const {

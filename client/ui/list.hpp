@@ -4,6 +4,7 @@
 // columns.cpp, inline parts and their option popups in rowparts.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,34 +99,6 @@ struct ListOpts {
 
 struct rowChoice;  // an open option popup on a row part (popup.hpp)
 
-// ListState is kept by the caller, one per list; the zero value is the initial state.
-struct ListState {
-  int Selected = 0;  // -1 for none
-  int Scroll = 0;    // first visible row
-  std::shared_ptr<rowChoice> choice{};
-  int clickRow = 0;
-  int64_t clickTick = 0;  // 0: no armed click
-  std::vector<Rect> rowRects{};
-  int rowsFrom = 0;
-  std::set<int> Marked{};
-  int anchor = 0;
-  int pendingOne = 0;  // 1 + the row whose release may collapse the marks
-  double pressX = 0, pressY = 0;
-
-  // The marked rows ascending, else the selected row, else nothing.
-  std::vector<int> Chosen() const;
-  bool IsChosen(int i) const;
-  void ClearMarks();
-  // Row i's rectangle at the last build, or nothing when it was not visible.
-  std::optional<Rect> RowRect(int i) const;
-
-  // One tick of keyboard and mouse; answers the activated row or -1.
-  int navigate(const std::vector<Row>& rows, Input& in, int vis, const std::vector<Rect>& rowRects,
-               const ListOpts& opts);
-  // A click on a selectable row of a Multi list; true when multi-selection used it.
-  bool multiClick(const std::vector<Row>& rows, int row, const Input& in);
-};
-
 // listMetrics: the lengths that lay out every row of one list, from the whole row list.
 struct listMetrics {
   double rowH = 0;
@@ -142,6 +115,60 @@ struct listMetrics {
   double rowLabelX(const Row& row, Rect r, double pad) const;
   double columnX(const std::vector<Column>& columns, int i, Rect r, double pad) const;
   double columnEnd(const std::vector<Column>& columns, int i, Rect r, double pad) const;
+};
+
+// What a list remembers of its rows to lay them out again without looking every icon up:
+// per row the icon name and its column width, and the flags the metrics read.
+struct metricsMemo {
+  struct row {
+    std::string icon;
+    double iconW = 0;  // 0: no icon the theme knows
+  };
+  const Theme* theme = nullptr;
+  std::vector<row> rows;
+  bool noDigits = false;
+  uint64_t version = 0;  // the caller's RowsVersion at the last check
+  int64_t tick = -1;     // the input tick of the last check, and the rows checked then
+  const Row* checked = nullptr;
+  listMetrics m;
+};
+
+// ListState is kept by the caller, one per list; the zero value is the initial state.
+struct ListState {
+  int Selected = 0;  // -1 for none
+  int Scroll = 0;    // first visible row
+  std::shared_ptr<rowChoice> choice{};
+  int clickRow = 0;
+  int64_t clickTick = 0;  // 0: no armed click
+  std::vector<Rect> rowRects{};
+  int rowsFrom = 0;
+  std::set<int> Marked{};
+  int anchor = 0;
+  int pendingOne = 0;  // 1 + the row whose release may collapse the marks
+  double pressX = 0, pressY = 0;
+  // When above 0, the caller promises that rows given with the same version are the rows of
+  // the last build and the metrics are reused without looking at them; 0 compares the rows.
+  uint64_t RowsVersion = 0;
+  metricsMemo memo{};
+
+  // The list metrics of rows, reusing what is known of rows that did not change: within a
+  // tick (a window whose height the user set asks twice), for an unchanged RowsVersion, and
+  // per row for rows whose icon and flags are as before.
+  const listMetrics& metrics(const Theme& th, const std::vector<Row>& rows, const ListOpts& opts,
+                             int64_t tick);
+
+  // The marked rows ascending, else the selected row, else nothing.
+  std::vector<int> Chosen() const;
+  bool IsChosen(int i) const;
+  void ClearMarks();
+  // Row i's rectangle at the last build, or nothing when it was not visible.
+  std::optional<Rect> RowRect(int i) const;
+
+  // One tick of keyboard and mouse; answers the activated row or -1.
+  int navigate(const std::vector<Row>& rows, Input& in, int vis, const std::vector<Rect>& rowRects,
+               const ListOpts& opts);
+  // A click on a selectable row of a Multi list; true when multi-selection used it.
+  bool multiClick(const std::vector<Row>& rows, int row, const Input& in);
 };
 
 // The theme's line height: a list's indent step when it has no icon column.

@@ -889,3 +889,61 @@ TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
 
 }  // namespace
 }  // namespace kestrel::ui
+
+namespace kestrel::ui {
+namespace {
+
+// The metrics a list keeps in its state are those of its rows as they are now: a row whose
+// icon changed, a row added or removed, another option give fresh figures, while icons are
+// looked up again only for rows whose icon name changed (counted through the border hook,
+// which every known icon goes through). Within one tick, and for an unchanged RowsVersion,
+// nothing is looked up at all.
+TEST(ListMetricsMemo, FollowsTheRowsAndLooksUpOnlyChangedIcons) {
+  auto th = testing::testTheme();
+  ASSERT_FALSE(icons::Init()) << icons::Init().message();
+  int lookups = 0;
+  ItemBorder = [&](std::string_view name) {
+    lookups++;
+    return IconBorder{{1, 2, 3, 255}, {4, 5, 6, 255}, name == "item:timber"};
+  };
+  std::vector<Row> rows(50);
+  for (int i = 0; i < 50; i++) rows[i].Icon = i % 2 ? "heart" : "coin";
+  ListState st;
+  auto check = [&](const ListOpts& opts, int64_t tick) {
+    const listMetrics kept = st.metrics(*th, rows, opts, tick);
+    const int looked = lookups;
+    listMetrics fresh(*th, rows, opts);
+    lookups = looked;
+    EXPECT_EQ(kept.rowH, fresh.rowH);
+    EXPECT_EQ(kept.iconW, fresh.iconW);
+    EXPECT_EQ(kept.keyW, fresh.keyW);
+    EXPECT_EQ(kept.indentStep, fresh.indentStep);
+  };
+  check({}, 1);
+  lookups = 0;
+  st.metrics(*th, rows, {}, 1);
+  st.metrics(*th, rows, {}, 2);
+  EXPECT_EQ(lookups, 0) << "unchanged rows look nothing up";
+  rows[7].Icon = "item:timber";
+  lookups = 0;
+  check({}, 3);
+  EXPECT_EQ(lookups, 1) << "only the changed row";
+  rows.push_back(Row{.Swatch = gfx::Color{1, 1, 1, 255}});
+  check({}, 4);
+  rows.resize(3);
+  check({.NoDigits = true}, 5);
+
+  st.RowsVersion = 7;
+  check({}, 6);
+  // The caller changed the rows but not the version: the promise is taken as given.
+  rows[0].Icon = "item:timber";
+  lookups = 0;
+  EXPECT_EQ(st.metrics(*th, rows, {}, 7).iconW, 16);
+  EXPECT_EQ(lookups, 0);
+  st.RowsVersion = 8;
+  check({}, 8);
+  ItemBorder = nullptr;
+}
+
+}  // namespace
+}  // namespace kestrel::ui

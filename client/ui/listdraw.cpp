@@ -207,7 +207,7 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts) {
   ListOpts o = opts;
   if (w.flex != 0 && !rows.empty()) {
-    listMetrics m(w.theme(), rows, opts);
+    const listMetrics& m = st.metrics(w.theme(), rows, opts, w.f->In->Tick());
     o.MaxRows = w.flexRows(opts.MaxRows, static_cast<int>(rows.size()), m.rowH);
   }
   AddStep add = [&w](DrawStep s) { w.draw(std::move(s)); };
@@ -223,7 +223,7 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
   const Theme& th = *f.Theme;
   Input& in = *f.In;
   const double pad = th.Spacing.RowPad;
-  const listMetrics m(th, rows, opts);
+  const listMetrics m = st.metrics(th, rows, opts, in.Tick());
   // The header takes one row height; it is laid out on the rows' width (below), so that its
   // columns stand over their cells when a scrollbar narrows the rows.
   const double header = opts.Columns.empty() ? 0 : m.rowH;
@@ -333,11 +333,21 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
   p.n = n;
   p.scroll = st.Scroll;
   p.gap = gap;
-  std::vector<int> digits = opts.NoDigits ? std::vector<int>(rows.size(), 0) : digitMap(rows);
+  // The rows that carry digits: the first nine selectable ones (found without a per-row map,
+  // so a long list pays only for the rows up to the ninth).
+  int digitRows[9], digitCount = 0;
+  const int now = static_cast<int>(rows.size());  // callbacks may have changed the rows
+  for (int i = 0; !opts.NoDigits && i < now && digitCount < 9; i++)
+    if (selectable(rows[i])) digitRows[digitCount++] = i;
+  auto digitOf = [&](int at) {
+    for (int d = 0; d < digitCount; d++)
+      if (digitRows[d] == at) return d + 1;
+    return 0;
+  };
   for (size_t i = 0; i < rects.size(); i++) {
     int at = st.Scroll + static_cast<int>(i);
     p.rows.push_back(rows[at]);
-    p.digits.push_back(digits[at]);
+    p.digits.push_back(digitOf(at));
     p.marked.push_back(st.Marked.contains(at));
     if (!opts.HoverOnly && at == st.Selected) p.sel = static_cast<int>(i);
     if (st.choice && st.choice->row == at) {

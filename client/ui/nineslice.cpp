@@ -20,8 +20,11 @@ Rect snap(double x, double y, double w, double h) {
   return Rect{std::round(x), std::round(y), std::round(w), std::round(h)};
 }
 
-std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, int bottom,
-                                  Rect dst) {
+namespace {
+
+// sliceParts into a fixed array (drawing makes no list): answers how many parts there are.
+int cutParts(int w, int h, int left, int top, int right, int bottom, Rect dst,
+             slicePart (&parts)[9]) {
   // Extra images may carry negative borders (only the required ones are refused them): such a
   // border counts as 0, and none reaches past the picture, so no edge below can overflow.
   auto border = [](int b, int size) { return std::clamp(b, 0, std::max(size, 0)); };
@@ -35,26 +38,37 @@ std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, in
   // reaches past dst's right or bottom edge.
   const double cw[3] = {double(left), std::max(0.0, dst.W - (left + right)), double(right)};
   const double ch[3] = {double(top), std::max(0.0, dst.H - (top + bottom)), double(bottom)};
-  std::vector<slicePart> parts;
-  parts.reserve(9);
+  int n = 0;
   double y = dst.Y;
   for (int row = 0; row < 3; row++) {
     double x = dst.X;
     for (int col = 0; col < 3; col++) {
       gfx::IRect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       if (src.W > 0 && src.H > 0 && cw[col] > 0 && ch[row] > 0)
-        parts.push_back({src, Rect{x, y, cw[col], ch[row]}});
+        parts[n++] = slicePart{src, Rect{x, y, cw[col], ch[row]}};
       x += cw[col];
     }
     y += ch[row];
   }
-  return parts;
+  return n;
+}
+
+}  // namespace
+
+std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, int bottom,
+                                  Rect dst) {
+  slicePart parts[9];
+  int n = cutParts(w, h, left, top, right, bottom, dst, parts);
+  return std::vector<slicePart>(parts, parts + n);
 }
 
 void NineSlice::Draw(gfx::Image& dst, Rect r) const {
   if (!img.Valid()) return;
   Rect s = snap(r.X, r.Y, r.W, r.H);
-  for (const slicePart& p : sliceParts(w, h, left, top, right, bottom, s)) {
+  slicePart parts[9];
+  const int n = cutParts(w, h, left, top, right, bottom, s, parts);
+  for (int i = 0; i < n; i++) {
+    const slicePart& p = parts[i];
     if (tile) {
       drawTiled(dst, p.src, p.dst);
       continue;
@@ -67,24 +81,12 @@ void NineSlice::Draw(gfx::Image& dst, Rect r) const {
 }
 
 void NineSlice::drawTiled(gfx::Image& dst, gfx::IRect src, Rect d) const {
-  const int tw = src.W, th = src.H;
-  if (tw <= 0 || th <= 0) return;
-  // Only tiles that can reach the target's bounds are drawn: a long strip in a small view (or a
-  // partial fill) costs what it shows.
-  const gfx::IRect b = dst.Bounds();
-  auto first = [](double from, double origin, int step) {
-    return from > origin ? std::floor((from - origin) / step) * step : 0.0;
-  };
-  for (double ty = first(b.Y, d.Y, th); ty < d.H && d.Y + ty < b.Y + b.H; ty += th) {
-    int ch = pixel(std::min<double>(th, d.H - ty));
-    for (double tx = first(b.X, d.X, tw); tx < d.W && d.X + tx < b.X + b.W; tx += tw) {
-      int cw = pixel(std::min<double>(tw, d.W - tx));
-      if (cw <= 0 || ch <= 0) continue;
-      gfx::DrawImageOptions opts;
-      opts.Geo.Translate(d.X + tx, d.Y + ty);
-      dst.DrawImage(img.SubImage({src.X, src.Y, cw, ch}), opts);
-    }
-  }
+  if (src.W <= 0 || src.H <= 0) return;
+  // One pass over the part: the last tile of each row and column is cut at the part's edge
+  // (a fractional size covers its whole pixels), and only what the target's view shows is
+  // touched, so a long strip in a small view or a partial fill costs what it shows.
+  gfx::IRect target{pixel(d.X), pixel(d.Y), pixel(std::floor(d.W)), pixel(std::floor(d.H))};
+  dst.DrawTiled(img, src, target);
 }
 
 void NineSlice::DrawClipped(gfx::Image& dst, Rect r, double frac) const {

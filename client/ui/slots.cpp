@@ -109,7 +109,10 @@ void drawStepButton(gfx::Image& dst, const Theme& th, bool right, bool hover, Re
 
 StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
   const Theme* th = f.Theme;
-  const auto [w, h] = StepperSize(*th, value);
+  // Plain names rather than a structured binding: the drawing lambda captures h, which clang
+  // before 16 refuses for a binding.
+  const StepperDims dims = StepperSize(*th, value);
+  const double w = dims.W, h = dims.H;
   const Rect r{x, y, w, h};
   f.solid.push_back(r);
   const Rect left{x, y, h, h}, right{x + w - h, y, h, h};

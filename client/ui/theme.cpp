@@ -45,8 +45,10 @@ bool Theme::hasThemeIcon(std::string_view name) const {
 
 double Theme::TextWidth(std::string_view text) const {
   if (!face) return 0;
-  std::string plain = plainText(text);
-  std::string_view rest = plain;
+  // Text without a replaceable character is measured as it is, without a copy.
+  std::string plain;
+  std::string_view rest = text;
+  if (hasTypography(text)) rest = plain = plainText(text);
   double widest = 0;
   for (;;) {
     size_t nl = rest.find('\n');
@@ -62,9 +64,13 @@ const NineSlice* Theme::nineSlice(std::string_view name) const {
   return it == images.end() ? nullptr : &it->second;
 }
 
-std::string plainText(std::string_view text) {
+bool hasTypography(std::string_view text) {
   // Every replaced character is a three-byte sequence E2 80 xx.
-  if (text.find('\xE2') == std::string_view::npos) return std::string(text);
+  return text.find('\xE2') != std::string_view::npos;
+}
+
+std::string plainText(std::string_view text) {
+  if (!hasTypography(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); i++) {

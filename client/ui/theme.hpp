@@ -92,5 +92,7 @@ Result<std::shared_ptr<Theme>> loadNamedTheme(const embedfs::FS& assets, std::st
 // Typographic punctuation turned into plain characters (dashes, ellipsis, curly quotes), in one
 // left-to-right pass. Every text is measured and drawn through it.
 std::string plainText(std::string_view text);
+// Whether plainText would change text (drawing and measuring skip the copy when not).
+bool hasTypography(std::string_view text);
 
 }  // namespace kestrel::ui

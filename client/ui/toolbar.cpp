@@ -24,6 +24,21 @@ std::string_view trimSpace(std::string_view s) {
 
 namespace {
 
+// A toolbar button as recorded: comparable with the same button of an earlier frame.
+struct ButtonStep {
+  const Theme* th;
+  Rect r;
+  std::string label;
+  bool active;
+  Tone tone;
+  double p, rp;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* n = th->nineSlice(active ? "button_active" : "button")) n->Draw(dst, r);
+    drawText(dst, *th, label, tone, r.X + p, r.Y + rp + 1);
+  }
+  bool operator==(const ButtonStep&) const = default;
+};
+
 std::string utf8(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
@@ -104,10 +119,7 @@ bool Toolbar::button(std::string_view label, bool active, bool disabled, bool fo
     pressed = true;
   }
   Tone tone = disabled ? Tone::Disabled : active ? Tone::Highlight : Tone::Text;
-  w->draw([th, r, s = std::string(label), active, tone, p, rp](gfx::Image& dst) {
-    if (const NineSlice* n = th->nineSlice(active ? "button_active" : "button")) n->Draw(dst, r);
-    drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
-  });
+  w->draw(ButtonStep{th, r, std::string(label), active, tone, p, rp});
   return pressed;
 }
 

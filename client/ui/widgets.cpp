@@ -40,10 +40,22 @@ double contrastRatio(gfx::Color a, gfx::Color b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-DrawStep barStep(const Theme* th, Rect r, const BarSpec& spec) {
-  return [th, r, spec](gfx::Image& dst) {
+// A bar as recorded: comparable, so a bar that did not move lets an idle window rest.
+struct BarStep {
+  const Theme* th;
+  Rect r;
+  BarSpec spec;
+  void operator()(gfx::Image& dst) const {
     drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
-  };
+  }
+  bool operator==(const BarStep& o) const {
+    return th == o.th && r == o.r && spec.Frac == o.spec.Frac && spec.Second == o.spec.Second &&
+           spec.Label == o.spec.Label && spec.Fill == o.spec.Fill;
+  }
+};
+
+DrawStep barStep(const Theme* th, Rect r, const BarSpec& spec) {
+  return BarStep{th, r, spec};
 }
 
 }  // namespace

@@ -18,6 +18,29 @@ void rule(gfx::Image& dst, const Theme& th, double x0, double y0, double x1, dou
   gfx::StrokeLine(dst, x0, y0, x1, y1, 1, th.Color(Tone::Disabled), false);
 }
 
+// A rule as recorded: comparable with the same rule of an earlier frame.
+struct RuleStep {
+  const Theme* th;
+  double x0, y0, x1, y1;
+  void operator()(gfx::Image& dst) const { rule(dst, *th, x0, y0, x1, y1); }
+  bool operator==(const RuleStep&) const = default;
+};
+
+// The window's panel, title bar, title and subtitle: one comparable step.
+struct PanelStep {
+  const Theme* th;
+  Rect r, bar;
+  std::string title, sub;
+  double p, rp, lh;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+    drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
+    if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
+  }
+  bool operator==(const PanelStep&) const = default;
+};
+
 }  // namespace
 
 // placeWindow and endWindow live with the arrangement (layout.cpp).
@@ -89,13 +112,34 @@ double Window::room() const {
                   f->H - f->bottomReserve - theme().Spacing.Margin - pad() - footerHeight() - cy);
 }
 
+namespace {
+
+// Text that wrapping would give back as it is, on one line: printable ASCII words separated by
+// single spaces (wrapping collapses other white space), and narrow enough.
+bool oneLine(const Theme& th, std::string_view text, double width) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  char prev = 0;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x21 && c != ' ') return false;
+    if (static_cast<unsigned char>(c) >= 0x7f) return false;
+    if (c == ' ' && prev == ' ') return false;
+    prev = c;
+  }
+  return th.TextWidth(text) <= width;
+}
+
+}  // namespace
+
 void Window::Text(std::string_view text, Tone tone) {
   const Theme* th = f->Theme;
+  if (oneLine(*th, text, InnerWidth())) {
+    draw(TextStep{th, std::string(text), tone, x + pad(), cy});
+    cy += lineH();
+    return;
+  }
   for (std::string& line : wrap(*th, text, InnerWidth())) {
     double lx = x + pad(), ly = cy;
-    draw([th, line = std::move(line), tone, lx, ly](gfx::Image& dst) {
-      drawText(dst, *th, line, tone, lx, ly);
-    });
+    draw(TextStep{th, std::move(line), tone, lx, ly});
     cy += lineH();
   }
 }
@@ -138,7 +182,7 @@ void Window::Fill() {
 void Window::Divider() {
   const Theme* th = f->Theme;
   double x0 = x + pad(), x1 = x0 + InnerWidth(), ly = std::round(cy) + 0.5;
-  draw([th, x0, x1, ly](gfx::Image& dst) { rule(dst, *th, x0, ly, x1, ly); });
+  draw(RuleStep{th, x0, ly, x1, ly});
   cy += th->Spacing.Gap;
 }
 
@@ -298,13 +342,7 @@ Rect Window::End() {
     std::string title = fit(*th, spec.Title, titleRoom);
     // The subtitle's line lies below the roll button, so it has the bar's whole inner width.
     std::string sub = fit(*th, spec.Subtitle, w - 2 * p);
-    f->add(
-        [th, r, bar, title = std::move(title), sub = std::move(sub), p, rp, lh](gfx::Image& dst) {
-          if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-          if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
-          drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
-          if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
-        });
+    f->add(PanelStep{th, r, bar, std::move(title), std::move(sub), p, rp, lh});
   }
   if (isManaged) {
     bool isRolled = rolled;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "client/updater/internal.hpp"
+#include "client/updater/platform.hpp"
 #include "client/updater/updater.hpp"
 
 namespace kestrel::updater {
@@ -29,20 +30,7 @@ std::vector<updates::Key> ReleaseKeys() {
 }
 
 Result<std::string> ConfigDir() {
-  const char* home = std::getenv("HOME");
-#if defined(__APPLE__)
-  if (home == nullptr || *home == '\0') return Fail(Error::New("$HOME is not defined"));
-  return std::string(home) + "/Library/Application Support";
-#else
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg != '\0') {
-    if (xdg[0] != '/') return Fail(Error::New("path in $XDG_CONFIG_HOME is relative"));
-    return std::string(xdg);
-  }
-  if (home == nullptr || *home == '\0')
-    return Fail(Error::New("neither $XDG_CONFIG_HOME nor $HOME are defined"));
-  return std::string(home) + "/.config";
-#endif
+  return ConfigDirFor(buildinfo::ThisOS, std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME"));
 }
 
 Result<Updater> Updater::New(std::string_view address, const Options& options) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/updater/internal.hpp"
+#include "client/updater/platform.hpp"
 #include "shared/log/log.hpp"
 
 extern char** environ;
@@ -40,19 +41,6 @@ struct ChildFailure {
   ssize_t ignored = ::write(pipe_fd, &f, sizeof f);
   (void)ignored;
   ::_exit(127);
-}
-
-// closeOnExecPipe makes a pipe whose ends no other process started meanwhile inherits: the
-// launcher would otherwise wait for that process to end before learning that exec succeeded.
-bool closeOnExecPipe(int fds[2]) {
-#if defined(__linux__)
-  return ::pipe2(fds, O_CLOEXEC) == 0;
-#else
-  if (::pipe(fds) != 0) return false;
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-  return true;
-#endif
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ Error Updater::Launch(const std::string& server) {
 
   Error result;
   int fds[2];
-  if (!closeOnExecPipe(fds)) {
+  if (!CloseOnExecPipe(fds)) {
     result = Wrap("updater: start the game", SystemError("pipe", path, errno));
   } else {
     pid_t child = ::fork();
