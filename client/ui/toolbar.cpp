@@ -147,8 +147,12 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   Rect box = next(width);
   double rh = 2 * rp + lh;
   if (iw > 0) rh = std::max(rh, is + 2);
-  Rect list{box.X, box.Y + h, width, 4 + n * rh};
-  auto entry = [&](int i) { return Rect{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh}; };
+  // Entries sit inside the panel by the padding, as a window's content does, so their text and
+  // highlight clear the panel's border.
+  Rect list{box.X, box.Y + h, width, 2 * p + n * rh};
+  auto entry = [box, h = h, p, rh, width](int i) {
+    return Rect{box.X + p, box.Y + h + p + i * rh, width - 2 * p, rh};
+  };
 
   Input* in = w->f->In;
   if (st.Open) {
@@ -157,6 +161,12 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     auto moveHover = [&](long long by) {
       st.Hover = static_cast<int>(std::clamp(st.Hover + by, 0LL, std::max(0LL, n - 1LL)));
     };
+    // The pointer lights the entry it moves onto; while it rests, the arrow keys move the light.
+    if (in->MouseMoved) {
+      for (int i = 0; i < n; i++) {
+        if (entry(i).Contains(in->MouseX, in->MouseY)) st.Hover = i;
+      }
+    }
     if (in->TakeKey(Key::ArrowUp)) {
       moveHover(-1);
     } else if (in->TakeKey(Key::ArrowDown)) {
@@ -192,19 +202,19 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   if (st.Open) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 0; i < n; i++) entries.emplace_back(labels[i], iconOf(i));
-    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, box, h = h, rh,
-                           width, p, iw, is, lh](gfx::Image& dst) {
+    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, entry, rh, rp,
+                           iw, is, lh](gfx::Image& dst) {
       if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
       for (size_t i = 0; i < entries.size(); i++) {
-        Rect e{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh};
+        Rect e = entry(static_cast<int>(i));
         bool lit = static_cast<int>(i) == hover;
         if (lit) {
           if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
         }
         if (!entries[i].second.empty()) {
-          drawIcon(dst, *th, entries[i].second, e.X + p - 2, e.Y + (rh - is) * 0.5);
+          drawIcon(dst, *th, entries[i].second, e.X + rp, e.Y + (rh - is) * 0.5);
         }
-        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + p - 2 + iw,
+        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
                  e.Y + (rh - lh) * 0.5);
       }
     });
