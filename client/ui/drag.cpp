@@ -1,6 +1,7 @@
 #include "client/ui/drag.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "client/ui/slots.hpp"
 #include "client/ui/window.hpp"
@@ -63,6 +64,7 @@ void updateDrag(Frame& f) {
   Drag* d = f.Drag;
   if (d == nullptr) return;
   Input& in = *f.In;
+  d->above.clear();  // from a frame that was never finished
   if (!d->active && d->candidate) {
     if (!in.MouseDown) {
       d->candidate.reset();  // released before moving far: it was an ordinary click
@@ -79,6 +81,7 @@ void finishDrag(Frame& f) {
   if (d == nullptr) return;
   d->lastWindows = f.ended;
   d->loose.reset();
+  std::vector<DrawStep> above = std::exchange(d->above, {});
   if (!d->active) return;
   const Input& in = *f.In;
   if (in.Released || !in.MouseDown) {
@@ -94,6 +97,7 @@ void finishDrag(Frame& f) {
   f.addTop([th, icon = d->active->Icon, qty = d->active->Qty, x, y](gfx::Image& dst) {
     drawSlot(dst, *th, icon, qty, "", false, false, x, y);
   });
+  for (DrawStep& s : above) f.addTop(std::move(s));
 }
 
 }  // namespace kestrel::ui

@@ -44,6 +44,9 @@ struct Drag {
   // The previous tick's windows in drawing order, so that a target hidden under a window drawn
   // above it takes no drop also when no Layout keeps that list.
   std::vector<builtRect> lastWindows;
+  // Marks a target shows this tick above the dragged item (a drop check's verdict), so that the
+  // item under the pointer never hides them; drawn and cleared when the frame finishes.
+  std::vector<DrawStep> above;
 
   std::optional<DragPayload> Active() const { return active; }
   std::optional<DragPayload> Loose() const { return loose; }

@@ -104,6 +104,9 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
     w.draw(
         [th, text, tx, ty](gfx::Image& dst) { drawText(dst, *th, text, Tone::Disabled, tx, ty); });
     w.cy += th->lineH + gap;
+    // No cell is laid out, so none may be reported by RowRect from an earlier build.
+    st.rowRects.clear();
+    st.rowsFrom = 0;
     return -1;
   }
 
@@ -123,6 +126,9 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
   rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
+  // Kept as a list keeps its rows, so that RowRect(cell) finds a visible cell after the build.
+  st.rowRects = rects;
+  st.rowsFrom = first;
   // Copied before the drag callback runs: it may change the caller's cells.
   std::vector<Cell> shown(cells.begin() + first, cells.begin() + first + rects.size());
   const int sel = st.Selected - first;  // may lie outside the visible cells

@@ -1,7 +1,8 @@
 // Item grids: square slots in rows that fill the window's width (an inventory view), with a
 // keyboard and mouse selection, scrolling by whole rows, and the list's drag and drop hooks.
 // A grid keeps its selection in a ListState: Selected is the selected cell and Scroll counts
-// rows of cells; the state's other fields are left alone.
+// rows of cells, and after the build RowRect(cell) answers a visible cell's rectangle; the
+// state's other fields are left alone.
 #pragma once
 
 #include <functional>

@@ -81,6 +81,25 @@ TEST_F(GridTest, LayoutFromSlotSize) {
   }
 }
 
+TEST_F(GridTest, RowRectFindsVisibleCells) {
+  ListState st{.Selected = 11, .Scroll = 1};  // rows 1 and 2 shown
+  {
+    Frame f = frame();
+    Window w = window(f);
+    Grid(w, st, cells(12), {});
+    EXPECT_EQ(st.Scroll, 1);
+    EXPECT_FALSE(st.RowRect(4));  // scrolled out
+    EXPECT_EQ(st.RowRect(5), (Rect{6, 27, 36, 36}));
+    EXPECT_EQ(st.RowRect(11), (Rect{6 + 38, 27 + 38, 36, 36}));
+    EXPECT_FALSE(st.RowRect(12));  // no such cell
+  }
+  // An empty grid lays out no cell, so the earlier rectangles are gone.
+  Frame f = frame();
+  Window w = window(f);
+  Grid(w, st, {}, {});
+  EXPECT_FALSE(st.RowRect(5));
+}
+
 TEST_F(GridTest, FlexibleHeightSetsTheVisibleRows) {
   // 30 cells in six rows with room for five (room 190); a window the user sized takes or gives
   // flexible height by whole pitches, from the previous tick's base row count when it has one.

@@ -268,7 +268,8 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
   std::vector<Socket> doll = {{.X = 8, .Y = 10}};
   struct Tick {
     DropCheckResult res;
-    gfx::Image img;
+    gfx::Image img;   // the window's content
+    gfx::Image full;  // the whole finished frame, the dragged item included
     Rect slot;
   };
   // One tick: the pointer at (x, y), the button released or not; the check on the socket.
@@ -281,8 +282,13 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
     Window w = window(f);
     PaperdollState st;
     PaperdollResult r = Paperdoll(w, st, doll, opts);
-    Tick t{DropCheck(w, r.Slots[0], accepts), content(w), r.Slots[0]};
-    return t;
+    DropCheckResult res = DropCheck(w, r.Slots[0], accepts);
+    gfx::Image img = content(w);
+    w.End();
+    f.Finish();
+    auto full = *gfx::Image::New(600, 300);
+    f.Draw(full);
+    return Tick{res, std::move(img), std::move(full), r.Slots[0]};
   };
 
   // No drag: nothing.
@@ -297,23 +303,34 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
   EXPECT_FALSE(outside.res.Over);
   EXPECT_EQ(outside.img.At(s.X, s.Y), slotC);
 
-  // Over an accepting socket: lit with a tick, but no drop until the release.
-  Tick over = tick(s.X + 5, s.Y + 5, false, gems);
+  // Over an accepting socket: lit with a tick, but no drop until the release. With the pointer
+  // at the slot's centre the dragged item covers the whole slot; the tick, in the slot's top
+  // right corner, is drawn above it.
+  Tick over = tick(s.X + 18, s.Y + 18, false, gems);
   ASSERT_TRUE(over.res.Over);
   EXPECT_EQ(over.res.Over->ID, "ruby");
   EXPECT_FALSE(over.res.Dropped);
   EXPECT_EQ(over.img.At(s.X, s.Y), highlightC);
-  EXPECT_GT(boxOf(over.img, th->Color(Tone::Good), s.X + 18, s.Y, s.X + 36, s.Y + 18).n, 0);
-  EXPECT_EQ(boxOf(over.img, th->Color(Tone::Bad)).n, 0);
+  EXPECT_EQ(over.full.At(s.X + 10, s.Y + 10), iconC);  // the dragged item lies over the slot
+  Box mark = boxOf(over.full, th->Color(Tone::Good), s.X, s.Y, s.X + 36, s.Y + 36);
+  EXPECT_GT(mark.n, 0);
+  EXPECT_GE(mark.X0, s.X + 18);
+  EXPECT_LE(mark.Y1, s.Y + 18);
+  EXPECT_EQ(boxOf(over.full, th->Color(Tone::Bad)).n, 0);
   EXPECT_TRUE(drag.active);
 
   // A refusing check shows a cross and never reports a drop.
   const DropAccepts nothing = [](const DragPayload&) { return false; };
-  Tick refused = tick(s.X + 5, s.Y + 5, true, nothing);
+  Tick refused = tick(s.X + 5, s.Y + 5, false, nothing);
   ASSERT_TRUE(refused.res.Over);
   EXPECT_FALSE(refused.res.Dropped);
-  EXPECT_GT(boxOf(refused.img, th->Color(Tone::Bad), s.X + 18, s.Y, s.X + 36, s.Y + 18).n, 0);
-  EXPECT_TRUE(drag.active);
+  EXPECT_GT(boxOf(refused.full, th->Color(Tone::Bad), s.X + 18, s.Y, s.X + 36, s.Y + 18).n, 0);
+  Tick let = tick(s.X + 5, s.Y + 5, true, nothing);
+  ASSERT_TRUE(let.res.Over);
+  EXPECT_FALSE(let.res.Dropped);  // released there, the drag ends with no target taking it
+  EXPECT_TRUE(drag.loose);
+  EXPECT_EQ(boxOf(let.full, th->Color(Tone::Bad)).n, 0);  // and no verdict is left over
+  drag.active = gem;
 
   // Released over the accepting socket: dropped, the drag ends, and the socket shows the item.
   Tick dropped = tick(s.X + 5, s.Y + 5, true, gems);

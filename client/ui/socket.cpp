@@ -58,9 +58,12 @@ DropCheckResult DropCheck(Window& w, Rect r, const DropAccepts& accepts) {
   // accepts gets its own copy: it may not change the drag.
   const bool ok = accepts && accepts(DragPayload(p));
   const Theme* th = f.Theme;
-  w.draw([th, r, ok](gfx::Image& dst) {
+  w.draw([th, r](gfx::Image& dst) {
     if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-    drawVerdict(dst, ok, th->Color(ok ? Tone::Good : Tone::Bad), r);
+  });
+  // The verdict goes above the dragged item, which sits centred on the pointer over this slot.
+  d->above.push_back([c = th->Color(ok ? Tone::Good : Tone::Bad), r, ok](gfx::Image& dst) {
+    drawVerdict(dst, ok, c, r);
   });
   if (ok && f.In->Released) {
     d->active.reset();

@@ -41,23 +41,7 @@ struct ButtonStep {
 
 std::string utf8(const std::u32string& s) {
   std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : s) unicode::AppendUTF8(out, c);
   return out;
 }
 
@@ -70,8 +54,12 @@ bool printable(char32_t c) {
 
 }  // namespace
 
-bool printableChar(char32_t c) { return printable(c); }
-std::string utf8Text(const std::u32string& s) { return utf8(s); }
+bool printableChar(char32_t c) {
+  return printable(c);
+}
+std::string utf8Text(const std::u32string& s) {
+  return utf8(s);
+}
 
 std::string KeyLabel(Key k) {
   if (k == Key::Delete) return "Del";
@@ -159,8 +147,12 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   Rect box = next(width);
   double rh = 2 * rp + lh;
   if (iw > 0) rh = std::max(rh, is + 2);
-  Rect list{box.X, box.Y + h, width, 4 + n * rh};
-  auto entry = [&](int i) { return Rect{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh}; };
+  // Entries sit inside the panel by the padding, as a window's content does, so their text and
+  // highlight clear the panel's border.
+  Rect list{box.X, box.Y + h, width, 2 * p + n * rh};
+  auto entry = [box, h = h, p, rh, width](int i) {
+    return Rect{box.X + p, box.Y + h + p + i * rh, width - 2 * p, rh};
+  };
 
   Input* in = w->f->In;
   if (st.Open) {
@@ -169,6 +161,12 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     auto moveHover = [&](long long by) {
       st.Hover = static_cast<int>(std::clamp(st.Hover + by, 0LL, std::max(0LL, n - 1LL)));
     };
+    // The pointer lights the entry it moves onto; while it rests, the arrow keys move the light.
+    if (in->MouseMoved) {
+      for (int i = 0; i < n; i++) {
+        if (entry(i).Contains(in->MouseX, in->MouseY)) st.Hover = i;
+      }
+    }
     if (in->TakeKey(Key::ArrowUp)) {
       moveHover(-1);
     } else if (in->TakeKey(Key::ArrowDown)) {
@@ -204,19 +202,19 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   if (st.Open) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 0; i < n; i++) entries.emplace_back(labels[i], iconOf(i));
-    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, box, h = h, rh,
-                           width, p, iw, is, lh](gfx::Image& dst) {
+    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, entry, rh, rp,
+                           iw, is, lh](gfx::Image& dst) {
       if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
       for (size_t i = 0; i < entries.size(); i++) {
-        Rect e{box.X + 2, box.Y + h + 2 + i * rh, width - 4, rh};
+        Rect e = entry(static_cast<int>(i));
         bool lit = static_cast<int>(i) == hover;
         if (lit) {
           if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
         }
         if (!entries[i].second.empty()) {
-          drawIcon(dst, *th, entries[i].second, e.X + p - 2, e.Y + (rh - is) * 0.5);
+          drawIcon(dst, *th, entries[i].second, e.X + rp, e.Y + (rh - is) * 0.5);
         }
-        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + p - 2 + iw,
+        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
                  e.Y + (rh - lh) * 0.5);
       }
     });

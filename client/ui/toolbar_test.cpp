@@ -128,7 +128,7 @@ TEST_F(ToolbarTest, DropdownOpensPicksAndCloses) {
   open.SetMouse(10, 30, true);
   EXPECT_FALSE(tick(open));
   EXPECT_TRUE(st.Open);
-  // Entries lie below the 19-high box: entry i at y 27 + 19 + 2 + 17 i, 17 high.
+  // Entries lie below the 19-high box, inset by the padding: entry i at y 27 + 19 + 6 + 17 i.
   EXPECT_FALSE(tick(NewInput({Key::ArrowDown})));
   EXPECT_EQ(st.Hover, 1);
   tick(NewInput({Key::ArrowDown, Key::ArrowUp}));  // ArrowUp is asked first and wins
@@ -153,6 +153,53 @@ TEST_F(ToolbarTest, DropdownOpensPicksAndCloses) {
   EXPECT_EQ(sel, 7);
 }
 
+TEST_F(ToolbarTest, PointerLightsAndPicksDropdownEntries) {
+  std::vector<std::string> labels = {"Alpha", "Beta", "Gamma"};
+  DropdownState st{.Open = true, .Hover = 0};
+  int sel = 0;
+  auto tick = [&](Input in, gfx::Image* img = nullptr) {
+    Frame f = frame(in);
+    Window w = window(f);
+    Toolbar tb(w);
+    bool changed = tb.Dropdown(st, sel, labels);
+    tb.End();
+    w.End();
+    if (img) f.Draw(*img);
+    return changed;
+  };
+  const double entryY = 27 + 19 + 6;  // entry i spans entryY + 17 i, 17 high
+  Input over;
+  over.SetMouse(30, entryY + 2 * 17 + 3, false);
+  auto img = *gfx::Image::New(400, 120);
+  EXPECT_FALSE(tick(over, &img));
+  EXPECT_EQ(st.Hover, 2);
+  EXPECT_TRUE(st.Open);
+  // The lit entry lies inside the panel by the padding: x 12 to 60 (box 61 wide), y 86 to 102.
+  testing::Box lit = testing::boxOf(img, {70, 70, 0, 255});
+  EXPECT_EQ(lit.X0, 12);
+  EXPECT_EQ(lit.X1, 60);
+  EXPECT_EQ(lit.Y0, entryY + 2 * 17);
+  EXPECT_EQ(lit.Y1, entryY + 3 * 17 - 1);
+
+  // A pointer at rest leaves the arrow keys in charge.
+  Input up = NewInput({Key::ArrowUp});
+  up.MouseX = over.MouseX, up.MouseY = over.MouseY;
+  tick(up);
+  EXPECT_EQ(st.Hover, 1);
+
+  // The padding above the first entry is not an entry; a click there closes without a pick.
+  Input gap;
+  gap.SetMouse(30, entryY - 2, false);
+  tick(gap);
+  EXPECT_EQ(st.Hover, 1);
+
+  Input click;
+  click.SetMouse(30, entryY + 2 * 17 + 3, true);
+  EXPECT_TRUE(tick(click));
+  EXPECT_EQ(sel, 2);
+  EXPECT_FALSE(st.Open);
+}
+
 TEST_F(ToolbarTest, OpenDropdownOverALaterWindowTakesItsClick) {
   std::vector<std::string> labels = {"Alpha", "Beta", "Gamma"};
   DropdownState st{.Open = true};
@@ -161,7 +208,7 @@ TEST_F(ToolbarTest, OpenDropdownOverALaterWindowTakesItsClick) {
   // Last tick a second window lay over the dropdown's entries.
   layout.cur = {builtRect{"", Rect{0, 0, 400, 60}}, builtRect{"", Rect{0, 60, 400, 100}}};
   Input in;
-  in.SetMouse(10, 27 + 19 + 2 + 2 * 17 + 5, true);  // on entry 2, inside the second window
+  in.SetMouse(20, 27 + 19 + 6 + 2 * 17 + 5, true);  // on entry 2, inside the second window
   Frame f = frame(in);
   f.Layout = &layout;
   f.Begin();
@@ -192,7 +239,7 @@ TEST_F(ToolbarTest, OpenListLiesAboveLaterWindowsAndAnyClickClosesIt) {
   f.Window(WindowSpec{.X = 0, .Y = 60, .Width = 400}).End();
   auto img = *gfx::Image::New(400, 120);
   f.Draw(img);
-  // Entry 2 (lit) spans x 8 to 65 and y 82 to 99, inside the window ended later.
+  // Entry 2 (lit) spans x 12 to 60 and y 86 to 102, inside the window ended later.
   EXPECT_EQ(img.At(60, 90), (gfx::Color{70, 70, 0, 255}));
 
   // Enter closes the list first; a click in the same tick is still taken by the list.

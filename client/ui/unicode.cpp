@@ -34,9 +34,7 @@ char32_t Fold(char32_t c) {
   return it != end && it->from == c ? it->to : c;
 }
 
-namespace {
-
-void putUTF8(std::string& out, char32_t c) {
+void AppendUTF8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -53,8 +51,6 @@ void putUTF8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string FoldText(std::string_view s) {
   std::string out;
@@ -73,7 +69,7 @@ std::string FoldText(std::string_view s) {
       out += s[i++];  // a stray byte folds to itself
       continue;
     }
-    putUTF8(out, Fold(c));
+    AppendUTF8(out, Fold(c));
     i += n;
   }
   return out;

@@ -68,6 +68,8 @@ bool IsGraphic(char32_t c);
 int DecimalDigit(char32_t c);
 // The simple case folding of c (one code point to one); c itself when it has none.
 char32_t Fold(char32_t c);
+// AppendUTF8 writes c to out in UTF-8.
+void AppendUTF8(std::string& out, char32_t c);
 // A UTF-8 text with every character simply case-folded; malformed bytes are kept as they are.
 std::string FoldText(std::string_view text);
 

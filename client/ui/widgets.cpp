@@ -20,6 +20,12 @@ gfx::Color centreColor(const NineSlice& s) {
   return s.img.At(b.X + s.w / 2, b.Y + s.h / 2);
 }
 
+// The colour of a nine-slice picture's outermost left column, halfway down: its frame line.
+gfx::Color edgeColor(const NineSlice& s) {
+  const gfx::IRect b = s.img.Bounds();
+  return s.img.At(b.X, b.Y + s.h / 2);
+}
+
 double luminance(gfx::Color c) {
   auto lin = [](uint8_t v) {
     const double s = v / 255.0;
@@ -89,6 +95,8 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
                                      : fillSlice ? centreColor(*fillSlice)
                                                  : trackColor);
   const gfx::Color woundInk = inkOver(woundSlice ? centreColor(*woundSlice) : trackColor);
+  // A caption wider than its bar crosses the frame's end lines, often near the text tone.
+  const gfx::Color edgeInk = inkOver(track ? edgeColor(*track) : trackColor);
   const double tx = x + (w - th.TextWidth(label)) / 2, ty = y + (h - th.lineH) / 2;
   const int left = static_cast<int>(std::round(x)), right = static_cast<int>(std::round(x + w));
   // The parts are cut left and right only: a caption taller than its bar still draws whole.
@@ -108,10 +116,16 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
   const int outerL = std::min(left, static_cast<int>(std::floor(tx)) - 1);
   const int outerR = std::max(right, static_cast<int>(std::ceil(tx + th.TextWidth(label))) + 1);
   const int fillTo = std::min(f > 0 ? fillEnd : left, woundStart);
+  // Inside the frame's end lines: the parts over fill, empty track and wound.
+  auto inner = [&](int from, int to, gfx::Color c) {
+    part(std::max(from, left + 1), std::min(to, right - 1), c);
+  };
   part(outerL, left, text);
-  part(left, fillTo, fillInk);
-  part(fillTo, woundStart, text);
-  part(std::max(left, woundStart), right, woundInk);
+  part(left, std::min(left + 1, right), edgeInk);
+  inner(left, fillTo, fillInk);
+  inner(fillTo, woundStart, text);
+  inner(std::max(left, woundStart), right, woundInk);
+  part(std::max(left + 1, right - 1), right, edgeInk);
   part(right, outerR, text);
 }
 

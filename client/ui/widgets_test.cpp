@@ -99,6 +99,33 @@ TEST_F(Bars, CaptionLargerThanItsBarDrawsWhole) {
   EXPECT_EQ(testing::boxOf(img, text).n, testing::boxOf(alone, text).n);
 }
 
+TEST_F(Bars, WideCaptionReadsOverTheFrameEnds) {
+  // A frame whose end lines are the text tone itself around a dark track: where the caption
+  // crosses them it takes the track's colour, which stands out from the line.
+  const gfx::Color text = th->Color(Tone::Text), dark{1, 2, 3, 255};
+  gfx::Picture p = gfx::Picture::New(16, 6);
+  for (int y = 0; y < 6; y++)
+    for (int x = 0; x < 16; x++) p.Set(x, y, x == 0 || x == 15 || y == 0 || y == 5 ? text : dark);
+  th->images["bar_frame"] = NineSlice{gfx::Image::FromPicture(p), 16, 6, 2, 2, 2, 2, false};
+
+  gfx::Image bare = *gfx::Image::New(200, 60);
+  drawBar(bare, *th, "", std::nullopt, 40, 20, 36, 15, 0, 0);
+  img.Clear();
+  drawBar(img, *th, "MMMMMMMMMMMM", std::nullopt, 40, 20, 36, 15, 0, 0);
+  for (int x : {40, 75}) {
+    int lit = 0;
+    for (int y = 21; y < 34; y++) {
+      ASSERT_EQ(bare.At(x, y), text) << x << "," << y;  // the end line
+      if (img.At(x, y) == bare.At(x, y)) continue;
+      lit++;
+      EXPECT_EQ(img.At(x, y), dark) << x << "," << y;
+    }
+    EXPECT_GT(lit, 0) << "the caption crosses x " << x;
+  }
+  // Beyond the bar it runs on in the text tone.
+  EXPECT_GT(testing::boxOf(img, text, 0, 20, 40, 35).n, 0);
+}
+
 TEST_F(Bars, WindowBarMeterAndVBars) {
   Input in;
   in.SetMouse(20, 50, true);

@@ -340,7 +340,9 @@ Rect Window::End() {
     });
   } else {
     std::string title = fit(*th, spec.Title, titleRoom);
-    f->add(PanelStep{th, r, bar, std::move(title), spec.Subtitle, p, rp, lh});
+    // The subtitle's line lies below the roll button, so it has the bar's whole inner width.
+    std::string sub = fit(*th, spec.Subtitle, w - 2 * p);
+    f->add(PanelStep{th, r, bar, std::move(title), std::move(sub), p, rp, lh});
   }
   if (isManaged) {
     bool isRolled = rolled;

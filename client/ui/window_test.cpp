@@ -68,19 +68,23 @@ TEST_F(WindowTest, ContentStacksAndDrawsInOrder) {
 
 TEST_F(WindowTest, TitleAndSubtitle) {
   Frame f = frame();
-  Window w = f.Window(WindowSpec{
-      .Title = "Kestrelmark launcher", .Subtitle = "version 1.2", .X = 0, .Y = 0, .Width = 100});
+  Window w = f.Window(WindowSpec{.Title = "Kestrelmark launcher",
+                                 .Subtitle = "version 1.2 of the game",
+                                 .X = 0,
+                                 .Y = 0,
+                                 .Width = 100});
   EXPECT_EQ(w.ContentY(), 21 + 13 + 6);
   EXPECT_EQ(w.End(), (Rect{0, 0, 100, 46}));
   auto got = *gfx::Image::New(120, 60);
   f.Draw(got);
 
-  // The title is cut to the inner width (88: twelve characters); the subtitle is not cut.
+  // Title and subtitle are both cut to the inner width (88: twelve characters), so neither runs
+  // past the window's edge.
   auto want = *gfx::Image::New(120, 60);
   th->nineSlice("panel")->Draw(want, Rect{0, 0, 100, 46});
   th->nineSlice("titlebar")->Draw(want, Rect{0, 0, 100, 34});
   drawText(want, *th, "Kestrelma...", Tone::Title, 6, 4);
-  drawText(want, *th, "version 1.2", Tone::Dim, 6, 17);
+  drawText(want, *th, "version 1...", Tone::Dim, 6, 17);
   for (int y = 0; y < 60; y++)
     for (int x = 0; x < 120; x++) ASSERT_EQ(got.At(x, y), want.At(x, y)) << x << "," << y;
 }

@@ -55,11 +55,6 @@ class GridScene : public Scene {
                          [this](int cell, const ui::DragPayload& p) {
                            std::swap(bag_[cell], bag_[std::stoi(p.ID)]);
                          }};
-    // Where cell 4 lies, as the grid lays its cells out: rows of slots two pixels apart.
-    const double pitch = ui::SlotSize(*f.Theme) + 2;
-    const int columns = std::max(1, static_cast<int>((bag.InnerWidth() - 8 + 2) / pitch));
-    potion_ = ui::Rect{bag.x + bag.pad() + (4 % columns) * pitch,
-                       bag.ContentY() + (4 / columns) * pitch, pitch - 2, pitch - 2};
     ui::Grid(bag, bagState_, bag_,
              ui::GridOpts{.ClickSelects = true,
                           .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
@@ -70,6 +65,7 @@ class GridScene : public Scene {
                                                    .Qty = bag_[cell].Qty};
                           },
                           .Drop = &drop});
+    if (auto cell = bagState_.RowRect(4)) potion_ = *cell;  // where the script finds the potion
     bag.Text("Selected: " + label(bagState_.Selected), Tone::Dim);
     bag.End();
 
@@ -105,8 +101,8 @@ class GridScene : public Scene {
         return HeldAt(CentreX(a) + 10, CentreY(a) + 6);
       case 2:
         return HeldAt((CentreX(a) + CentreX(socket_)) / 2, CentreY(a));
-      case 3:  // low and left in the socket, so the dragged item leaves its verdict in view
-        return HeldAt(socket_.X + 2, socket_.Y + socket_.H - 2);
+      case 3:  // at the socket's centre: the verdict shows above the dragged item
+        return HeldAt(CentreX(socket_), CentreY(socket_));
       default:
         return std::nullopt;
     }
