@@ -153,7 +153,8 @@ Error Launcher::Build(ui::Frame& f) {
   const double width = win.InnerWidth();
   const Measure big = [&th](std::string_view t) { return th.TextWidth(t); };
   const Measure tiny = [face = small](std::string_view t) {
-    return face ? face->Advance(ui::plainText(t)) : 0.0;
+    thread_local std::string scratch;
+    return face ? face->Advance(ui::plainView(t, scratch)) : 0.0;
   };
   if (wrapped.texts != s.texts || wrapped.width != width || wrapped.theme != &th) {
     wrapped.texts = s.texts;
@@ -275,9 +276,10 @@ Error Launcher::Build(ui::Frame& f) {
         const ui::Rect area = win.Area(fit * lh);
         const gfx::Color dim = th.Color(ui::Tone::Dim);
         win.draw([face = small, lines, fit, last, area, lh, dim](gfx::Image& dst) {
+          thread_local std::string scratch;
           for (int i = 0; i < fit; ++i) {
             const std::string& line = i == fit - 1 ? *last : (*lines)[static_cast<std::size_t>(i)];
-            face->DrawAt(dst, ui::plainText(line), area.X, area.Y + i * lh, dim);
+            face->DrawAt(dst, ui::plainView(line, scratch), area.X, area.Y + i * lh, dim);
           }
         });
       }

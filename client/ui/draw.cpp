@@ -68,11 +68,8 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x,
   if (!th.face || text.empty()) return;
   gfx::GeoM g;
   g.Translate(std::round(x), std::round(y));
-  if (hasTypography(text)) {
-    th.face->Draw(dst, plainText(text), g, colorScale(c));
-  } else {
-    th.face->Draw(dst, text, g, colorScale(c));
-  }
+  thread_local std::string scratch;
+  th.face->Draw(dst, plainView(text, scratch), g, colorScale(c));
 }
 
 void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,

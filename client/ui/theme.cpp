@@ -46,9 +46,8 @@ bool Theme::hasThemeIcon(std::string_view name) const {
 double Theme::TextWidth(std::string_view text) const {
   if (!face) return 0;
   // Text without a replaceable character is measured as it is, without a copy.
-  std::string plain;
-  std::string_view rest = text;
-  if (hasTypography(text)) rest = plain = plainText(text);
+  thread_local std::string scratch;
+  std::string_view rest = plainView(text, scratch);
   double widest = 0;
   for (;;) {
     size_t nl = rest.find('\n');
@@ -69,9 +68,12 @@ bool hasTypography(std::string_view text) {
   return text.find('\xE2') != std::string_view::npos;
 }
 
-std::string plainText(std::string_view text) {
-  if (!hasTypography(text)) return std::string(text);
-  std::string out;
+void plainTextInto(std::string& out, std::string_view text) {
+  out.clear();
+  if (!hasTypography(text)) {
+    out.assign(text);
+    return;
+  }
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80') {
@@ -101,6 +103,17 @@ std::string plainText(std::string_view text) {
     }
     out += text[i];
   }
+}
+
+std::string_view plainView(std::string_view text, std::string& scratch) {
+  if (!hasTypography(text)) return text;
+  plainTextInto(scratch, text);
+  return scratch;
+}
+
+std::string plainText(std::string_view text) {
+  std::string out;
+  plainTextInto(out, text);
   return out;
 }
 

@@ -92,6 +92,11 @@ Result<std::shared_ptr<Theme>> loadNamedTheme(const embedfs::FS& assets, std::st
 // Typographic punctuation turned into plain characters (dashes, ellipsis, curly quotes), in one
 // left-to-right pass. Every text is measured and drawn through it.
 std::string plainText(std::string_view text);
+// The same into out, reusing its storage.
+void plainTextInto(std::string& out, std::string_view text);
+// The plain text of text: text itself when it has nothing to replace, else scratch filled with
+// it. Drawing and measuring every tick so take no new storage.
+std::string_view plainView(std::string_view text, std::string& scratch);
 // Whether plainText would change text (drawing and measuring skip the copy when not).
 bool hasTypography(std::string_view text);
 
