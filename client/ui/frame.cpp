@@ -21,13 +21,16 @@ std::shared_ptr<Input> lastInput;
 struct listPool {
   std::vector<std::vector<DrawStep>> steps;
   std::vector<std::vector<Rect>> rects;
+  std::vector<std::vector<openWindow>> opens;
+  std::vector<std::vector<builtRect>> ended;
 };
 listPool* pool() {
   static const std::thread::id owner = std::this_thread::get_id();
   static listPool* const p = new listPool;
   return std::this_thread::get_id() == owner ? p : nullptr;
 }
-constexpr size_t kPooled = 8;  // lists of each kind kept; enough for two frames alive at once
+// Lists of each kind kept: enough for two frames alive at once and the windows being built.
+constexpr size_t kPooled = 16;
 
 template <typename T>
 void giveBack(std::vector<std::vector<T>>& to, std::vector<T>& list) {
@@ -50,6 +53,8 @@ void recycle(Frame& f) {
   giveBack(p->steps, f.top);
   giveBack(p->rects, f.windows);
   giveBack(p->rects, f.solid);
+  giveBack(p->opens, f.open);
+  giveBack(p->ended, f.ended);
 }
 
 }  // namespace
@@ -64,6 +69,17 @@ Frame& Frame::operator=(Frame&& o) noexcept {
     new (this) Frame(std::move(o));
   }
   return *this;
+}
+
+std::vector<DrawStep> takeStepList() {
+  std::vector<DrawStep> list;
+  if (listPool* p = pool()) takeFrom(p->steps, list);
+  return list;
+}
+
+void giveStepList(std::vector<DrawStep>& list) {
+  if (listPool* p = pool()) giveBack(p->steps, list);
+  list.clear();
 }
 
 int64_t currentTick() {
@@ -81,6 +97,8 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
     takeFrom(p->steps, f.top);
     takeFrom(p->rects, f.windows);
     takeFrom(p->rects, f.solid);
+    takeFrom(p->opens, f.open);
+    takeFrom(p->ended, f.ended);
   }
   f.Theme = theme;
   f.input = std::move(in);

@@ -124,6 +124,11 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h);
 // The same for an input the frame is to keep (a new input object every call).
 Frame NewFrame(const Theme* theme, Input in, int w, int h);
 
+// A list of steps from the storage of lists that ended (empty when there is none), and the
+// giving back of one (emptied): windows record their steps in such lists.
+std::vector<DrawStep> takeStepList();
+void giveStepList(std::vector<DrawStep>& list);
+
 // The process-wide tick counter: the number of frames made so far.
 int64_t currentTick();
 

@@ -69,6 +69,7 @@ Window Frame::Window(const WindowSpec& spec) {
 
   ui::Window w;
   w.f = this;
+  w.ops = takeStepList();
   w.spec = spec;
   w.spec.Width = width;
   w.x = naturalLeftOf(*this, spec, width);
@@ -351,7 +352,7 @@ Rect Window::End() {
   }
   if (!rolled) {
     for (DrawStep& s : ops) f->add(std::move(s));
-    ops.clear();
+    giveStepList(ops);
     if (!spec.Hints.empty()) windowHints(*f, spec.Hints, x + p, y + h - p - (lh + 2 * rp));
     if (isManaged && !f->Layout->cur.empty()) {
       Rect grip = f->Layout->cur.back().grip;
