@@ -4,32 +4,19 @@
 // time grows in proportion to the length (measuring every prefix again took 20 ms and 300 ms).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/ui/bench_theme.hpp"
 #include "client/ui/draw.hpp"
 #include "client/ui/theme.hpp"
 
 namespace kestrel::ui {
 namespace {
 
-const Theme& theme() {
-  static std::shared_ptr<Theme> th = [] {
-    auto t = LoadNamedTheme("terminal");
-    if (!t) {
-      std::fprintf(stderr, "%s\n", t.error().message().c_str());
-      std::exit(1);
-    }
-    return *t;
-  }();
-  return *th;
-}
-
 // Running text of about n characters: words of varied length, an ellipsis now and then.
 std::string prose(size_t n) {
   static const char* words[] = {"the", "launcher", "checks", "for", "updates\u2026", "while",
-                                "a", "quick", "brown", "fox", "jumps"};
+                                "a",   "quick",    "brown",  "fox", "jumps"};
   std::string s;
   for (size_t i = 0; s.size() < n; i++) {
     s += words[i % (sizeof words / sizeof words[0])];

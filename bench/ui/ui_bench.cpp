@@ -2,10 +2,8 @@
 // wrapped text, a toolbar and bars, then presenting it through the canvas at scale 2.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "bench/alloc_count.hpp"
+#include "bench/ui/bench_theme.hpp"
 #include "client/app/sdl_present.hpp"
 #include "client/icons/icons.hpp"
 #include "client/ui/canvas.hpp"
@@ -15,18 +13,6 @@
 
 namespace kestrel::ui {
 namespace {
-
-const Theme& theme() {
-  static std::shared_ptr<Theme> th = [] {
-    auto t = LoadNamedTheme("terminal");
-    if (!t) {
-      std::fprintf(stderr, "%s\n", t.error().message().c_str());
-      std::exit(1);
-    }
-    return *t;
-  }();
-  return *th;
-}
 
 void build(Frame& f) {
   static DropdownState dd;

@@ -124,20 +124,20 @@ def check_theme(name):
     d = os.path.join(ASSETS, "themes", name)
     try:
         with open(os.path.join(d, "theme.json")) as f:
-            spec = json.load(f)
+            desc = json.load(f)
     except Exception as e:  # noqa: BLE001
         fail("%s: theme.json: %s" % (name, e))
         return
-    if list(spec) != ["font", "colors", "spacing", "images", "icons", "cursor"]:
-        fail("%s: theme.json keys %s" % (name, list(spec)))
-    if spec.get("font") != {"file": "m5x7.ttf", "size": 16, "lineHeight": 0}:
-        fail("%s: font %r" % (name, spec.get("font")))
+    if list(desc) != ["font", "colors", "spacing", "images", "icons", "cursor"]:
+        fail("%s: theme.json keys %s" % (name, list(desc)))
+    if desc.get("font") != {"file": "m5x7.ttf", "size": 16, "lineHeight": 0}:
+        fail("%s: font %r" % (name, desc.get("font")))
     want_colors = {t: "#" + c for t, c in zip(TONES, COLORS[name].split())}
-    if spec.get("colors") != want_colors or list(spec.get("colors", {})) != TONES:
-        fail("%s: colours %r" % (name, spec.get("colors")))
-    if spec.get("spacing") != {"padding": 6, "rowPad": 2, "gap": 4, "margin": 8}:
-        fail("%s: spacing %r" % (name, spec.get("spacing")))
-    images = spec.get("images", {})
+    if desc.get("colors") != want_colors or list(desc.get("colors", {})) != TONES:
+        fail("%s: colours %r" % (name, desc.get("colors")))
+    if desc.get("spacing") != {"padding": 6, "rowPad": 2, "gap": 4, "margin": 8}:
+        fail("%s: spacing %r" % (name, desc.get("spacing")))
+    images = desc.get("images", {})
     if sorted(images) != sorted(IMAGES):
         fail("%s: images %s" % (name, sorted(images)))
     for img_name, (ins, tile, w, h, alpha) in IMAGES.items():
@@ -152,8 +152,8 @@ def check_theme(name):
         pic = check_png(os.path.join(d, img_name + ".png"), w, h, alpha, "%s/%s" % (name, img_name))
         if pic is not None and not tile:
             check_stretchable(pic.convert("RGBA"), ins, "%s/%s" % (name, img_name))
-    if spec.get("icons") != {"file": "icons.png", "size": 16, "names": ICON_NAMES}:
-        fail("%s: icons %r" % (name, spec.get("icons")))
+    if desc.get("icons") != {"file": "icons.png", "size": 16, "names": ICON_NAMES}:
+        fail("%s: icons %r" % (name, desc.get("icons")))
     sheet = check_png(os.path.join(d, "icons.png"), 128, 96, True, name + "/icons")
     if sheet is not None:
         a = sheet.convert("RGBA")
@@ -162,8 +162,8 @@ def check_theme(name):
             opaque = sum(1 for p in cell.getdata() if p[3] > 0)
             if opaque < 20:
                 fail("%s: icon %s is (nearly) empty" % (name, icon))
-    if spec.get("cursor") != {"file": "cursor.png", "hotX": 0, "hotY": 0}:
-        fail("%s: cursor %r" % (name, spec.get("cursor")))
+    if desc.get("cursor") != {"file": "cursor.png", "hotX": 0, "hotY": 0}:
+        fail("%s: cursor %r" % (name, desc.get("cursor")))
     cur = check_png(os.path.join(d, "cursor.png"), 12, 12, True, name + "/cursor")
     if cur is not None and cur.convert("RGBA").getpixel((0, 0))[3] != 255:
         fail("%s: the cursor's tip (0, 0) is not opaque" % name)
@@ -244,11 +244,11 @@ def check_items():
     d = os.path.join(ROOT, "client", "icons")
     try:
         with open(os.path.join(d, "items.json")) as f:
-            spec = json.load(f)
+            desc = json.load(f)
     except Exception as e:  # noqa: BLE001
         fail("items.json: %s" % e)
         return
-    size, cols, names, aliases = spec.get("size"), spec.get("columns"), spec.get("names", []), spec.get("aliases", {})
+    size, cols, names, aliases = desc.get("size"), desc.get("columns"), desc.get("names", []), desc.get("aliases", {})
     if size != 24 or cols != 16:
         fail("items.json: size %r columns %r" % (size, cols))
         return
@@ -415,10 +415,10 @@ def check_contrast(name):
     d = os.path.join(ASSETS, "themes", name)
     try:
         with open(os.path.join(d, "theme.json")) as f:
-            spec = json.load(f)
+            desc = json.load(f)
     except Exception:  # noqa: BLE001 (reported by check_theme)
         return []
-    tones = {k: hexcol(v) for k, v in spec["colors"].items()}
+    tones = {k: hexcol(v) for k, v in desc["colors"].items()}
     pics = {}
     for n, (ins, _tile, _w, _h, _alpha) in IMAGES.items():
         p = os.path.join(d, n + ".png")

@@ -66,30 +66,30 @@ ICON_NAMES = [
 
 def theme_json(name):
     """The theme description, keys in the reader's field order."""
-    spec = OrderedDict()
-    spec["font"] = OrderedDict([("file", "m5x7.ttf"), ("size", 16), ("lineHeight", 0)])
-    spec["colors"] = OrderedDict(zip(TONES, COLORS[name]))
-    spec["spacing"] = OrderedDict([("padding", 6), ("rowPad", 2), ("gap", 4), ("margin", 8)])
+    desc = OrderedDict()
+    desc["font"] = OrderedDict([("file", "m5x7.ttf"), ("size", 16), ("lineHeight", 0)])
+    desc["colors"] = OrderedDict(zip(TONES, COLORS[name]))
+    desc["spacing"] = OrderedDict([("padding", 6), ("rowPad", 2), ("gap", 4), ("margin", 8)])
     images = OrderedDict()
     for pic, (_w, _h, _a, ins, tile) in PICTURES.items():
         e = OrderedDict([("file", pic + ".png"), ("insets", list(ins))])
         if tile:
             e["tile"] = True
         images[pic] = e
-    spec["images"] = images
-    spec["icons"] = OrderedDict([("file", "icons.png"), ("size", 16), ("names", ICON_NAMES)])
-    spec["cursor"] = OrderedDict([("file", "cursor.png"), ("hotX", 0), ("hotY", 0)])
-    return format_spec(spec)
+    desc["images"] = images
+    desc["icons"] = OrderedDict([("file", "icons.png"), ("size", 16), ("names", ICON_NAMES)])
+    desc["cursor"] = OrderedDict([("file", "cursor.png"), ("hotX", 0), ("hotY", 0)])
+    return format_spec(desc)
 
 
-def format_spec(spec):
+def format_spec(desc):
     """JSON with two-space indentation, but one line per image entry and
     per short list, so the file reads like a table."""
     def one_line(v):
         return json.dumps(v, separators=(", ", ": "))
 
     out = ["{"]
-    sections = list(spec.items())
+    sections = list(desc.items())
     for si, (key, val) in enumerate(sections):
         comma = "," if si < len(sections) - 1 else ""
         if key in ("images", "colors", "spacing", "font", "cursor"):
