@@ -21,6 +21,9 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// Contrast is the WCAG contrast ratio of two opaque colours, from 1 to 21.
+double Contrast(Color a, Color b);
+
 // An integer rectangle [X, X+W) x [Y, Y+H) in an image's own coordinates.
 struct IRect {
   int X = 0, Y = 0, W = 0, H = 0;

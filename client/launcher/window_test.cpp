@@ -580,20 +580,6 @@ TEST_F(WindowTest, HugeProblemTextTicksFast) {
   EXPECT_TRUE(Is(run.Tick(Devices().Press(Key::Q)), ErrDone));  // and its buttons answer
 }
 
-// WCAG relative luminance and contrast of two opaque colours.
-double luminance(gfx::Color c) {
-  auto lin = [](uint8_t v) {
-    const double s = v / 255.0;
-    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lin(c.R) + 0.7152 * lin(c.G) + 0.0722 * lin(c.B);
-}
-double contrast(gfx::Color a, gfx::Color b) {
-  double la = luminance(a), lb = luminance(b);
-  if (la < lb) std::swap(la, lb);
-  return (la + 0.05) / (lb + 0.05);
-}
-
 // The caption is readable wherever it lies: each of its pixels against what the bar has
 // behind it, over the fill and over the empty part, in every theme. The bar is drawn with and
 // without its caption; the pixels that differ are the caption's.
@@ -620,7 +606,7 @@ TEST(CaptionContrast, ReadableOverFillAndTrack) {
         for (int x = 0; x < with.W; ++x) {
           if (with.At(x, y) == without.At(x, y)) continue;
           ++caption;
-          worst = std::min(worst, contrast(with.At(x, y), without.At(x, y)));
+          worst = std::min(worst, gfx::Contrast(with.At(x, y), without.At(x, y)));
         }
       }
     }

@@ -26,20 +26,6 @@ gfx::Color edgeColor(const NineSlice& s) {
   return s.img.At(b.X, b.Y + s.h / 2);
 }
 
-double luminance(gfx::Color c) {
-  auto lin = [](uint8_t v) {
-    const double s = v / 255.0;
-    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lin(c.R) + 0.7152 * lin(c.G) + 0.0722 * lin(c.B);
-}
-
-// The contrast ratio of two opaque colours, 1 to 21.
-double contrastRatio(gfx::Color a, gfx::Color b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A bar as recorded: comparable, so a bar that did not move lets an idle window rest.
 struct BarStep {
   const Theme* th;
@@ -87,7 +73,7 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
   const NineSlice* track = th.nineSlice("bar_frame");
   const gfx::Color trackColor = track ? centreColor(*track) : gfx::Color{0, 0, 0, 255};
   auto inkOver = [&](gfx::Color under) {
-    return contrastRatio(text, under) >= contrastRatio(trackColor, under) ? text : trackColor;
+    return gfx::Contrast(text, under) >= gfx::Contrast(trackColor, under) ? text : trackColor;
   };
   const NineSlice* fillSlice = th.nineSlice("bar_fill");
   const NineSlice* woundSlice = th.nineSlice("bar_wound");
