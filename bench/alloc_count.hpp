@@ -1,8 +1,14 @@
 // A counting replacement of the global allocation functions, for benchmarks that report how
 // many heap blocks a steady tick takes. Include it in exactly one file of a benchmark program.
+// While TraceAllocations(true) is in force and KESTREL_ALLOC_TRACE is set, each allocation
+// also prints the stack that made it to standard error, to find where a tick still allocates.
 #pragma once
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -10,6 +16,23 @@
 namespace kestrel::bench {
 
 inline std::atomic<uint64_t> allocations{0};
+inline std::atomic<bool> tracing{false};
+
+inline void TraceAllocations(bool on) {
+  tracing.store(on && std::getenv("KESTREL_ALLOC_TRACE") != nullptr, std::memory_order_relaxed);
+}
+
+// Prints the caller's stack; tracing is off meanwhile, since printing may allocate itself.
+inline void traceOne(std::size_t n) {
+  if (!tracing.exchange(false, std::memory_order_relaxed)) return;
+  void* frames[24];
+  const int depth = backtrace(frames, 24);
+  char head[64];
+  const int len = snprintf(head, sizeof head, "-- allocation of %zu bytes\n", n);
+  (void)!write(2, head, static_cast<size_t>(len));
+  backtrace_symbols_fd(frames, depth, 2);
+  tracing.store(true, std::memory_order_relaxed);
+}
 
 // Heap blocks taken so far by this process.
 inline uint64_t Allocations() {
@@ -20,6 +43,7 @@ inline uint64_t Allocations() {
 
 void* operator new(std::size_t n) {
   kestrel::bench::allocations.fetch_add(1, std::memory_order_relaxed);
+  kestrel::bench::traceOne(n);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }

@@ -1,12 +1,14 @@
 // One gallery tick of the lists scene with its script played up to the drag in progress (the
 // marked rows held over the stash): Update builds the bar and the three windows around the
 // 1,000-row list, Draw fills the 1920 x 1080 screen and presents the 960 x 540 canvas at x2.
-// Target: under 3 ms a tick.
+// Target: under 3 ms a tick. Each scene's steady tick, where its script ends, also reports
+// the heap blocks it takes (allocs/tick; target 0).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/alloc_count.hpp"
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/icons/icons.hpp"
 
@@ -29,14 +31,9 @@ app::Devices scaled(app::Devices d) {
   return d;
 }
 
-void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
-  check(icons::Init());
-  auto themes = BuiltInThemes();
-  if (!themes) check(themes.error());
-  Gallery g(*themes, kScale);
-  g.UseTheme(3);
-  g.Show(2);
-  app::Headless run(g, kWidth * kScale, kHeight * kScale);
+// playScript shows a scene and plays its script; it answers the devices of the last step.
+app::Devices playScript(Gallery& g, app::Headless& run, int scene) {
+  g.Show(scene);
   check(run.Tick(app::Devices()));
   check(run.Tick(app::Devices()));
   app::Devices last;
@@ -46,6 +43,17 @@ void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
     last = scaled(*d);
     check(run.Tick(last));
   }
+  return last;
+}
+
+void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
+  check(icons::Init());
+  auto themes = BuiltInThemes();
+  if (!themes) check(themes.error());
+  Gallery g(*themes, kScale);
+  g.UseTheme(3);
+  app::Headless run(g, kWidth * kScale, kHeight * kScale);
+  app::Devices last = playScript(g, run, 2);
   if (!g.Dragging()) check(Errorf("the lists script left no drag in progress"));
   // Every measured tick keeps the button held where the script left it: the drag goes on.
   last.ButtonDown = {};
@@ -62,6 +70,38 @@ BENCHMARK(BM_ListsSceneWithDragAt1080p)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// A scene's steady tick where its script ends: the pointer and keys stay as they were, so the
+// tick is the same one again and again.
+void BM_SceneTick(benchmark::State& state) {
+  check(icons::Init());
+  auto themes = BuiltInThemes();
+  if (!themes) check(themes.error());
+  Gallery g(*themes, kScale);
+  g.UseTheme(3);
+  app::Headless run(g, kWidth * kScale, kHeight * kScale);
+  const int scene = static_cast<int>(state.range(0));
+  app::Devices last = playScript(g, run, scene);
+  last.ButtonDown = {};
+  last.KeysDown.clear();
+  auto screen = *gfx::Image::New(kWidth * kScale, kHeight * kScale);
+  for (int i = 0; i < 5; i++) {  // storage reused from tick to tick is made here
+    check(run.Tick(last));
+    g.Draw(screen);
+  }
+  const uint64_t before = bench::Allocations();
+  bench::TraceAllocations(true);
+  for (auto _ : state) {
+    check(run.Tick(last));
+    g.Draw(screen);
+    benchmark::DoNotOptimize(screen.At(960, 540));
+  }
+  bench::TraceAllocations(false);
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.SetLabel(std::string(Scenes()[static_cast<std::size_t>(scene)].ID) + ", target 0 allocs/tick");
+}
+BENCHMARK(BM_SceneTick)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrel::gallery

@@ -113,12 +113,14 @@ void Tick(benchmark::State& state, Phase phase, bool details) {
     l->Draw(*screen);
   }
   const uint64_t before = bench::Allocations();
+  bench::TraceAllocations(true);
   for (auto _ : state) {
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
     if (!l->FillsScreen()) screen->Clear();  // as the frame loop does
     l->Draw(*screen);
     benchmark::DoNotOptimize(screen->Width());
   }
+  bench::TraceAllocations(false);
   state.counters["allocs/tick"] = benchmark::Counter(
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
   state.SetLabel("target: at most 60 us (worst phase), 0 allocs/tick");

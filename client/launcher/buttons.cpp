@@ -12,7 +12,7 @@ namespace {
 struct ButtonStep {
   const ui::Theme* th;
   ui::Rect r;
-  std::string s;
+  std::string_view s;  // kept by the frame
   ui::Tone tone;
   bool hover, focus;
   gfx::Color ring;
@@ -33,11 +33,6 @@ struct ButtonStep {
 const std::string& shownInto(std::string& out, const ButtonSpec& b) {
   out.assign(b.Label).append(" (").append(ui::KeyLabel(b.Key)).append(")");
   return out;
-}
-
-std::string shown(const ButtonSpec& b) {
-  std::string s;
-  return shownInto(s, b);
 }
 
 // Scratch storage of the row, reused tick to tick (the window is built on one thread).
@@ -138,7 +133,7 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                           : hover    ? ui::Tone::Highlight
                                      : ui::Tone::Text;
     const gfx::Color ring = th->Color(ui::Tone::Highlight);
-    win.draw(ButtonStep{th, r, shown(b), tone, hover, focus, ring, p, rp});
+    win.draw(ButtonStep{th, r, win.f->Keep(shownInto(scratchText, b)), tone, hover, focus, ring, p, rp});
   }
   win.cy = bottom + th->Spacing.Gap;
   return pressed;

@@ -19,6 +19,8 @@
 #include "client/ui/canvas.hpp"
 #include "client/ui/frame.hpp"
 #include "client/ui/theme.hpp"
+#include "client/ui/widgets.hpp"
+#include "client/ui/window.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::launcher {
@@ -178,6 +180,9 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   Snapshot seen;
   std::vector<ButtonSpec> buttonSpecs;
   std::vector<int> buttonActs;  // what each button does
+  ui::WindowSpec windowSpec;
+  ui::BarSpec barSpec;
+  std::string captionText;  // a wait or retry told before the first bytes
   bool showDetails = false;
   // The installed version and the subtitle that names it. Asking the engine opens files, so
   // the answer is kept for a second, or until the launcher's texts change (every change of

@@ -69,32 +69,43 @@ std::string SpeedText(double bytesPerSecond) {
   return Sprintf("%.0f KB/s", bytesPerSecond / 1024);
 }
 
-std::string Caption(const Report& r, const RateMeter* meter) {
-  if (r.waiting) return "Another launcher is updating...";
+const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter) {
+  if (r.waiting) {
+    out.assign("Another launcher is updating...");
+    return out;
+  }
   if (r.retryIn > 0) {
     const int secs = static_cast<int>(std::ceil(r.retryIn));
-    return Sprintf("Retrying in %d s (attempt %d of %d)...", secs, std::max(r.retry, 1),
-                   std::max({r.retries, r.retry, 1}));
+    out.assign(Sprintf("Retrying in %d s (attempt %d of %d)...", secs, std::max(r.retry, 1),
+                       std::max({r.retries, r.retry, 1})));
+    return out;
   }
   if (r.resumedAt > 0 && r.done <= r.resumedAt) {
-    return "Resuming at " + MB(r.resumedAt) + " MB...";
+    out.assign("Resuming at ").append(MB(r.resumedAt)).append(" MB...");
+    return out;
   }
-  std::string s = MB(r.done) + " of " + MB(r.total) + " MB";
+  out.assign(MB(r.done)).append(" of ").append(MB(r.total)).append(" MB");
   if (r.total > 0) {
     // Rounded to the nearest whole percent in exact arithmetic, but 100 % only once everything
     // is there.
     const std::int64_t done = std::clamp<std::int64_t>(r.done, 0, r.total);
     std::int64_t pct = (done * 100 + r.total / 2) / r.total;
     if (done < r.total) pct = std::min<std::int64_t>(pct, 99);
-    s += Sprintf(" - %lld %%", static_cast<long long>(pct));
+    out.append(" - ").append(std::to_string(pct)).append(" %");
   }
-  if (!meter) return s;
+  if (!meter) return out;
   std::optional<double> speed = meter->Speed();
-  if (!speed || *speed <= 0) return s;
-  s += " - " + SpeedText(*speed);
+  if (!speed || *speed <= 0) return out;
+  out.append(" - ").append(SpeedText(*speed));
   if (meter->Steady() && r.total > r.done) {
-    s += " - " + TimeLeft(static_cast<double>(r.total - r.done) / *speed);
+    out.append(" - ").append(TimeLeft(static_cast<double>(r.total - r.done) / *speed));
   }
+  return out;
+}
+
+std::string Caption(const Report& r, const RateMeter* meter) {
+  std::string s;
+  CaptionInto(s, r, meter);
   return s;
 }
 

@@ -50,6 +50,8 @@ std::string MB(std::int64_t bytes);
 // (attempt 2 of 3)...", "Resuming at 13.5 MB..." or "18.4 of 40.0 MB - 46 % - 2.1 MB/s - 12 s
 // left" (speed and time left only when known). Without a meter, bytes and percent only.
 std::string Caption(const Report& r, const RateMeter* meter);
+// CaptionInto writes the caption over out, whose storage a caller keeps from tick to tick.
+const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter);
 
 // TimeLeft: "12 s left", "4 min left", "2 h 5 min left".
 std::string TimeLeft(double seconds);

@@ -135,7 +135,8 @@ Error Launcher::Build(ui::Frame& f) {
   if (s.phase == Phase::launched) return ErrDone;
   const ui::Theme& th = *f.Theme;
 
-  ui::WindowSpec spec;
+  // The spec is kept from tick to tick, so assigning its texts reuses their storage.
+  ui::WindowSpec& spec = windowSpec;
   spec.Title = Title;
   spec.Subtitle = installedSeen.subtitle;
   spec.Width = std::min(f.W, static_cast<double>(kWidth));
@@ -152,7 +153,7 @@ Error Launcher::Build(ui::Frame& f) {
   // The texts are wrapped when they change (or the width does), never on an ordinary tick.
   const double width = win.InnerWidth();
   const Measure big = [&th](std::string_view t) { return th.TextWidth(t); };
-  const Measure tiny = [face = small](std::string_view t) {
+  const Measure tiny = [face = small.get()](std::string_view t) {
     thread_local std::string scratch;
     return face ? face->Advance(ui::plainView(t, scratch)) : 0.0;
   };
@@ -222,7 +223,11 @@ Error Launcher::Build(ui::Frame& f) {
     const int fit = std::min<int>(linesThatFit(th.lineH), static_cast<int>(lines.size()));
     for (int i = 0; i < fit; ++i) {
       const bool cut = i == fit - 1 && fit < static_cast<int>(lines.size());
-      win.Text(cut ? withDots(big, lines[i], width) : lines[i], tone);
+      if (cut) {
+        win.Text(withDots(big, lines[i], width), tone);
+      } else {
+        win.Text(lines[i], tone);
+      }
     }
   };
 
@@ -238,19 +243,19 @@ Error Launcher::Build(ui::Frame& f) {
       meter.Reset();
     }
     lastReport = r;
-    ui::BarSpec bar;
+    ui::BarSpec& bar = barSpec;  // kept, like the window's spec
     bar.Frac = static_cast<double>(s.done) / static_cast<double>(s.total);
     if (s.phase == Phase::downloading) {
       meter.Add(secondsNow(), s.done);
-      bar.Label = Caption(r, &meter);
+      CaptionInto(bar.Label, r, &meter);
     } else {
-      bar.Label = Caption(Report{.done = s.done, .total = s.total}, nullptr);
+      CaptionInto(bar.Label, Report{.done = s.done, .total = s.total}, nullptr);
     }
     ui::Bar(win, bar);
   } else if (s.phase == Phase::downloading) {
     // Before the first bytes: a wait for another launcher or a retry still says so.
     if (s.report.waiting || s.report.retryIn > 0)
-      win.Text(Caption(s.report, nullptr), ui::Tone::Dim);
+      win.Text(CaptionInto(captionText, s.report, nullptr), ui::Tone::Dim);
   }
   if (failed) {
     showLines(wrapped.problem, ui::Tone::Text);

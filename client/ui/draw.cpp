@@ -108,8 +108,10 @@ struct textMeter {
   }
 };
 
-std::string fit(const Theme& th, std::string_view text, double width) {
-  if (!th.face) return std::string(text);
+// fitCut answers how many bytes of text stay before "..." when it is fitted to width, or npos
+// when the whole text fits.
+size_t fitCut(const Theme& th, std::string_view text, double width) {
+  if (!th.face) return std::string_view::npos;
   const textMeter m(th);
   // One pass over the cuts (after n characters, n from 0): the width of the first n characters
   // followed by "...", as TextWidth measures it (its widest line), and the longest cut that
@@ -132,8 +134,20 @@ std::string fit(const Theme& th, std::string_view text, double width) {
     }
     if (withDots() <= width) best = i;
   }
-  if (std::max(widest, line) <= width) return std::string(text);
-  return std::string(text.substr(0, best)) + "...";
+  if (std::max(widest, line) <= width) return std::string_view::npos;
+  return best;
+}
+
+std::string fit(const Theme& th, std::string_view text, double width) {
+  const size_t cut = fitCut(th, text, width);
+  if (cut == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+std::string_view keepFit(Frame& f, std::string_view text, double width) {
+  const size_t cut = fitCut(*f.Theme, text, width);
+  if (cut == std::string_view::npos) return f.Keep(text);
+  return f.Keep(text.substr(0, cut), "...");
 }
 
 std::string Fit(const Theme& th, std::string_view text, double width) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/gfx/gfx.hpp"
+#include "client/ui/frame.hpp"
 #include "client/ui/theme.hpp"
 #include "client/ui/types.hpp"
 
@@ -20,10 +21,11 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x,
               gfx::Color c);
 
 // TextStep is the recorded form of drawText: one line in a tone, comparable with the line of
-// an earlier frame.
+// an earlier frame. The text is a view of what the frame keeps (Frame::Keep) or of a text that
+// outlives the frame.
 struct TextStep {
   const Theme* th = nullptr;
-  std::string text;
+  std::string_view text;
   Tone tone = Tone::Text;
   double x = 0, y = 0;
   void operator()(gfx::Image& dst) const { drawText(dst, *th, text, tone, x, y); }
@@ -33,6 +35,8 @@ struct TextStep {
 // Fit shortens text with "..." to width; cut between characters. "..." alone when nothing fits.
 std::string Fit(const Theme& th, std::string_view text, double width);
 std::string fit(const Theme& th, std::string_view text, double width);
+// keepFit is fit into the frame's store, for a step to show: no copy of its own.
+std::string_view keepFit(Frame& f, std::string_view text, double width);
 
 // Wrap breaks text into lines of at most width at white space; words are never broken (a word
 // too wide ends in "..."). Always at least one line.

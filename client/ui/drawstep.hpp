@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstddef>
 #include <new>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -115,5 +116,22 @@ class DrawStep {
   void* obj_ = nullptr;
   alignas(std::max_align_t) unsigned char buf_[kInline];
 };
+
+// StepOf<draw>(values...) records a call of draw(dst, values...): a step that compares by its
+// values, so a frame that draws the same again can be told from one that does not. Every value
+// needs ==; texts and arrays go in as views of what the frame keeps (Frame::Keep).
+template <auto Draw, class... Args>
+struct Recorded {
+  std::tuple<Args...> values;
+  void operator()(gfx::Image& dst) const {
+    std::apply([&dst](const Args&... v) { Draw(dst, v...); }, values);
+  }
+  bool operator==(const Recorded&) const = default;
+};
+
+template <auto Draw, class... Args>
+Recorded<Draw, std::decay_t<Args>...> StepOf(Args&&... values) {
+  return {{std::forward<Args>(values)...}};
+}
 
 }  // namespace kestrel::ui

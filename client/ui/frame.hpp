@@ -15,6 +15,7 @@
 #include "client/ui/drawstep.hpp"
 #include "client/ui/input.hpp"
 #include "client/ui/layout.hpp"
+#include "client/ui/store.hpp"
 #include "client/ui/theme.hpp"
 #include "client/ui/types.hpp"
 
@@ -75,6 +76,10 @@ struct Frame {
   std::vector<builtRect> ended;  // every window ended this tick, in drawing order
   std::optional<heldInput> held;
   std::shared_ptr<Input> input;
+  FrameStore store;  // what the steps show, kept until the frame ends
+
+  // Keep copies a text (a followed by b) into the frame's store, for a step to hold as a view.
+  std::string_view Keep(std::string_view a, std::string_view b = {}) { return store.Text(a, b); }
 
   // Begin runs the arrangement's and the drag's start of tick, then the input guard. Only for
   // callers that attach a Layout or a Drag.

@@ -197,10 +197,10 @@ Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
 }
 
 void placeWindow(Frame& f, Window& w,
-                 double (*naturalLeft)(const Frame&, const WindowSpec&, double), double y0) {
+                 double (*naturalLeft)(const Frame&, const keptSpec&, double), double y0) {
   Layout& l = *f.Layout;
   Input& in = *f.In;
-  const std::string& id = w.spec.ID;
+  const std::string id(w.spec.ID);
   const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
   const double maxW = std::max(160.0, f.W - 2 * margin);
   Placement p = onScreen(placementOf(l, id), f.W, f.H, maxW, maxH);
@@ -291,7 +291,7 @@ void placeWindow(Frame& f, Window& w,
 double endWindow(Frame& f, Window& w, double h) {
   Layout& l = *f.Layout;
   if (w.rolled) {
-    l.cur.push_back(builtRect{w.spec.ID,
+    l.cur.push_back(builtRect{std::string(w.spec.ID),
                               Rect{w.x, w.y, w.w, w.rolledH},
                               {},
                               w.rolledH,
@@ -301,12 +301,13 @@ double endWindow(Frame& f, Window& w, double h) {
                               w.order});
     return w.rolledH;
   }
-  l.natural[w.spec.ID] = h - w.flexUsed;
-  l.flexBases[w.spec.ID] = w.bases;
-  if (auto it = l.Places.find(w.spec.ID); it != l.Places.end() && it->second.H > 0) {
+  const std::string id(w.spec.ID);
+  l.natural[id] = h - w.flexUsed;
+  l.flexBases[id] = w.bases;
+  if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
     h = std::max(h, std::min(it->second.H, f.maxWindowH()));
   }
-  l.cur.push_back(builtRect{w.spec.ID,
+  l.cur.push_back(builtRect{id,
                             Rect{w.x, w.y, w.w, h},
                             Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
                             h,

@@ -30,18 +30,17 @@ gfx::Color edgeColor(const NineSlice& s) {
 struct BarStep {
   const Theme* th;
   Rect r;
-  BarSpec spec;
+  double frac, second;
+  std::string_view label;  // kept by the frame
+  std::optional<gfx::Color> fill;
   void operator()(gfx::Image& dst) const {
-    drawBar(dst, *th, spec.Label, spec.Fill, r.X, r.Y, r.W, r.H, spec.Frac, spec.Second);
+    drawBar(dst, *th, label, fill, r.X, r.Y, r.W, r.H, frac, second);
   }
-  bool operator==(const BarStep& o) const {
-    return th == o.th && r == o.r && spec.Frac == o.spec.Frac && spec.Second == o.spec.Second &&
-           spec.Label == o.spec.Label && spec.Fill == o.spec.Fill;
-  }
+  bool operator==(const BarStep&) const = default;
 };
 
-DrawStep barStep(const Theme* th, Rect r, const BarSpec& spec) {
-  return BarStep{th, r, spec};
+DrawStep barStep(Frame& f, Rect r, const BarSpec& spec) {
+  return BarStep{f.Theme, r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
 }
 
 }  // namespace
@@ -133,13 +132,13 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
 
 void Bar(Frame& f, Rect r, const BarSpec& spec) {
   f.solid.push_back(r);
-  f.add(barStep(f.Theme, r, spec));
+  f.add(barStep(f, r, spec));
 }
 
 void Bar(Window& w, const BarSpec& spec) {
   const Theme* th = &w.theme();
   Rect r{w.x + w.pad(), w.cy, w.w - 2 * w.pad(), w.lineH() + 2};
-  w.draw(barStep(th, r, spec));
+  w.draw(barStep(*w.f, r, spec));
   w.cy += w.lineH() + 2 + th->Spacing.Gap;
 }
 

@@ -9,7 +9,7 @@ namespace kestrel::ui {
 
 namespace {
 
-double naturalLeftOf(const Frame& f, const WindowSpec& s, double width) {
+double naturalLeftOf(const Frame& f, const keptSpec& s, double width) {
   return s.X >= 0 ? s.X : std::round((f.W - width) * 0.5);
 }
 
@@ -30,7 +30,7 @@ struct RuleStep {
 struct PanelStep {
   const Theme* th;
   Rect r, bar;
-  std::string title, sub;
+  std::string_view title, sub;  // kept by the frame
   double p, rp, lh;
   void operator()(gfx::Image& dst) const {
     if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
@@ -70,14 +70,22 @@ Window Frame::Window(const WindowSpec& spec) {
   ui::Window w;
   w.f = this;
   w.ops = takeStepList();
-  w.spec = spec;
+  w.spec.Title = Keep(spec.Title);
+  w.spec.Subtitle = Keep(spec.Subtitle);
+  w.spec.ID = Keep(spec.ID);
+  w.spec.X = spec.X;
+  w.spec.Y = spec.Y;
   w.spec.Width = width;
-  w.x = naturalLeftOf(*this, spec, width);
+  w.spec.MinWidth = spec.MinWidth;
+  if (!spec.Hints.empty()) w.spec.Hints = spec.Hints;
+  w.x = naturalLeftOf(*this, w.spec, width);
   w.y = y0;
   w.w = width;
   w.order = begun++;
   building++;
-  open.push_back(openWindow{w.order, Layout != nullptr ? spec.ID : std::string()});
+  open.emplace_back();
+  open.back().order = w.order;
+  if (Layout != nullptr) open.back().id.assign(spec.ID);
   coverInput();
   if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
   w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
@@ -134,13 +142,13 @@ bool oneLine(const Theme& th, std::string_view text, double width) {
 void Window::Text(std::string_view text, Tone tone) {
   const Theme* th = f->Theme;
   if (oneLine(*th, text, InnerWidth())) {
-    draw(TextStep{th, std::string(text), tone, x + pad(), cy});
+    draw(TextStep{th, f->Keep(text), tone, x + pad(), cy});
     cy += lineH();
     return;
   }
   for (std::string& line : wrap(*th, text, InnerWidth())) {
     double lx = x + pad(), ly = cy;
-    draw(TextStep{th, std::move(line), tone, lx, ly});
+    draw(TextStep{th, f->Keep(line), tone, lx, ly});
     cy += lineH();
   }
 }
@@ -323,8 +331,8 @@ Rect Window::End() {
     f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
   }
   Rect r{x, y, w, h};
-  f->ended.push_back(
-      builtRect{f->Layout != nullptr ? spec.ID : std::string(), r, {}, h, {}, {}, false, order});
+  f->ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
+  if (f->Layout != nullptr) f->ended.back().id.assign(spec.ID);
   f->solid.push_back(r);
   f->windows.push_back(r);
 
@@ -332,18 +340,18 @@ Rect Window::End() {
   double titleRoom = w - 2 * p - (isManaged ? lh + 2 + p : 0);
   if (strip) {
     double ty = y + rp + 1 + (lh + 2) + p;
-    std::string title = fit(*th, spec.Title, (y + h - p) - ty);
+    std::string_view title = keepFit(*f, spec.Title, (y + h - p) - ty);
     double tx = x + std::round((w - lh) * 0.5);
-    f->add([th, r, bar, title = std::move(title), tx, ty](gfx::Image& dst) {
+    f->add([th, r, bar, title, tx, ty](gfx::Image& dst) {
       if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
       if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
       drawTextSideways(dst, *th, title, Tone::Title, tx, ty);
     });
   } else {
-    std::string title = fit(*th, spec.Title, titleRoom);
+    std::string_view title = keepFit(*f, spec.Title, titleRoom);
     // The subtitle's line lies below the roll button, so it has the bar's whole inner width.
-    std::string sub = fit(*th, spec.Subtitle, w - 2 * p);
-    f->add(PanelStep{th, r, bar, std::move(title), std::move(sub), p, rp, lh});
+    std::string_view sub = keepFit(*f, spec.Subtitle, w - 2 * p);
+    f->add(PanelStep{th, r, bar, title, sub, p, rp, lh});
   }
   if (isManaged) {
     bool isRolled = rolled;

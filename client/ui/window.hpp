@@ -24,6 +24,16 @@ struct WindowSpec {
   std::string ID{};  // a managed window when non-empty and the frame has a Layout
 };
 
+// What a window keeps of its WindowSpec while it is built: the texts are views of the frame's
+// store, so that beginning a window copies no text of its own.
+struct keptSpec {
+  std::string_view Title{};
+  std::string_view Subtitle{};
+  double X = 0, Y = 0, Width = 0, MinWidth = 0;
+  std::vector<Hint> Hints{};
+  std::string_view ID{};
+};
+
 // ScrollState is the first line shown by ScrollText, kept by the caller.
 struct ScrollState {
   int Top = 0;
@@ -69,7 +79,7 @@ class Window {
   double lineH() const { return f->Theme->lineH; }
 
   Frame* f = nullptr;
-  WindowSpec spec;
+  keptSpec spec;
   double x = 0, y = 0, w = 0;
   double cy = 0;
   std::vector<DrawStep> ops;
@@ -89,7 +99,7 @@ class Window {
 // Arrangement hooks for managed windows: placing one as it begins, recording one as it ends
 // (answering its settled height), and drawing its roll button and resize grip.
 void placeWindow(Frame& f, Window& w,
-                 double (*naturalLeft)(const Frame&, const WindowSpec&, double width), double y0);
+                 double (*naturalLeft)(const Frame&, const keptSpec&, double width), double y0);
 double endWindow(Frame& f, Window& w, double h);
 void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r);
 void drawGrip(gfx::Image& dst, const Theme& th, Rect r);
