@@ -154,10 +154,17 @@ std::string Fit(const Theme& th, std::string_view text, double width) {
   return fit(th, text, width);
 }
 
-std::vector<std::string> wrap(const Theme& th, std::string_view text, double width) {
+namespace {
+
+// wrapLines runs the greedy wrapping of text to width and hands each line, before fitting, to
+// line. The line is built in storage reused from call to call, so wrapping takes no heap
+// block once that storage has grown.
+template <class Line>
+void wrapLines(const Theme& th, std::string_view text, double width, Line&& line) {
   const textMeter m(th);
-  std::vector<std::string> lines;
-  std::string cur;
+  thread_local std::string cur;
+  cur.clear();
+  bool any = false;
   double curW = 0;  // the width of cur, summed as TextWidth sums it
   size_t i = 0;
   for (;;) {
@@ -194,7 +201,8 @@ std::vector<std::string> wrap(const Theme& th, std::string_view text, double wid
     }
     double candW = measureWord(curW + m.space);
     if (candW > width) {
-      lines.push_back(fit(th, cur, width));
+      line(std::string_view(cur));
+      any = true;
       cur.assign(word);
       curW = measureWord(0);
     } else {
@@ -203,8 +211,29 @@ std::vector<std::string> wrap(const Theme& th, std::string_view text, double wid
       curW = candW;
     }
   }
-  if (!cur.empty() || lines.empty()) lines.push_back(fit(th, cur, width));
+  if (!cur.empty() || !any) line(std::string_view(cur));
+}
+
+}  // namespace
+
+std::vector<std::string> wrap(const Theme& th, std::string_view text, double width) {
+  std::vector<std::string> lines;
+  wrapLines(th, text, width, [&](std::string_view l) { lines.push_back(fit(th, l, width)); });
   return lines;
+}
+
+Items<std::string_view> keepWrap(Frame& f, std::string_view text, double width) {
+  thread_local std::vector<std::string_view> lines;
+  lines.clear();
+  wrapLines(*f.Theme, text, width,
+            [&](std::string_view l) { lines.push_back(keepFit(f, l, width)); });
+  return f.store.Array<std::string_view>(lines);
+}
+
+int wrapCount(const Theme& th, std::string_view text, double width) {
+  int n = 0;
+  wrapLines(th, text, width, [&n](std::string_view) { n++; });
+  return n;
 }
 
 std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width) {

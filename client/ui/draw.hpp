@@ -42,6 +42,10 @@ std::string_view keepFit(Frame& f, std::string_view text, double width);
 // too wide ends in "..."). Always at least one line.
 std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width);
 std::vector<std::string> wrap(const Theme& th, std::string_view text, double width);
+// keepWrap is wrap into the frame's store: the lines are views kept until the frame ends.
+Items<std::string_view> keepWrap(Frame& f, std::string_view text, double width);
+// wrapCount is the number of lines wrap gives.
+int wrapCount(const Theme& th, std::string_view text, double width);
 
 // drawTextSideways draws one line turned a quarter turn clockwise, reading top to bottom, in
 // the strip x .. x + lineH across from y down. Pictures are cached per text in the theme.

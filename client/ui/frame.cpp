@@ -1,6 +1,7 @@
 #include "client/ui/frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <new>
 #include <thread>
@@ -109,6 +110,16 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
 }
 
 Frame NewFrame(const Theme* theme, Input in, int w, int h) {
+  // Input objects no frame holds any more are used again, so a steady tick makes none. Three
+  // cover the frame being replaced, the last input and the new one.
+  thread_local std::array<std::shared_ptr<Input>, 3> spare;
+  for (std::shared_ptr<Input>& s : spare) {
+    if (!s) s = std::make_shared<Input>();
+    if (s.use_count() == 1) {
+      *s = std::move(in);
+      return NewFrame(theme, s, w, h);
+    }
+  }
   return NewFrame(theme, std::make_shared<Input>(std::move(in)), w, h);
 }
 

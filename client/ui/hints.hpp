@@ -3,7 +3,9 @@
 // hint presses its key in the next tick, so every command shown as a hint works with the mouse.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,15 @@ namespace kestrel::ui {
 
 // The key name a hint shows and matches: its Key after KeyRenames.
 std::string hintKey(const Hint& h);
+
+// A hint as views of its texts: what a window keeps of its footer and what recorded rows show.
+struct HintView {
+  std::string_view Key;
+  std::string_view Label;
+  bool operator==(const HintView&) const = default;
+};
+// keepHints copies hints into the frame's store, texts and all.
+Items<HintView> keepHints(Frame& f, std::span<const Hint> hints);
 
 // Where each hint of a row starting at (x, y) lies.
 std::vector<Rect> hintRects(const Theme& th, const std::vector<Hint>& hints, double x, double y);
@@ -32,5 +43,7 @@ std::pair<double, double> HintBarSize(const Theme& th, const std::vector<Hint>& 
 Rect HintBar(Frame& f, const std::vector<Hint>& hints, double x, double y);
 // A bare row of hints at (x, y); answers its width.
 double Hints(Frame& f, const std::vector<Hint>& hints, double x, double y);
+// The same for hints the frame keeps (keepHints): a window's footer.
+double keptHints(Frame& f, Items<HintView> hints, double x, double y);
 
 }  // namespace kestrel::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/window.hpp"
@@ -98,7 +99,8 @@ void beginLayout(Frame& f) {
   Layout& l = *f.Layout;
   Input& in = *f.In;
   // This tick's rectangles become last tick's: the input guard and the hot test read them.
-  l.last = std::move(l.cur);
+  // Swapped, so both lists keep their storage from tick to tick.
+  std::swap(l.last, l.cur);
   l.cur.clear();
   rollMenuInput(f);
   if (l.op && !in.MouseDown) {
@@ -121,28 +123,48 @@ void beginLayout(Frame& f) {
   }
 }
 
+namespace {
+
+// The open roll menu: its panel, the entry under the pointer lit, the chosen one marked.
+struct RollMenuStep {
+  const Theme* th;
+  Rect box;
+  std::array<Rect, 4> entries;
+  int lit, chosen;
+  double r;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, box);
+    for (size_t i = 0; i < rollChoices.size(); i++) {
+      const Rect& e = entries[i];
+      if (static_cast<int>(i) == lit) {
+        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+      }
+      const bool marked = static_cast<int>(i) == chosen;
+      char label[32];
+      const int n =
+          std::snprintf(label, sizeof label, "%s%s", marked ? "> " : "  ", rollChoices[i].label);
+      drawText(dst, *th,
+               std::string_view(label, std::min(sizeof label - 1, static_cast<size_t>(n))),
+               marked ? Tone::Highlight : Tone::Text, e.X + r, e.Y + r);
+    }
+  }
+  bool operator==(const RollMenuStep&) const = default;
+};
+
+}  // namespace
+
 void finishLayout(Frame& f) {
   if (f.Layout == nullptr || !f.Layout->menu || f.Theme == nullptr) return;
   const Layout& l = *f.Layout;
   RollMenuRects m = rollMenuRects(f, *l.menu);
-  std::string dir = placementOf(l, l.menu->id).RollDir;
-  const Theme* th = f.Theme;
-  double r = th->Spacing.RowPad, mx = f.In->MouseX, my = f.In->MouseY;
-  f.addTop([th, m, dir, r, mx, my](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, Rect{m.x, m.y, m.w, m.h});
-    for (size_t i = 0; i < rollChoices.size(); i++) {
-      const Rect& e = m.entries[i];
-      if (e.Contains(mx, my)) {
-        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
-      }
-      std::string label = rollChoices[i].label;
-      if (dir == rollChoices[i].dir) {
-        drawText(dst, *th, "> " + label, Tone::Highlight, e.X + r, e.Y + r);
-      } else {
-        drawText(dst, *th, "  " + label, Tone::Text, e.X + r, e.Y + r);
-      }
-    }
-  });
+  const Placement place = placementOf(l, l.menu->id);
+  const std::string& dir = place.RollDir;
+  RollMenuStep step{f.Theme, Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, f.Theme->Spacing.RowPad};
+  for (size_t i = 0; i < rollChoices.size(); i++) {
+    if (dir == rollChoices[i].dir) step.chosen = static_cast<int>(i);
+    if (m.entries[i].Contains(f.In->MouseX, f.In->MouseY)) step.lit = static_cast<int>(i);
+  }
+  f.addTop(step);
 }
 
 RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
@@ -196,8 +218,8 @@ Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
   return Rect{x, y, w.w, th};
 }
 
-void placeWindow(Frame& f, Window& w,
-                 double (*naturalLeft)(const Frame&, const keptSpec&, double), double y0) {
+void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const keptSpec&, double),
+                 double y0) {
   Layout& l = *f.Layout;
   Input& in = *f.In;
   const std::string id(w.spec.ID);

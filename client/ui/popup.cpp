@@ -46,6 +46,19 @@ std::pair<double, double> popupSize(const Theme& th, const listMetrics& m, std::
   return {2 * P + widest, popupTitleHeight(th, title) + listHeight(th, m, rows, opts) + 2 * P};
 }
 
+// The popup's panel and title.
+struct PanelStep {
+  const Theme* th;
+  Rect r;
+  std::string_view title;  // kept by the frame
+  double P;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    if (!title.empty()) drawText(dst, *th, title, Tone::Title, r.X + P, r.Y + P);
+  }
+  bool operator==(const PanelStep&) const = default;
+};
+
 }  // namespace
 
 std::pair<double, double> PopupSize(const Theme& th, std::string_view title,
@@ -79,11 +92,8 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   }
 
   f.solid.push_back(r);
-  std::string shown = title.empty() ? "" : fit(*th, title, w - 2 * P);
-  f.addTop([th, r, shown, P](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-    if (!shown.empty()) drawText(dst, *th, shown, Tone::Title, r.X + P, r.Y + P);
-  });
+  const std::string_view shown = title.empty() ? std::string_view() : keepFit(f, title, w - 2 * P);
+  f.addTop(PanelStep{th, r, shown, P});
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
   const int result = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
                           w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)

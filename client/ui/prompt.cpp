@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/unicode.hpp"
@@ -53,6 +55,60 @@ struct fieldRules {
   }
 };
 
+// A field as recorded: its box, the text shown and the OK button, texts kept by the frame.
+struct FieldStep {
+  const Theme* th;
+  Rect field, button;
+  std::string_view text;
+  Tone tone;
+  std::string_view ok;
+  double P, R;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("input")) s->Draw(dst, field);
+    drawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
+    if (!ok.empty()) {
+      if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, button);
+      drawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
+    }
+  }
+  bool operator==(const FieldStep&) const = default;
+};
+
+// fieldText as a view of storage reused from call to call: the text is encoded once and its
+// ends are measured as views of it.
+std::string_view fieldView(const Theme& th, const std::u32string& text, bool focused, double room) {
+  thread_local std::string utf8;
+  thread_local std::vector<size_t> starts;  // where each character begins in utf8
+  utf8.clear();
+  starts.clear();
+  for (char32_t c : text) {
+    starts.push_back(utf8.size());
+    unicode::AppendUTF8(utf8, c);
+  }
+  if (focused) {
+    starts.push_back(utf8.size());
+    utf8 += '_';
+  }
+  const std::string_view all = utf8;
+  if (starts.empty()) return all;
+  // The fewest first characters to drop, keeping one at least. An end grows no narrower as it
+  // grows longer, so halving finds it without measuring every end of a long text.
+  size_t from = 0, most = starts.size() - 1;
+  while (from < most) {
+    const size_t mid = from + (most - from) / 2;
+    if (th.TextWidth(all.substr(starts[mid])) > room) {
+      from = mid + 1;
+    } else {
+      most = mid;
+    }
+  }
+  return all.substr(starts[from]);
+}
+
+// The body of Prompt and Field; ok is the button's label, none when empty.
+FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& opts,
+                  std::string_view ok);
+
 }  // namespace
 
 int decimalDigit(char32_t c) {
@@ -60,23 +116,17 @@ int decimalDigit(char32_t c) {
 }
 
 std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room) {
-  std::u32string shown = text;
-  if (focused) shown.push_back(U'_');
-  // The fewest first characters to drop, keeping one at least. An end grows no narrower as it
-  // grows longer, so halving finds it without measuring every end of a long text.
-  size_t from = 0, most = shown.empty() ? 0 : shown.size() - 1;
-  while (from < most) {
-    const size_t mid = from + (most - from) / 2;
-    if (th.TextWidth(utf8Text(shown.substr(mid))) > room) {
-      from = mid + 1;
-    } else {
-      most = mid;
-    }
-  }
-  return utf8Text(shown.substr(from));
+  return std::string(fieldView(th, text, focused, room));
 }
 
 FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts) {
+  return field(w, st, focused, opts, opts.OK);
+}
+
+namespace {
+
+FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& opts,
+                  std::string_view ok) {
   const Theme* th = &w.theme();
   Input* in = w.f->In;
   const fieldRules rules{opts.Numeric, opts.Max,
@@ -103,8 +153,8 @@ FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& op
   const double x = w.x + P, y = w.cy, h = 2 * R + L + 2;
   double d = w.w - 2 * P;
   Rect button;
-  if (!opts.OK.empty()) {
-    const double b = 2 * P + th->TextWidth(opts.OK);
+  if (!ok.empty()) {
+    const double b = 2 * P + th->TextWidth(ok);
     button = Rect{x + d - b, y, b, h};
     if (in->Clicked && button.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
       res.Submitted = true;
@@ -115,25 +165,19 @@ FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& op
     res.Clicked = true;
   }
 
-  std::string text = fieldText(*th, st.Text, focused, d - 2 * (R + 2));
+  Frame& f = *w.f;
+  const std::string_view text = f.Keep(fieldView(*th, st.Text, focused, d - 2 * (R + 2)));
   const Tone tone = focused ? Tone::Highlight : Tone::Text;
-  w.draw([th, field = Rect{x, y, d, h}, button, text = std::move(text), tone, ok = opts.OK, P,
-          R](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("input")) s->Draw(dst, field);
-    drawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
-    if (!ok.empty()) {
-      if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, button);
-      drawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
-    }
-  });
+  w.draw(FieldStep{th, Rect{x, y, d, h}, button, text, tone, f.Keep(ok), P, R});
   w.cy += h + G;
   return res;
 }
 
+}  // namespace
+
 bool Prompt(Window& w, PromptState& st, const PromptOpts& opts) {
-  PromptOpts o = opts;
-  if (o.OK.empty() && !o.NoOK) o.OK = "OK";
-  return input(w, st, true, o).Submitted;
+  const std::string_view ok = opts.OK.empty() && !opts.NoOK ? std::string_view("OK") : opts.OK;
+  return field(w, st, true, opts, ok).Submitted;
 }
 
 FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts) {

@@ -15,13 +15,32 @@ int wrapStep(int selected, int64_t by, int64_t n) {
   return static_cast<int>(v < 0 ? v + n : v);
 }
 
+// The row of tabs as recorded: rectangles and names kept by the frame.
+struct TabsStep {
+  const Theme* th;
+  Items<Rect> tabs;
+  Items<std::string_view> names;
+  int sel;
+  double P, R;
+  void operator()(gfx::Image& dst) const {
+    for (size_t i = 0; i < tabs.size; i++) {
+      const bool active = static_cast<int>(i) == sel;
+      if (const NineSlice* s = th->nineSlice(active ? "tab_active" : "tab")) s->Draw(dst, tabs[i]);
+      drawText(dst, *th, names[i], active ? Tone::Highlight : Tone::Dim, tabs[i].X + P,
+               tabs[i].Y + R + 1);
+    }
+  }
+  bool operator==(const TabsStep&) const = default;
+};
+
 }  // namespace
 
 bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys) {
   const Theme* th = &w.theme();
   const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
   const int64_t n = static_cast<int64_t>(names.size());
-  std::vector<Rect> tabs;
+  thread_local std::vector<Rect> tabs;
+  tabs.clear();
   double x = w.x + P;
   for (const std::string& name : names) {
     tabs.push_back(Rect{x, w.cy, th->TextWidth(name) + 2 * P, h});
@@ -41,15 +60,12 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
     }
   }
   if (n > 0) {
-    w.draw([th, tabs = std::move(tabs), names, sel = selected, P, R](gfx::Image& dst) {
-      for (size_t i = 0; i < tabs.size(); i++) {
-        const bool active = static_cast<int>(i) == sel;
-        if (const NineSlice* s = th->nineSlice(active ? "tab_active" : "tab"))
-          s->Draw(dst, tabs[i]);
-        drawText(dst, *th, names[i], active ? Tone::Highlight : Tone::Dim, tabs[i].X + P,
-                 tabs[i].Y + R + 1);
-      }
-    });
+    Frame& f = *w.f;
+    std::string_view* kept = f.store.Uninitialized<std::string_view>(names.size());
+    for (size_t i = 0; i < names.size(); i++) {
+      ::new (static_cast<void*>(kept + i)) std::string_view(f.Keep(names[i]));
+    }
+    w.draw(TabsStep{th, f.store.Array<Rect>(tabs), {kept, names.size()}, selected, P, R});
   }
   w.cy += h + th->Spacing.Gap;
   return selected != before;

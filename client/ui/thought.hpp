@@ -42,6 +42,10 @@ struct bubbleShape {
 bubbleShape thoughtShape(const Theme& th, std::string_view text, double x, double y,
                          double screenW = std::numeric_limits<double>::infinity());
 bubbleShape yellShape(const Theme& th, std::string_view text, double x, double y);
+// The same into a shape the caller keeps, whose puffs' storage is reused.
+void thoughtShapeInto(bubbleShape& out, const Theme& th, std::string_view text, double x, double y,
+                      double screenW = std::numeric_limits<double>::infinity());
+void yellShapeInto(bubbleShape& out, const Theme& th, std::string_view text, double x, double y);
 
 // Thought and Yell record a bubble whose trail points at (x, y) and answer its rectangle.
 Rect Thought(Frame& f, std::string_view text, double x, double y);

@@ -28,7 +28,7 @@ namespace {
 struct ButtonStep {
   const Theme* th;
   Rect r;
-  std::string label;
+  std::string_view label;  // kept by the frame
   bool active;
   Tone tone;
   double p, rp;
@@ -44,6 +44,66 @@ std::string utf8(const std::u32string& s) {
   for (char32_t c : s) unicode::AppendUTF8(out, c);
   return out;
 }
+
+// A closed dropdown: its box with the chosen entry.
+struct DropdownStep {
+  const Theme* th;
+  Rect box;
+  std::string_view icon, label;  // kept by the frame
+  double p, rp, iw, h, is;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, box);
+    if (!icon.empty()) drawIcon(dst, *th, icon, box.X + p - 2, box.Y + (h - is) * 0.5);
+    drawText(dst, *th, label, Tone::Text, box.X + p + iw, box.Y + rp + 1);
+    drawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
+  }
+  bool operator==(const DropdownStep&) const = default;
+};
+
+// One entry of an open dropdown list.
+struct DropdownEntry {
+  std::string_view label, icon;  // kept by the frame
+  bool operator==(const DropdownEntry&) const = default;
+};
+
+// An open dropdown's list, drawn above every window.
+struct DropdownListStep {
+  const Theme* th;
+  Rect list, box;
+  Items<DropdownEntry> entries;
+  int hover;
+  double h, p, rh, width, rp, iw, is, lh;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
+    for (size_t i = 0; i < entries.size; i++) {
+      Rect e{box.X + p, box.Y + h + p + static_cast<double>(i) * rh, width - 2 * p, rh};
+      bool lit = static_cast<int>(i) == hover;
+      if (lit) {
+        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+      }
+      if (!entries[i].icon.empty()) {
+        drawIcon(dst, *th, entries[i].icon, e.X + rp, e.Y + (rh - is) * 0.5);
+      }
+      drawText(dst, *th, entries[i].label, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
+               e.Y + (rh - lh) * 0.5);
+    }
+  }
+  bool operator==(const DropdownListStep&) const = default;
+};
+
+// A search box and what it shows.
+struct SearchStep {
+  const Theme* th;
+  Rect box;
+  std::string_view text;  // kept by the frame
+  Tone tone;
+  double rp;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* n = th->nineSlice("input")) n->Draw(dst, box);
+    drawText(dst, *th, text, tone, box.X + rp + 2, box.Y + rp + 1);
+  }
+  bool operator==(const SearchStep&) const = default;
+};
 
 // Printable for text boxes: letters, marks, numbers, punctuation and symbols by the Unicode
 // table, and the plain space. Other spaces, controls, format characters, surrogates, private
@@ -103,7 +163,7 @@ bool Toolbar::button(std::string_view label, bool active, bool disabled, bool fo
     pressed = true;
   }
   Tone tone = disabled ? Tone::Disabled : active ? Tone::Highlight : Tone::Text;
-  w->draw(ButtonStep{th, r, std::string(label), active, tone, p, rp});
+  w->draw(ButtonStep{th, r, w->f->Keep(label), active, tone, p, rp});
   return pressed;
 }
 
@@ -118,7 +178,20 @@ bool Toolbar::KeyButton(std::string_view label, Key key, bool active, bool disab
     Input* in = w->f->In;
     forced = takePickButton(label) || (!in->Typing && !in->WasTyping && in->TakeKey(key));
   }
-  std::string shown = std::string(label) + " (" + KeyLabel(key) + ")";
+  // Built in storage reused from call to call: button keeps its own copy for the step.
+  thread_local std::string shown;
+  shown.assign(label);
+  shown += " (";
+  if (key == Key::Delete) {
+    shown += "Del";
+  } else if (key == Key::Escape) {
+    shown += "Esc";
+  } else {
+    std::string_view name = app::KeyName(key);
+    if (name.starts_with("Digit")) name.remove_prefix(5);
+    shown += name;
+  }
+  shown += ')';
   return button(shown, active, disabled, forced);
 }
 
@@ -132,9 +205,9 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   const double p = w->pad(), rp = th->Spacing.RowPad, lh = w->lineH(), is = th->iconSize;
   const int n = static_cast<int>(labels.size());
   const int start = sel;
-  auto iconOf = [&](int i) -> std::string {
-    if (i < 0 || i >= static_cast<int>(iconNames.size())) return "";
-    return th->HasIcon(iconNames[i]) ? iconNames[i] : "";
+  auto iconOf = [&](int i) -> std::string_view {
+    if (i < 0 || i >= static_cast<int>(iconNames.size())) return {};
+    return th->HasIcon(iconNames[i]) ? std::string_view(iconNames[i]) : std::string_view();
   };
   bool anyIcon = false;
   double widest = 0;
@@ -191,33 +264,17 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     st.Hover = sel;
   }
 
-  std::string selIcon = iconOf(sel);
-  std::string selLabel = sel >= 0 && sel < n ? labels[sel] : "";
-  w->draw([th, box, selIcon, selLabel, p, rp, iw, h = h, is](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, box);
-    if (!selIcon.empty()) drawIcon(dst, *th, selIcon, box.X + p - 2, box.Y + (h - is) * 0.5);
-    drawText(dst, *th, selLabel, Tone::Text, box.X + p + iw, box.Y + rp + 1);
-    drawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
-  });
+  Frame& f = *w->f;
+  std::string_view selLabel = sel >= 0 && sel < n ? std::string_view(labels[sel]) : "";
+  w->draw(DropdownStep{th, box, f.Keep(iconOf(sel)), f.Keep(selLabel), p, rp, iw, h, is});
   if (st.Open) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (int i = 0; i < n; i++) entries.emplace_back(labels[i], iconOf(i));
-    w->overlays.push_back([th, list, entries = std::move(entries), hover = st.Hover, entry, rh, rp,
-                           iw, is, lh](gfx::Image& dst) {
-      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
-      for (size_t i = 0; i < entries.size(); i++) {
-        Rect e = entry(static_cast<int>(i));
-        bool lit = static_cast<int>(i) == hover;
-        if (lit) {
-          if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
-        }
-        if (!entries[i].second.empty()) {
-          drawIcon(dst, *th, entries[i].second, e.X + rp, e.Y + (rh - is) * 0.5);
-        }
-        drawText(dst, *th, entries[i].first, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
-                 e.Y + (rh - lh) * 0.5);
-      }
-    });
+    DropdownEntry* entries = f.store.Uninitialized<DropdownEntry>(labels.size());
+    for (int i = 0; i < n; i++) {
+      ::new (static_cast<void*>(entries + i)) DropdownEntry{f.Keep(labels[i]), f.Keep(iconOf(i))};
+    }
+    if (w->overlays.capacity() == 0) w->overlays = takeStepList();
+    w->overlays.push_back(DropdownListStep{
+        th, list, box, {entries, labels.size()}, st.Hover, h, p, rh, width, rp, iw, is, lh});
   }
   return sel != start;
 }
@@ -227,7 +284,8 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
   const double rp = th->Spacing.RowPad;
   if (width <= 0) width = room();
   Rect box = next(width);
-  std::u32string before = st.Text;
+  thread_local std::u32string before;  // reused: copying the text takes no block once grown
+  before.assign(st.Text);
   Input* in = w->f->In;
   if (in->Clicked && box.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
     st.Focused = true;
@@ -248,22 +306,21 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
       st.Focused = false;
     }
   }
-  std::string shown;
+  thread_local std::string shown;
+  shown.clear();
   Tone tone;
   if (st.Focused) {
-    shown = utf8(st.Text) + "_";
+    for (char32_t c : st.Text) unicode::AppendUTF8(shown, c);
+    shown += '_';
     tone = Tone::Highlight;
   } else if (!st.Text.empty()) {
-    shown = utf8(st.Text);
+    for (char32_t c : st.Text) unicode::AppendUTF8(shown, c);
     tone = Tone::Text;
   } else {
-    shown = std::string(placeholder);
+    shown.assign(placeholder);
     tone = Tone::Disabled;
   }
-  w->draw([th, box, s = fit(*th, shown, width - 8), tone, rp](gfx::Image& dst) {
-    if (const NineSlice* n = th->nineSlice("input")) n->Draw(dst, box);
-    drawText(dst, *th, s, tone, box.X + rp + 2, box.Y + rp + 1);
-  });
+  w->draw(SearchStep{th, box, keepFit(*w->f, shown, width - 8), tone, rp});
   return st.Text != before;
 }
 

@@ -22,28 +22,45 @@ double place(double mouse, double size, double screen) {
   return std::max(0.0, at);
 }
 
+// One wrapped piece of a line, kept by the frame, in its line's tone.
+struct TipPiece {
+  std::string_view text;
+  Tone tone;
+  bool operator==(const TipPiece&) const = default;
+};
+
+struct TooltipStep {
+  const Theme* th;
+  Rect r;
+  double p, lh;
+  Items<TipPiece> pieces;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    for (size_t i = 0; i < pieces.size; i++) {
+      drawText(dst, *th, pieces[i].text, pieces[i].tone, r.X + p, r.Y + p + i * lh);
+    }
+  }
+  bool operator==(const TooltipStep&) const = default;
+};
+
 }  // namespace
 
 void Tooltip(Frame& f, const std::vector<TooltipLine>& lines) {
   if (lines.empty()) return;
   const Theme* th = f.Theme;
-  std::vector<std::pair<std::string, Tone>> pieces;
+  thread_local std::vector<TipPiece> pieces;
+  pieces.clear();
   double widest = 0;
   for (const TooltipLine& l : lines) {
-    for (std::string& s : wrap(*th, l.Text, wrapWidth)) {
+    for (std::string_view s : keepWrap(f, l.Text, wrapWidth)) {
       widest = std::max(widest, th->TextWidth(s));
-      pieces.emplace_back(std::move(s), l.Tone);
+      pieces.push_back(TipPiece{s, l.Tone});
     }
   }
   const double p = th->Spacing.Padding, lh = th->lineH;
   const double w = widest + 2 * p, h = pieces.size() * lh + 2 * p;
   Rect r{place(f.In->MouseX, w, f.W), place(f.In->MouseY, h, f.H), w, h};
-  f.addTop([th, r, p, lh, pieces = std::move(pieces)](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-    for (size_t i = 0; i < pieces.size(); i++) {
-      drawText(dst, *th, pieces[i].first, pieces[i].second, r.X + p, r.Y + p + i * lh);
-    }
-  });
+  f.addTop(TooltipStep{th, r, p, lh, f.store.Array<TipPiece>(pieces)});
   f.tooltip = r;
 }
 

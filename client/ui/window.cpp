@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "client/ui/draw.hpp"
 
@@ -41,6 +42,48 @@ struct PanelStep {
   bool operator==(const PanelStep&) const = default;
 };
 
+// A scrolling text's visible lines and its scroll bar.
+struct ScrollTextStep {
+  const Theme* th;
+  Items<std::string_view> shown;  // kept by the frame
+  Tone tone;
+  double ix, iw, top, lh;
+  int rows, n, first;
+  void operator()(gfx::Image& dst) const {
+    for (size_t i = 0; i < shown.size; i++) drawText(dst, *th, shown[i], tone, ix, top + i * lh);
+    if (n - rows <= 0) return;
+    double bar = rows * lh;
+    if (const NineSlice* s = th->nineSlice("scrollbar"))
+      s->Draw(dst, Rect{ix + iw - 6, top, 6, bar});
+    double t = std::max(8.0, rows * bar / n);
+    if (const NineSlice* s = th->nineSlice("scroll_thumb")) {
+      s->Draw(dst, Rect{ix + iw - 6, top + first * (bar - t) / (n - rows), 6, t});
+    }
+  }
+  bool operator==(const ScrollTextStep&) const = default;
+};
+
+// A window rolled sideways: its panel and the title turned a quarter turn.
+struct StripStep {
+  const Theme* th;
+  Rect r, bar;
+  std::string_view title;  // kept by the frame
+  double tx, ty;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+    drawTextSideways(dst, *th, title, Tone::Title, tx, ty);
+  }
+  bool operator==(const StripStep&) const = default;
+};
+
+void drawRollStep(gfx::Image& dst, const Theme* th, bool rolled, Rect r) {
+  drawRollButton(dst, *th, rolled, r);
+}
+void drawGripStep(gfx::Image& dst, const Theme* th, Rect r) {
+  drawGrip(dst, *th, r);
+}
+
 }  // namespace
 
 // placeWindow and endWindow live with the arrangement (layout.cpp).
@@ -77,7 +120,7 @@ Window Frame::Window(const WindowSpec& spec) {
   w.spec.Y = spec.Y;
   w.spec.Width = width;
   w.spec.MinWidth = spec.MinWidth;
-  if (!spec.Hints.empty()) w.spec.Hints = spec.Hints;
+  w.spec.Hints = keepHints(*this, spec.Hints);
   w.x = naturalLeftOf(*this, w.spec, width);
   w.y = y0;
   w.w = width;
@@ -146,9 +189,8 @@ void Window::Text(std::string_view text, Tone tone) {
     cy += lineH();
     return;
   }
-  for (std::string& line : wrap(*th, text, InnerWidth())) {
-    double lx = x + pad(), ly = cy;
-    draw(TextStep{th, f->Keep(line), tone, lx, ly});
+  for (std::string_view line : keepWrap(*f, text, InnerWidth())) {
+    draw(TextStep{th, line, tone, x + pad(), cy});
     cy += lineH();
   }
 }
@@ -157,18 +199,17 @@ void Window::TextLines(const std::vector<std::string>& lines, Tone tone) {
   const Theme* th = f->Theme;
   int n = static_cast<int>(lines.size());
   int d = lineH() > 0 ? static_cast<int>(room() / lineH()) : 0;
-  std::vector<std::string> shown;
-  if (d > 0 && d < n) {
-    shown.assign(lines.begin(), lines.begin() + (d - 1));
-    shown.push_back(Sprintf("... and %d more", n - d + 1));
-  } else {
-    shown = lines;
+  // Lines past the room left become one "... and N more" line.
+  const bool cut = d > 0 && d < n;
+  const int whole = cut ? d - 1 : n;
+  for (int i = 0; i < whole; i++) {
+    draw(TextStep{th, keepFit(*f, lines[i], InnerWidth()), tone, x + pad(), cy});
+    cy += lineH();
   }
-  for (const std::string& line : shown) {
-    double lx = x + pad(), ly = cy;
-    draw([th, s = fit(*th, line, InnerWidth()), tone, lx, ly](gfx::Image& dst) {
-      drawText(dst, *th, s, tone, lx, ly);
-    });
+  if (cut) {
+    char more[48];
+    const int len = std::snprintf(more, sizeof more, "... and %d more", n - d + 1);
+    draw(TextStep{th, keepFit(*f, std::string_view(more, len), InnerWidth()), tone, x + pad(), cy});
     cy += lineH();
   }
 }
@@ -196,7 +237,7 @@ void Window::Divider() {
 }
 
 int Window::WrappedLines(std::string_view text) const {
-  return static_cast<int>(wrap(theme(), text, InnerWidth() - 8).size());
+  return wrapCount(theme(), text, InnerWidth() - 8);
 }
 
 int Window::flexRows(int m, int n, double rowH) {
@@ -218,8 +259,8 @@ int Window::flexRows(int m, int n, double rowH) {
 
 void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int rows) {
   const Theme* th = f->Theme;
-  std::vector<std::string> lines = wrap(*th, text, InnerWidth() - 8);
-  int n = static_cast<int>(lines.size());
+  const Items<std::string_view> lines = keepWrap(*f, text, InnerWidth() - 8);
+  int n = static_cast<int>(lines.size);
   if (rows <= 0) rows = 1;
   if (flex != 0) {
     int got = flexRows(rows, std::max(n, rows), lineH());
@@ -234,18 +275,8 @@ void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int r
   }
   st.Top = static_cast<int>(std::clamp(topLine, 0LL, std::max(0LL, 0LL + n - rows)));
   int first = st.Top, end = std::min(st.Top + rows, n);
-  std::vector<std::string> shown(lines.begin() + first, lines.begin() + end);
-  draw([th, shown = std::move(shown), tone, ix, iw, top, lh, rows, n, first](gfx::Image& dst) {
-    for (size_t i = 0; i < shown.size(); i++) drawText(dst, *th, shown[i], tone, ix, top + i * lh);
-    if (n - rows <= 0) return;
-    double bar = rows * lh;
-    if (const NineSlice* s = th->nineSlice("scrollbar"))
-      s->Draw(dst, Rect{ix + iw - 6, top, 6, bar});
-    double t = std::max(8.0, rows * bar / n);
-    if (const NineSlice* s = th->nineSlice("scroll_thumb")) {
-      s->Draw(dst, Rect{ix + iw - 6, top + first * (bar - t) / (n - rows), 6, t});
-    }
-  });
+  const Items<std::string_view> shown{lines.data + first, static_cast<size_t>(end - first)};
+  draw(ScrollTextStep{th, shown, tone, ix, iw, top, lh, rows, n, first});
   cy += rows * lh + th->Spacing.Gap;
 }
 
@@ -265,6 +296,7 @@ std::pair<Window, Window> Window::split(double lw) {
   Window l, r;
   for (Window* pane : {&l, &r}) {
     pane->f = f;
+    pane->ops = takeStepList();
     pane->spec = spec;
     pane->y = y;
     pane->cy = cy;
@@ -301,12 +333,13 @@ void Window::Join(Window& left, Window& right) {
     for (DrawStep& s : pane->ops) ops.push_back(std::move(s));
   }
   for (Window* pane : {&left, &right}) {
+    if (!pane->overlays.empty() && overlays.capacity() == 0) overlays = takeStepList();
     for (DrawStep& s : pane->overlays) overlays.push_back(std::move(s));
   }
-  left.ops.clear();
-  right.ops.clear();
-  left.overlays.clear();
-  right.overlays.clear();
+  giveStepList(left.ops);
+  giveStepList(right.ops);
+  giveStepList(left.overlays);
+  giveStepList(right.overlays);
   flexUsed += left.flexUsed + right.flexUsed;
   flex = left.flex + right.flex;
   if (flex > 0) {
@@ -317,7 +350,7 @@ void Window::Join(Window& left, Window& right) {
   const Theme* th = f->Theme;
   double lx = std::round((left.x + left.w + right.x) * 0.5) + 0.5;
   double y1 = cy - th->Spacing.Gap;
-  draw([th, lx, before, y1](gfx::Image& dst) { rule(dst, *th, lx, before, lx, y1); });
+  draw(RuleStep{th, lx, before, lx, y1});
 }
 
 Rect Window::End() {
@@ -342,11 +375,7 @@ Rect Window::End() {
     double ty = y + rp + 1 + (lh + 2) + p;
     std::string_view title = keepFit(*f, spec.Title, (y + h - p) - ty);
     double tx = x + std::round((w - lh) * 0.5);
-    f->add([th, r, bar, title, tx, ty](gfx::Image& dst) {
-      if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-      if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
-      drawTextSideways(dst, *th, title, Tone::Title, tx, ty);
-    });
+    f->add(StripStep{th, r, bar, title, tx, ty});
   } else {
     std::string_view title = keepFit(*f, spec.Title, titleRoom);
     // The subtitle's line lies below the roll button, so it has the bar's whole inner width.
@@ -356,21 +385,22 @@ Rect Window::End() {
   if (isManaged) {
     bool isRolled = rolled;
     Rect rb = rollButton();
-    f->add([th, isRolled, rb](gfx::Image& dst) { drawRollButton(dst, *th, isRolled, rb); });
+    f->add(StepOf<drawRollStep>(th, isRolled, rb));
   }
   if (!rolled) {
     for (DrawStep& s : ops) f->add(std::move(s));
-    giveStepList(ops);
     if (!spec.Hints.empty()) windowHints(*f, spec.Hints, x + p, y + h - p - (lh + 2 * rp));
     if (isManaged && !f->Layout->cur.empty()) {
       Rect grip = f->Layout->cur.back().grip;
-      f->add([th, grip](gfx::Image& dst) { drawGrip(dst, *th, grip); });
+      f->add(StepOf<drawGripStep>(th, grip));
     }
     // Overlays (an open dropdown list) go on the frame's top list: the input guard lets such a
     // list take clicks over windows ended later, so it must be seen above them too.
     for (DrawStep& s : overlays) f->addTop(std::move(s));
-    overlays.clear();
   }
+  // The lists go back to the pool, also those of a rolled window, whose content is not drawn.
+  giveStepList(ops);
+  giveStepList(overlays);
   f->leaveWindow(order);
   return r;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/ui/frame.hpp"
+#include "client/ui/hints.hpp"
 #include "client/ui/types.hpp"
 
 namespace kestrel::ui {
@@ -30,7 +31,7 @@ struct keptSpec {
   std::string_view Title{};
   std::string_view Subtitle{};
   double X = 0, Y = 0, Width = 0, MinWidth = 0;
-  std::vector<Hint> Hints{};
+  Items<HintView> Hints{};
   std::string_view ID{};
 };
 
@@ -104,6 +105,6 @@ double endWindow(Frame& f, Window& w, double h);
 void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r);
 void drawGrip(gfx::Image& dst, const Theme& th, Rect r);
 // The footer's key hints: handles a click on one and records their drawing.
-void windowHints(Frame& f, const std::vector<Hint>& hints, double x, double y);
+void windowHints(Frame& f, Items<HintView> hints, double x, double y);
 
 }  // namespace kestrel::ui

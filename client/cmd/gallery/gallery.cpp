@@ -25,6 +25,12 @@ constexpr ui::Key kSceneKeys[] = {
     ui::Key::Digit1, ui::Key::Digit2, ui::Key::Digit3, ui::Key::Digit4, ui::Key::Digit5,
     ui::Key::Digit6, ui::Key::Digit7, ui::Key::Digit8, ui::Key::Digit9, ui::Key::Digit0};
 
+// The background fill, the frame's first step.
+struct BackgroundStep {
+  void operator()(gfx::Image& dst) const { dst.Fill(kBackground); }
+  bool operator==(const BackgroundStep&) const = default;
+};
+
 }  // namespace
 
 const std::vector<SceneInfo>& Scenes() {
@@ -62,7 +68,16 @@ Result<std::shared_ptr<ui::Theme>> FolderTheme(const std::string& dir) {
 Gallery::Gallery(std::vector<std::shared_ptr<ui::Theme>> themes, int maxScale)
     : themes_(std::move(themes)), maxScale_(std::max(1, maxScale)) {
   scale_ = maxScale_;
-  for (const SceneInfo& s : Scenes()) scenes_.push_back(s.Make());
+  for (const SceneInfo& s : Scenes()) {
+    scenes_.push_back(s.Make());
+    tabNames_.emplace_back(s.Tab);
+  }
+  for (const auto& t : themes_) themeNames_.push_back(t->Name);
+  for (int s = 1; s <= maxScale_; s++) scaleNames_.push_back("x" + std::to_string(s));
+  barSpec_.Title = "Kestrelmark toolkit gallery  (keys 1-9 and 0 choose a scene)";
+  barSpec_.X = -1;
+  barSpec_.Y = 0;
+  barSpec_.Width = static_cast<double>(kWidth);
 }
 
 void Gallery::Show(int scene) {
@@ -127,7 +142,7 @@ Error Gallery::Update() {
   f.Drag = &drag_;
   // The background is the frame's first step: the canvas comes out opaque, so presenting it is
   // a plain copy and the screen under it needs no fill of its own.
-  f.add([](gfx::Image& dst) { dst.Fill(kBackground); });
+  f.add(BackgroundStep{});
   f.Begin();
   buildBar(f);
   const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
@@ -147,28 +162,19 @@ void Gallery::buildBar(ui::Frame& f) {
     }
   }
 
-  std::vector<std::string> tabs, themeNames, scaleNames;
-  for (const SceneInfo& s : Scenes()) tabs.push_back(s.Tab);
-  for (const auto& t : themes_) themeNames.push_back(t->Name);
-  for (int s = 1; s <= maxScale_; s++) scaleNames.push_back("x" + std::to_string(s));
-
   const ui::Theme& th = *f.Theme;
-  ui::Window win = f.Window(
-      ui::WindowSpec{.Title = "Kestrelmark toolkit gallery  (keys 1-9 and 0 choose a scene)",
-                     .X = -1,
-                     .Y = 0,
-                     .Width = static_cast<double>(kWidth)});
+  ui::Window win = f.Window(barSpec_);
   double tabsW = 0;
-  for (const std::string& t : tabs) tabsW += th.TextWidth(t) + 2 * th.Spacing.Padding + 2;
+  for (const std::string& t : tabNames_) tabsW += th.TextWidth(t) + 2 * th.Spacing.Padding + 2;
   auto [left, right] = win.Split(tabsW);
   int scene = scene_;
-  if (ui::Tabs(left, scene, tabs, true)) Show(scene);
+  if (ui::Tabs(left, scene, tabNames_, true)) Show(scene);
   ui::Toolbar bar(right);
   int theme = theme_, scale = scale_ - 1;
   const double themeLeft = bar.x;
-  if (bar.Dropdown(themeMenu_, theme, themeNames)) UseTheme(theme);
+  if (bar.Dropdown(themeMenu_, theme, themeNames_)) UseTheme(theme);
   themeBox_ = ui::Rect{themeLeft, right.ContentY(), bar.x - themeLeft, bar.h};
-  if (bar.Dropdown(scaleMenu_, scale, scaleNames)) UseScale(scale + 1);
+  if (bar.Dropdown(scaleMenu_, scale, scaleNames_)) UseScale(scale + 1);
   bar.End();
   win.Join(left, right);
   win.End();

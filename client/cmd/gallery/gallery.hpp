@@ -15,6 +15,7 @@
 #include "client/ui/layout.hpp"
 #include "client/ui/theme.hpp"
 #include "client/ui/toolbar.hpp"
+#include "client/ui/window.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::gallery {
@@ -109,6 +110,9 @@ class Gallery : public app::Game {
   ui::Layout layout_;
   ui::Drag drag_;
   ui::DropdownState themeMenu_, scaleMenu_;
+  // The bar's texts, made once: a steady tick builds the bar without new storage.
+  std::vector<std::string> tabNames_, themeNames_, scaleNames_;
+  ui::WindowSpec barSpec_;
   std::string arrangementFile_;
   ui::Rect themeBox_;
 };

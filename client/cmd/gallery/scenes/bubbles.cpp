@@ -31,8 +31,8 @@ class BubblesScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window beach = f.Window(ui::WindowSpec{
-        .Title = "Beach", .Subtitle = "bubbles over a picture", .X = 16, .Y = top, .Width = 620});
+    beachSpec_.Y = top;
+    ui::Window beach = f.Window(beachSpec_);
     const ui::Theme* th = f.Theme;
     ui::Rect pic = ui::Picture(beach, 280, [th](gfx::Image& view, ui::Rect a) {
       gfx::FillRect(view, a.X, a.Y, a.W, a.H * 0.55, gfx::Color{70, 130, 190, 255}, false);
@@ -53,27 +53,17 @@ class BubblesScene : public Scene {
       }
     }
 
-    ui::Window belt = f.Window(ui::WindowSpec{
-        .Title = "Belt", .Subtitle = "point at a slot", .X = 652, .Y = top, .Width = 292});
-    std::vector<ui::SlotSpec> slots = {{.Icon = "item:fishing_rod", .Key = "1"},
-                                       {.Icon = "item:lantern", .Key = "2"},
-                                       {.Icon = "item:potion_healing", .Qty = 3, .Key = "3"}};
+    beltSpec_.Y = top;
+    ui::Window belt = f.Window(beltSpec_);
     const double sx = belt.x + belt.pad(), sy = belt.ContentY(), side = ui::SlotSize(*th);
-    ui::Slots(belt, slots);
+    ui::Slots(belt, slots_);
     belt.Text("Tooltips stay on the screen and above every window.", Tone::Dim);
     belt.End();
     slot_ = ui::Rect{sx + (side + 2) * 2, sy, side, side};
     for (int i = 0; i < 3; i++) {
       ui::Rect r{sx + (side + 2) * i, sy, side, side};
       if (!r.Contains(f.In->MouseX, f.In->MouseY)) continue;
-      if (i == 2) {
-        ui::Tooltip(f, {{"Healing potion", Tone::Title},
-                        {"Restores 30 health.", Tone::Text},
-                        {"Tastes of seawater.", Tone::Dim},
-                        {"3 in the belt", Tone::Good}});
-      } else {
-        ui::Tooltip(f, {{i == 0 ? "Fishing rod" : "Lantern", Tone::Title}});
-      }
+      ui::Tooltip(f, tips_[i]);
     }
   }
 
@@ -84,6 +74,19 @@ class BubblesScene : public Scene {
   }
 
  private:
+  // What the windows and tooltips show, made once.
+  ui::WindowSpec beachSpec_{
+      .Title = "Beach", .Subtitle = "bubbles over a picture", .X = 16, .Width = 620};
+  ui::WindowSpec beltSpec_{.Title = "Belt", .Subtitle = "point at a slot", .X = 652, .Width = 292};
+  const std::vector<ui::SlotSpec> slots_ = {{.Icon = "item:fishing_rod", .Key = "1"},
+                                            {.Icon = "item:lantern", .Key = "2"},
+                                            {.Icon = "item:potion_healing", .Qty = 3, .Key = "3"}};
+  const std::vector<ui::TooltipLine> tips_[3] = {{{"Fishing rod", Tone::Title}},
+                                                 {{"Lantern", Tone::Title}},
+                                                 {{"Healing potion", Tone::Title},
+                                                  {"Restores 30 health.", Tone::Text},
+                                                  {"Tastes of seawater.", Tone::Dim},
+                                                  {"3 in the belt", Tone::Good}}};
   ui::Rect slot_;
 };
 

@@ -25,11 +25,8 @@ class PopupsScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window ship = f.Window(ui::WindowSpec{.Title = "The Kestrel",
-                                              .Subtitle = "tabs and a popup menu",
-                                              .X = 16,
-                                              .Y = top,
-                                              .Width = 300});
+    shipSpec_.Y = top;
+    ui::Window ship = f.Window(shipSpec_);
     ui::Tabs(ship, tab_, kTabs, false);
     for (const std::string& line : kTabLines[tab_]) ship.Text(line, Tone::Text);
     ui::Toolbar bar(ship);
@@ -39,38 +36,33 @@ class PopupsScene : public Scene {
     }
     button_ = ui::Rect{left, ship.ContentY(), bar.x - left, bar.h};
     bar.End();
-    ship.Text("Last order: " + order_, Tone::Dim);
+    ship.Text(lastOrder_, Tone::Dim);
     ship.End();
 
     if (menu_) {
-      std::vector<ui::Row> orders = {{.Label = "Raise anchor"},
-                                     {.Label = "Full sail"},
-                                     {.Label = "Drop anchor"},
-                                     {.Label = "Abandon ship", .Tone = Tone::Bad}};
-      auto [chosen, closed] = ui::Popup(f, *menu_, "Orders", orders, ui::ListOpts{});
-      if (chosen >= 0) order_ = orders[chosen].Label;
+      auto [chosen, closed] = ui::Popup(f, *menu_, "Orders", orders_, ui::ListOpts{});
+      if (chosen >= 0) lastOrder_ = "Last order: " + orders_[chosen].Label;
       if (closed || chosen >= 0) menu_.reset();
       if (menu_) menuRow_ = menu_->List.RowRect(2);
     }
 
-    ui::Window ask =
-        f.Window(ui::WindowSpec{.Title = "Question", .X = 332, .Y = top, .Width = 290});
+    askSpec_.Y = top;
+    ui::Window ask = f.Window(askSpec_);
     ask.Text("Sell the locked chest for 40 gold?", Tone::Text);
-    auto [yes, no] = ui::YesNo(ask, askState_, ui::Row{.Label = "Yes, sell it"},
-                               ui::Row{.Label = "No, keep it"});
+    auto [yes, no] = ui::YesNo(ask, askState_, yes_, no_);
     if (yes) answer_ = "Sold.";
     if (no) answer_ = "Kept.";
     ask.Text(answer_, Tone::Warn);
     ask.End();
 
-    ui::Window name =
-        f.Window(ui::WindowSpec{.Title = "Name your ship", .X = 638, .Y = top, .Width = 306});
-    if (ui::Prompt(name, shipName_, ui::PromptOpts{.Label = "Ship's name", .MaxLen = 20})) {
-      named_ = ui::utf8Text(shipName_.Text);
+    nameSpec_.Y = top;
+    ui::Window name = f.Window(nameSpec_);
+    if (ui::Prompt(name, shipName_, nameOpts_)) {
+      const std::string named = ui::utf8Text(shipName_.Text);
+      named_ = named.empty() ? "Type a name and press Enter." : "Named: " + named;
     }
-    ui::Field(name, crew_,
-              ui::PromptOpts{.Label = "Crew (numbers only)", .Numeric = true, .Max = 99});
-    name.Text(named_.empty() ? "Type a name and press Enter." : "Named: " + named_, Tone::Dim);
+    ui::Field(name, crew_, crewOpts_);
+    name.Text(named_, Tone::Dim);
     name.End();
   }
 
@@ -94,15 +86,27 @@ class PopupsScene : public Scene {
   }
 
  private:
+  // What the windows show, made once or when it changes.
+  ui::WindowSpec shipSpec_{
+      .Title = "The Kestrel", .Subtitle = "tabs and a popup menu", .X = 16, .Width = 300};
+  ui::WindowSpec askSpec_{.Title = "Question", .X = 332, .Width = 290};
+  ui::WindowSpec nameSpec_{.Title = "Name your ship", .X = 638, .Width = 306};
+  const std::vector<ui::Row> orders_ = {{.Label = "Raise anchor"},
+                                        {.Label = "Full sail"},
+                                        {.Label = "Drop anchor"},
+                                        {.Label = "Abandon ship", .Tone = Tone::Bad}};
+  const ui::Row yes_{.Label = "Yes, sell it"}, no_{.Label = "No, keep it"};
+  const ui::PromptOpts nameOpts_{.Label = "Ship's name", .MaxLen = 20};
+  const ui::PromptOpts crewOpts_{.Label = "Crew (numbers only)", .Numeric = true, .Max = 99};
+  std::string lastOrder_ = "Last order: none";
   int tab_ = 1;
   std::optional<ui::PopupState> menu_;
   std::optional<ui::Rect> menuRow_;
   ui::Rect button_;
-  std::string order_ = "none";
   ui::ListState askState_;
   std::string answer_;
   ui::PromptState shipName_, crew_{.Text = U"12"};
-  std::string named_;
+  std::string named_ = "Type a name and press Enter.";
 };
 
 }  // namespace

@@ -16,25 +16,24 @@ constexpr const char* kTale =
     "point, sails torn and the crew singing anyway. \u201cCurly quotes\u201d \u2014 and dashes "
     "\u2014 are turned into plain ones before anything is measured\u2026";
 
+constexpr const char* kLongName = "Captain Ada Reyes of the merchant ship Kestrel, Harbour Town";
+
 class TextScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
     const ui::Theme* th = f.Theme;
 
-    ui::Window tones = f.Window(ui::WindowSpec{
-        .Title = "Tones", .Subtitle = "eleven colours", .X = 16, .Y = top, .Width = 200});
-    for (int t = 0; t < ui::ToneCount; t++) {
-      tones.Text(std::string(ui::ToneName(Tone(t))) + " tone", Tone(t));
-    }
+    tonesSpec_.Y = top;
+    ui::Window tones = f.Window(tonesSpec_);
+    for (int t = 0; t < ui::ToneCount; t++) tones.Text(toneLines_[t], Tone(t));
     tones.End();
 
-    ui::Window fit =
-        f.Window(ui::WindowSpec{.Title = "Fit and wrap", .X = 232, .Y = top, .Width = 420});
-    const std::string longName = "Captain Ada Reyes of the merchant ship Kestrel, Harbour Town";
+    fitSpec_.Y = top;
+    ui::Window fit = f.Window(fitSpec_);
     fit.Text("Fit to 300, 200 and 100 pixels:", Tone::Section);
     for (double width : {300.0, 200.0, 100.0}) {
-      fit.Text(ui::Fit(*th, longName, width), Tone::Text);
+      fit.Text(ui::keepFit(f, kLongName, width), Tone::Text);
     }
     fit.Divider();
     fit.Text("Wrapped to the window (Window::Text wraps):", Tone::Section);
@@ -42,12 +41,12 @@ class TextScene : public Scene {
     fit.Divider();
     fit.Text("A scrolling text, four lines at a time:", Tone::Section);
     scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
-    fit.ScrollText(scroll_, std::string(kTale) + " " + kTale, Tone::Dim, 4);
+    fit.ScrollText(scroll_, twoTales_, Tone::Dim, 4);
     fit.End();
 
     // Sideways text, as rolled-up windows show their titles; drawn into a picture.
-    ui::Window side =
-        f.Window(ui::WindowSpec{.Title = "Sideways", .X = 668, .Y = top, .Width = 276});
+    sideSpec_.Y = top;
+    ui::Window side = f.Window(sideSpec_);
     side.Text("Text turned a quarter turn, reading top to bottom:", Tone::Dim);
     ui::Picture(side, 200, [th](gfx::Image& view, ui::Rect a) {
       const char* words[] = {"Ship's log", "Cargo manifest", "Charts"};
@@ -67,6 +66,17 @@ class TextScene : public Scene {
   }
 
  private:
+  // What the windows show, made once.
+  ui::WindowSpec tonesSpec_{.Title = "Tones", .Subtitle = "eleven colours", .X = 16, .Width = 200};
+  ui::WindowSpec fitSpec_{.Title = "Fit and wrap", .X = 232, .Width = 420};
+  ui::WindowSpec sideSpec_{.Title = "Sideways", .X = 668, .Width = 276};
+  std::vector<std::string> toneLines_ = [] {
+    std::vector<std::string> lines;
+    for (int t = 0; t < ui::ToneCount; t++)
+      lines.push_back(std::string(ui::ToneName(Tone(t))) + " tone");
+    return lines;
+  }();
+  const std::string twoTales_ = std::string(kTale) + " " + kTale;
   ui::ScrollState scroll_;
   ui::Rect scrollArea_;
 };

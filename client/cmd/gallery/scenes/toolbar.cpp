@@ -25,12 +25,8 @@ class ToolbarScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window w = f.Window(ui::WindowSpec{.Title = "Workshop",
-                                           .Subtitle = "toolbars, dropdowns and search",
-                                           .X = 24,
-                                           .Y = top,
-                                           .Width = 440,
-                                           .Hints = {{"C", "Craft"}, {"Esc", "Close"}}});
+    spec_.Y = top;
+    ui::Window w = f.Window(spec_);
     ui::Toolbar row1(w);
     if (row1.Button("Repair", false, false)) status_ = "Repaired the hull.";
     if (row1.KeyButton("Craft", ui::Key::C, false, false)) status_ = "Crafted a barrel.";
@@ -49,23 +45,28 @@ class ToolbarScene : public Scene {
     row3.Search(search_, "Search the cargo", 0);
     row3.End();
 
-    std::string needle = ui::foldCase(ui::utf8Text(search_.Text));
-    int shown = 0;
-    for (const std::string& c : kCargo) {
-      if (!needle.empty() && ui::foldCase(c).find(needle) == std::string::npos) continue;
-      if (shown++ < 4) w.Text(c, Tone::Text);
+    // The matches are worked out again only when the search text changes.
+    if (search_.Text != searched_) {
+      searched_ = search_.Text;
+      const std::string needle = ui::foldCase(ui::utf8Text(search_.Text));
+      matches_.clear();
+      for (const std::string& c : kCargo) {
+        if (needle.empty() || ui::foldCase(c).find(needle) != std::string::npos) {
+          matches_.push_back(&c);
+        }
+      }
+      more_ = matches_.size() > 4 ? "... and " + std::to_string(matches_.size() - 4) + " more" : "";
     }
-    if (shown > 4) w.Text("... and " + std::to_string(shown - 4) + " more", Tone::Dim);
+    for (size_t i = 0; i < matches_.size() && i < 4; i++) w.Text(*matches_[i], Tone::Text);
+    if (!more_.empty()) w.Text(more_, Tone::Dim);
     w.Text(status_, Tone::Good);
     if (f.In->TakeKey(ui::Key::Escape)) status_ = "Escape pressed (a hint can press it too).";
     w.End();
 
     // A hint bar with a background, and a bare row of hints, placed anywhere.
-    const std::vector<ui::Hint> hints = {
-        {"W", "Sail"}, {"Space", "Fire"}, {"Tab", "Chart"}, {"M", "Map"}};
-    auto [hw, hh] = ui::HintBarSize(*f.Theme, hints);
-    ui::HintBar(f, hints, std::round((f.W - hw) / 2), f.H - hh - f.Theme->Spacing.Margin);
-    ui::Hints(f, {{"F1", "Help"}, {"F5", "Quick save"}}, 500, top + 4);
+    auto [hw, hh] = ui::HintBarSize(*f.Theme, barHints_);
+    ui::HintBar(f, barHints_, std::round((f.W - hw) / 2), f.H - hh - f.Theme->Spacing.Margin);
+    ui::Hints(f, rowHints_, 500, top + 4);
   }
 
   // Opens the sort dropdown and walks down to its third entry with the arrow keys.
@@ -86,6 +87,18 @@ class ToolbarScene : public Scene {
   }
 
  private:
+  ui::WindowSpec spec_{.Title = "Workshop",
+                       .Subtitle = "toolbars, dropdowns and search",
+                       .X = 24,
+                       .Width = 440,
+                       .Hints = {{"C", "Craft"}, {"Esc", "Close"}}};
+  const std::vector<ui::Hint> barHints_ = {
+      {"W", "Sail"}, {"Space", "Fire"}, {"Tab", "Chart"}, {"M", "Map"}};
+  const std::vector<ui::Hint> rowHints_ = {{"F1", "Help"}, {"F5", "Quick save"}};
+  // The cargo matching the search, for the text searched last.
+  std::optional<std::u32string> searched_;
+  std::vector<const std::string*> matches_;
+  std::string more_;
   ui::DropdownState sortMenu_, toolMenu_;
   int sort_ = 0, tool_ = 1;
   bool sell_ = false;

@@ -26,13 +26,8 @@ class WindowsScene : public Scene {
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
 
-    ui::Window crew = f.Window(ui::WindowSpec{.Title = "Crew",
-                                              .Subtitle = "drag me by the title",
-                                              .X = 24,
-                                              .Y = top,
-                                              .Width = 270,
-                                              .MinWidth = 200,
-                                              .ID = "crew"});
+    crewSpec_.Y = top;
+    ui::Window crew = f.Window(crewSpec_);
     crewTitle_ = ui::Rect{crew.x, crew.y, crew.w, crew.titleHeight()};
     crew.Text("Captain Ada Reyes", Tone::Title);
     crew.Text("First mate Tom Birch", Tone::Text);
@@ -43,13 +38,8 @@ class WindowsScene : public Scene {
     ui::Bar(crew, ui::BarSpec{.Frac = 0.72, .Label = "72%"});
     crew.End();
 
-    ui::Window cargo = f.Window(ui::WindowSpec{.Title = "Cargo",
-                                               .Subtitle = "resize me at the corner",
-                                               .X = 24,
-                                               .Y = top + 190,
-                                               .Width = 200,
-                                               .MinWidth = 160,
-                                               .ID = "cargo"});
+    cargoSpec_.Y = top + 190;
+    ui::Window cargo = f.Window(cargoSpec_);
     cargo.Text("Timber, 40 planks", Tone::Text);
     cargo.Text("Rope, 12 coils", Tone::Text);
     cargo.Text("Fresh water, 30 barrels", Tone::Text);
@@ -59,18 +49,14 @@ class WindowsScene : public Scene {
       if (r.id == "cargo") cargoGrip_ = r.grip;
     }
 
-    ui::Window log = f.Window(ui::WindowSpec{.Title = "Ship's log",
-                                             .X = 320,
-                                             .Y = top,
-                                             .Width = 290,
-                                             .Hints = {{"Wheel", "Scroll"}},
-                                             .ID = "log"});
+    logSpec_.Y = top;
+    ui::Window log = f.Window(logSpec_);
     logRoll_ = log.rollButton();
     log.ScrollText(logScroll_, kLog, Tone::Text, 9);
     log.End();
 
-    ui::Window panes = f.Window(
-        ui::WindowSpec{.Title = "Split panes", .X = 636, .Y = top, .Width = 300, .ID = "panes"});
+    panesSpec_.Y = top;
+    ui::Window panes = f.Window(panesSpec_);
     auto [left, right] = panes.Split(90);
     left.Text("Hold", Tone::Section);
     left.Text("Timber", Tone::Text);
@@ -79,8 +65,8 @@ class WindowsScene : public Scene {
     panes.Join(left, right);
     panes.End();
 
-    ui::Window arrange = f.Window(ui::WindowSpec{
-        .Title = "Arrangement", .X = 636, .Y = top + 150, .Width = 300, .ID = "arrange"});
+    arrangeSpec_.Y = top + 150;
+    ui::Window arrange = f.Window(arrangeSpec_);
     arrange.Text(
         "Right-click a roll button to roll a window sideways. Arrange lets you move the "
         "gold badge. Where you leave things is kept for the next start.",
@@ -131,6 +117,23 @@ class WindowsScene : public Scene {
   }
 
  private:
+  // The windows' descriptions, made once; only their places below the bar change.
+  ui::WindowSpec crewSpec_{.Title = "Crew",
+                           .Subtitle = "drag me by the title",
+                           .X = 24,
+                           .Width = 270,
+                           .MinWidth = 200,
+                           .ID = "crew"};
+  ui::WindowSpec cargoSpec_{.Title = "Cargo",
+                            .Subtitle = "resize me at the corner",
+                            .X = 24,
+                            .Width = 200,
+                            .MinWidth = 160,
+                            .ID = "cargo"};
+  ui::WindowSpec logSpec_{
+      .Title = "Ship's log", .X = 320, .Width = 290, .Hints = {{"Wheel", "Scroll"}}, .ID = "log"};
+  ui::WindowSpec panesSpec_{.Title = "Split panes", .X = 636, .Width = 300, .ID = "panes"};
+  ui::WindowSpec arrangeSpec_{.Title = "Arrangement", .X = 636, .Width = 300, .ID = "arrange"};
   ui::ScrollState logScroll_;
   ui::Rect crewTitle_, logRoll_, cargoGrip_;
   std::optional<ui::Rect> menuEntry_;
