@@ -57,7 +57,14 @@ TEST_F(Text, Wrap) {
        {"a\x85\xA0"
         "b c"}},  // stray bytes are not white space
   };
-  for (auto& c : cases) EXPECT_EQ(Wrap(*th, c.text, c.width), c.want) << c.text;
+  Frame f = NewFrame(th.get(), Input{}, 200, 100);
+  for (auto& c : cases) {
+    EXPECT_EQ(Wrap(*th, c.text, c.width), c.want) << c.text;
+    // The same lines kept by a frame, and their count.
+    Items<std::string_view> kept = keepWrap(f, c.text, c.width);
+    EXPECT_EQ(Lines(kept.begin(), kept.end()), c.want) << c.text;
+    EXPECT_EQ(wrapCount(*th, c.text, c.width), static_cast<int>(c.want.size())) << c.text;
+  }
 }
 
 // Fit and wrap measure every character once: long texts take time in proportion to their

@@ -303,5 +303,31 @@ TEST_F(ToolbarTest, SearchBox) {
   EXPECT_FALSE(st.Focused);
 }
 
+// Buttons, an open dropdown with icons and a focused search box recorded twice with the same
+// values give equal steps; another entry lit in the open list does not.
+TEST_F(ToolbarTest, SameToolbarRecordsEqualSteps) {
+  const std::vector<std::string> labels = {"One", "Two", "Three"}, icons = {"a", "b", "c"};
+  PromptState search{.Text = U"caf\u00e9", .Focused = true};
+  auto build = [&](Frame& f, int hover) {
+    DropdownState st{.Open = true, .Hover = hover};
+    int sel = 0;
+    Window w = window(f);
+    Toolbar tb(w);
+    tb.Button("Plain", true, false);
+    tb.KeyButton("Quit", Key::Q, false, false);
+    tb.IconDropdown(st, sel, labels, icons);
+    tb.Search(search, "find", 80);
+    tb.End();
+    w.End();
+  };
+  Frame a = frame(), b = frame(), c = frame();
+  build(a, 1);
+  build(b, 1);
+  build(c, 2);
+  EXPECT_EQ(a.top.size(), 1u);  // the open list, above every window
+  EXPECT_TRUE(b.SameDrawing(a));
+  EXPECT_FALSE(c.SameDrawing(a));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

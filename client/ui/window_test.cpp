@@ -158,5 +158,37 @@ TEST_F(WindowTest, SplitAndJoin) {
   EXPECT_EQ(f.Ops(), 1 + 1 + 2);  // window, the text, two joining rules
 }
 
+// A window's content recorded twice with the same values gives equal steps, so an idle window
+// need not draw again; each text the content shows is the frame's own copy, not the caller's.
+TEST_F(WindowTest, SameContentRecordsEqualSteps) {
+  ScrollState scroll;
+  auto build = [&](Frame& f, std::string_view word) {
+    const std::string tale = "a tale told " + std::string(word) + " over several wrapped lines";
+    const std::vector<std::string> lines(30, std::string(word) + " line");
+    Window w = f.Window(WindowSpec{.Title = "Title " + std::string(word),
+                                   .Subtitle = "sub",
+                                   .X = 0,
+                                   .Y = 0,
+                                   .Width = 120,
+                                   .Hints = {{"Esc", std::string(word)}}});
+    w.Text(tale, Tone::Text);
+    w.Divider();
+    w.ScrollText(scroll, tale + " " + tale, Tone::Dim, 2);
+    auto [left, right] = w.Split(30);
+    left.Text(word, Tone::Section);
+    right.Text(tale, Tone::Dim);
+    w.Join(left, right);
+    w.TextLines(lines, Tone::Text);  // more lines than fit: the last says how many more
+    w.End();
+  };
+  Frame a = frame(), b = frame(), c = frame();
+  build(a, "same");
+  build(b, "same");
+  build(c, "other");
+  EXPECT_GT(a.Ops(), 10);
+  EXPECT_TRUE(b.SameDrawing(a));
+  EXPECT_FALSE(c.SameDrawing(a));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

@@ -135,6 +135,12 @@ Error Gallery::Update() {
   in.MouseX -= static_cast<double>(offsetX_) / scale_;
   in.MouseY -= static_cast<double>(offsetY_) / scale_;
 
+  // The previous frame stays until this one is built, to tell whether the picture changed.
+  std::optional<ui::Frame> prev = std::move(frame_);
+  const int prevScale = shownScale_, prevX = shownX_, prevY = shownY_;
+  shownScale_ = scale_;
+  shownX_ = offsetX_;
+  shownY_ = offsetY_;
   frame_ = ui::NewFrame(themes_[theme_].get(), std::move(in), size.W, size.H);
   finished_ = false;
   ui::Frame& f = *frame_;
@@ -148,6 +154,10 @@ Error Gallery::Update() {
   const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
   Current().Build(f, ui::Rect{0, top, f.W, f.H - top});
   if (!arrangementFile_.empty() && layout_.Changed()) saveArrangement(layout_, arrangementFile_);
+  // The same steps with the same values, presented at the same scale and place: the screen
+  // already shows this tick. A scene with a step that cannot be compared is never unchanged.
+  unchanged_ = prev && prevScale == scale_ && prevX == offsetX_ && prevY == offsetY_ &&
+               frame_->SameDrawing(*prev);
   return Error();
 }
 

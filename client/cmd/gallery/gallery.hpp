@@ -79,6 +79,9 @@ class Gallery : public app::Game {
   void Layout(int outside_w, int outside_h, int* screen_w, int* screen_h) override;
   Error Update() override;
   void Draw(gfx::Image& screen) override;
+  // Unchanged: the last Update recorded the same drawing as the one before it, so a still
+  // gallery need not draw or present again.
+  bool Unchanged() const override { return unchanged_; }
 
   void Show(int scene);
   void UseTheme(int theme);
@@ -107,6 +110,8 @@ class Gallery : public app::Game {
   ui::Canvas canvas_;
   std::optional<ui::Frame> frame_;
   bool finished_ = false;
+  bool unchanged_ = false;
+  int shownScale_ = 0, shownX_ = -1, shownY_ = -1;  // how the last frame was presented
   ui::Layout layout_;
   ui::Drag drag_;
   ui::DropdownState themeMenu_, scaleMenu_;

@@ -115,6 +115,57 @@ bool dragsAtScale(int scale) {
   return g.Dragging();
 }
 
+// The still ticks after a scene's script: the pointer stays where the script left it, with no
+// button going down or up, no key and no wheel. Answers Unchanged after each.
+std::vector<bool> stillTicks(Gallery& g, app::Headless& run, int scene, int ticks) {
+  g.Show(scene);
+  std::vector<bool> out;
+  if (run.Run(2)) return out;
+  app::Devices last;
+  for (int step = 0;; step++) {
+    std::optional<app::Devices> d = g.Current().Script(step);
+    if (!d) break;
+    last = *d;
+    if (run.Tick(last)) return out;
+  }
+  last.KeysDown.clear();
+  last.Chars.clear();
+  last.ButtonDown = {};
+  last.ButtonReleased = {};
+  last.WheelY = 0;
+  for (int i = 0; i < ticks; i++) {
+    if (run.Tick(last)) return out;
+    out.push_back(g.Unchanged());
+  }
+  return out;
+}
+
+// A still gallery can sleep: once a scene settles, a tick records the same drawing as the one
+// before it, and any change to what is shown makes the next tick differ. (Scenes with a step
+// that cannot be compared, such as a picture the caller draws itself, always draw again.)
+TEST(Gallery, AStillSceneIsUnchangedAndAChangeIsNot) {
+  const auto& all = themes();
+  ASSERT_FALSE(all.empty());
+  Gallery g(all, 1);
+  app::Headless run(g, kWidth, kHeight);
+  // The toolbar scene ends with its sort dropdown open and the pointer resting on it.
+  const int toolbar = 1;
+  std::vector<bool> still = stillTicks(g, run, toolbar, 3);
+  ASSERT_EQ(still.size(), 3u);
+  EXPECT_TRUE(still[1]);
+  EXPECT_TRUE(still[2]);
+
+  // The arrow key lights another entry of the open list: drawn again, then still once more.
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::ArrowUp)));
+  EXPECT_FALSE(g.Unchanged());
+  ASSERT_FALSE(run.Tick(app::Devices()));
+  ASSERT_FALSE(run.Tick(app::Devices()));
+  EXPECT_TRUE(g.Unchanged());
+
+  ASSERT_FALSE(run.Tick(app::Devices().Press(app::Key::Digit1)));
+  EXPECT_FALSE(g.Unchanged());  // the windows scene replaced the toolbar
+}
+
 // The 960 x 540 canvas fills a window twice its size at x2, and sits in its middle at x1 with
 // the background around it; the pointer is mapped back onto the canvas either way. (The
 // reference is the scene at x1 in a window of its own size.)
