@@ -25,12 +25,6 @@ constexpr ui::Key kSceneKeys[] = {
     ui::Key::Digit1, ui::Key::Digit2, ui::Key::Digit3, ui::Key::Digit4, ui::Key::Digit5,
     ui::Key::Digit6, ui::Key::Digit7, ui::Key::Digit8, ui::Key::Digit9, ui::Key::Digit0};
 
-// The background fill, the frame's first step.
-struct BackgroundStep {
-  void operator()(gfx::Image& dst) const { dst.Fill(kBackground); }
-  bool operator==(const BackgroundStep&) const = default;
-};
-
 }  // namespace
 
 const std::vector<SceneInfo>& Scenes() {
@@ -146,9 +140,10 @@ Error Gallery::Update() {
   ui::Frame& f = *frame_;
   f.Layout = &layout_;
   f.Drag = &drag_;
-  // The background is the frame's first step: the canvas comes out opaque, so presenting it is
-  // a plain copy and the screen under it needs no fill of its own.
-  f.add(BackgroundStep{});
+  // The background is the frame's backdrop: the canvas comes out opaque, so presenting it is a
+  // plain copy, the screen under it needs no fill of its own, and the canvas can keep what it
+  // drew of the steps that stay the same from tick to tick.
+  f.Backdrop = kBackground;
   f.Begin();
   buildBar(f);
   const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
@@ -156,8 +151,8 @@ Error Gallery::Update() {
   if (!arrangementFile_.empty() && layout_.Changed()) saveArrangement(layout_, arrangementFile_);
   // The same steps with the same values, presented at the same scale and place: the screen
   // already shows this tick. A scene with a step that cannot be compared is never unchanged.
-  unchanged_ = prev && prevScale == scale_ && prevX == offsetX_ && prevY == offsetY_ &&
-               frame_->SameDrawing(*prev);
+  const bool same = prev && frame_->CompareWith(*prev);
+  unchanged_ = same && prevScale == scale_ && prevX == offsetX_ && prevY == offsetY_;
   return Error();
 }
 
@@ -205,7 +200,7 @@ void Gallery::Draw(gfx::Image& screen) {
     return;
   }
   // The canvas's own present puts it at the window's corner; here it is centred.
-  canvas_.img.Clear();
+  canvas_.img.Fill(kBackground);
   frame_->Draw(canvas_.img);
   gfx::DrawImageOptions o;
   o.Geo.Scale(scale_, scale_);
