@@ -159,7 +159,8 @@ void finishLayout(Frame& f) {
   RollMenuRects m = rollMenuRects(f, *l.menu);
   const Placement place = placementOf(l, l.menu->id);
   const std::string& dir = place.RollDir;
-  RollMenuStep step{f.Theme, Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, f.Theme->Spacing.RowPad};
+  const double r = f.Theme->Spacing.RowPad;
+  RollMenuStep step{f.Theme, Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, r};
   for (size_t i = 0; i < rollChoices.size(); i++) {
     if (dir == rollChoices[i].dir) step.chosen = static_cast<int>(i);
     if (m.entries[i].Contains(f.In->MouseX, f.In->MouseY)) step.lit = static_cast<int>(i);
