@@ -207,14 +207,15 @@ TEST_F(Lists, CallbacksMayChangeTheRows) {
         {"check", &check, clickAt(30, 20 + 17 + 5)},
         {"step", &step, clickAt(195, 20 + 2 * 17 + 5)},
         {"toggle", &choose, clickAt(78, 20 + 3 * 17 + 5)},
-        {"drag", &drag, Input{}},
+        {"drag", &drag, clickAt(50, 20 + 5)},
         {"sort", &sort, clickAt(12, 25)},
     };
     for (Case& c : cases) {
       rows = fresh();
       called = false;
       ListState st;
-      run(st, rows, c.in, *c.opts);
+      Drag d;  // the drag source asks for a payload only when a drag may start
+      run(st, rows, c.in, *c.opts, 500, &d);
       draw();
       EXPECT_TRUE(called) << c.name << " " << left;
       EXPECT_LE(st.rowRects.size(), rows.size()) << c.name << " " << left;
@@ -542,8 +543,10 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
     if (row == 0) return std::nullopt;
     return DragPayload{.Kind = "item", .ID = std::to_string(row)};
   }};
+  run(st, plainRows(3), Input{}, src, 500, &d);
+  EXPECT_TRUE(asked.empty());  // no press: no drag can start, no payload is made
   run(st, plainRows(3), clickAt(50, 20 + 17 + 3), src, 500, &d);
-  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(asked, (std::vector<int>{1}));  // only the pressed row
   ASSERT_TRUE(d.candidate);
   EXPECT_EQ(d.candidate->ID, "1");
   EXPECT_EQ(st.Selected, 1);  // the same press selects
