@@ -577,6 +577,58 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
   EXPECT_FALSE(d.active);
 }
 
+// A list drawn again with the same rows, state and pointer records equal steps (an idle window
+// may skip drawing it); what it shows, the selection and a hovered button make them differ,
+// and the steps hold their own copies of the texts, not views of the caller's rows.
+TEST_F(Lists, SameListSameSteps) {
+  std::vector<Row> rows = {
+      {.Label = "Display", .Section = true},
+      {.Label = "Window", .Parts = {{.Options = {{"a", "b"}}, .Selected = 1}}},
+      {.Label = "Volume", .Value = "7", .Stepper = true},
+      {.Label = "Music", .Parts = {{.Text = "on", .Toggle = true, .On = true}, {.Text = "x"}}},
+      {.Label = "Subtitles", .Checkbox = true, .Checked = true},
+      {.Label = "Colour", .Swatch = gfx::Color{1, 2, 3, 255}},
+      {.Label = "Cheats", .Value = "off", .Disabled = true},
+      {.Label = "A note.", .Note = true},
+      {.Label = "Reset", .Button = true},
+  };
+  const ListOpts opts{.Columns = {}};
+  ListState st;
+  run(st, rows, Input{}, opts);
+  Frame first = std::move(f);
+  const Rect inc = stepperRects(*th, "7", *st.RowRect(2)).first;
+  auto at = [](double x, double y) {
+    Input in;
+    in.SetMouse(x, y, false);
+    return in;
+  };
+
+  run(st, rows, Input{}, opts);
+  EXPECT_TRUE(f.SameDrawing(first));
+  run(st, rows, at(15, 25), opts);  // over the section title: nothing lights up
+  EXPECT_TRUE(f.SameDrawing(first));
+  run(st, rows, at(inc.X + 2, inc.Y + 2), opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  rows[2].Value = "8";
+  run(st, rows, Input{}, opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  rows[2].Value = "7";
+  st.Selected = 4;
+  run(st, rows, Input{}, opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  st.Selected = 1;
+
+  {
+    std::vector<Row> gone = rows;
+    run(st, gone, Input{}, opts);
+  }
+  const gfx::Image afterGone = draw();
+  run(st, rows, Input{}, opts);
+  const gfx::Image want = draw();
+  for (int y = 20; y < 20 + 9 * 17 + 8; y++)
+    for (int x = 10; x < 210; x++) ASSERT_EQ(afterGone.At(x, y), want.At(x, y)) << x << "," << y;
+}
+
 TEST_F(Lists, CheckBoxes) {
   std::vector<Row> rows{{.Label = "a", .Checkbox = true},
                         {.Label = "b", .Checkbox = true, .Checked = true}};
