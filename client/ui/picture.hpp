@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "client/ui/window.hpp"
@@ -35,10 +36,13 @@ struct PictureStep {
   bool operator==(const PictureStep&) const = default;
 };
 
-// Picture with such a drawer, called as draw(view, area) at draw time.
+// Picture with such a drawer, called as draw(view, area) at draw time. Plain functions and
+// lambdas without captures compare only by where their code lies, not by what they draw (they
+// may read anything), so they take the form above.
 template <class D>
-requires std::equality_comparable<D> && std::invocable<const D&, gfx::Image&, Rect> Rect
-Picture(Window& w, double height, D draw) {
+requires std::equality_comparable<D> && std::invocable<const D&, gfx::Image&, Rect> &&
+    (!std::is_convertible_v<D, void (*)(gfx::Image&, Rect)>)Rect
+    Picture(Window& w, double height, D draw) {
   const Rect area = pictureArea(w, height);
   w.draw(PictureStep<D>{area, std::move(draw)});
   return area;
