@@ -99,7 +99,8 @@ void BM_SceneTick(benchmark::State& state) {
   bench::TraceAllocations(false);
   state.counters["allocs/tick"] = benchmark::Counter(
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
-  state.SetLabel(std::string(Scenes()[static_cast<std::size_t>(scene)].ID) + ", target 0 allocs/tick");
+  state.SetLabel(std::string(Scenes()[static_cast<std::size_t>(scene)].ID) +
+                 ", target 0 allocs/tick");
 }
 BENCHMARK(BM_SceneTick)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 

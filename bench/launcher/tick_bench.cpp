@@ -2,8 +2,9 @@
 // layout, input, a new frame, the window described) and Draw (background, Finish, Present).
 // Installed() goes to a real installation folder on disk each tick, as in the launcher.
 // Phases: checking, downloading, paused (cancelled mid-download), failed, and failed with the
-// details shown for a 60,000-character message (wrapped once, drawn every tick). The heap
-// blocks a steady tick takes are counted (allocs/tick).
+// details shown for a 60,000-character message (wrapped once, drawn every tick); and
+// downloading with bytes arriving before every tick. The heap blocks a steady tick takes are
+// counted (allocs/tick).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,8 +44,21 @@ class Engine : public launcher::Engine {
   Error Launch(const std::string&) override { return Error(); }
   Result<bool> Update(const Context& ctx, const updates::Manifest&, Progress progress) override {
     progress({.done = 1572864, .total = 10485760});
+    {
+      std::lock_guard lock(mu_);
+      progress_ = progress;
+    }
     if (!wait(ctx)) return Fail(Error::New("updater: download: context canceled"));
     return true;
+  }
+  // Reports more bytes, as a download does between two ticks.
+  void Advance(std::int64_t done) {
+    Progress p;
+    {
+      std::lock_guard lock(mu_);
+      p = progress_;
+    }
+    if (p) p({.done = done, .total = 10485760});
   }
   void Release() {
     std::lock_guard lock(mu_);
@@ -67,10 +81,13 @@ class Engine : public launcher::Engine {
   std::string failure_;
   std::mutex mu_;
   std::condition_variable cv_;
+  Progress progress_;
   bool released_ = false;
 };
 
-void Tick(benchmark::State& state, Phase phase, bool details) {
+// moving: the download reports new bytes before every tick, so the bar and its caption change
+// and the tick draws them anew (the rest of the window is what the tick before drew).
+void Tick(benchmark::State& state, Phase phase, bool details, bool moving = false) {
   log::SetCapture([](const std::string&) {});
   const fs::path dir = fs::temp_directory_path() / "kestrel_tick_bench";
   fs::create_directories(dir / "versions" / "1.1.0");
@@ -114,7 +131,9 @@ void Tick(benchmark::State& state, Phase phase, bool details) {
   }
   const uint64_t before = bench::Allocations();
   bench::TraceAllocations(true);
+  std::int64_t done = 1572864;
   for (auto _ : state) {
+    if (moving) engine->Advance(done += 4096);
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
     if (!l->FillsScreen()) screen->Clear();  // as the frame loop does
     l->Draw(*screen);
@@ -132,6 +151,8 @@ void Tick(benchmark::State& state, Phase phase, bool details) {
 
 BENCHMARK_CAPTURE(Tick, checking, Phase::checking, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, downloading, Phase::downloading, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, downloading_moving, Phase::downloading, false, true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, paused, Phase::paused, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, failed, Phase::failed, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, failed_details, Phase::failed, true)->Unit(benchmark::kMicrosecond);

@@ -87,6 +87,9 @@ class Image {
 
   void Fill(Color c);  // replaces every pixel in bounds with c
   void Clear();        // transparent
+  // Replaces this view's pixels with src's, top-left corners together, over the size the two
+  // views share: a copy, not a blend.
+  void CopyFrom(const Image& src);
   // Draws src (its Bounds()) with the options: nearest sampling, source-over. The transform
   // maps the source view's own pixels (its top-left corner at 0, 0) into this image's root
   // coordinates; drawing is clipped to this view, and samples never leave the source view.

@@ -1,5 +1,6 @@
 // Images: the premultiplied backing store, views, fills and pixel access.
 #include <algorithm>
+#include <cstring>
 
 #include "client/gfx/internal.hpp"
 
@@ -87,6 +88,17 @@ void Image::Fill(Color c) {
 
 void Image::Clear() {
   Fill(Color{});
+}
+
+void Image::CopyFrom(const Image& src) {
+  const PixelView from = src.Pixels();
+  if (!impl_ || view_.Empty() || from.Empty()) return;
+  const int w = std::min(view_.W, from.W), h = std::min(view_.H, from.H);
+  for (int y = 0; y < h; y++) {
+    std::memmove(impl_->Row(view_.Y + y) + view_.X,
+                 from.Pix + static_cast<ptrdiff_t>(y) * from.Stride,
+                 static_cast<size_t>(w) * sizeof(uint32_t));
+  }
 }
 
 static Color Unpremultiply(uint32_t p) {

@@ -133,7 +133,8 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                           : hover    ? ui::Tone::Highlight
                                      : ui::Tone::Text;
     const gfx::Color ring = th->Color(ui::Tone::Highlight);
-    win.draw(ButtonStep{th, r, win.f->Keep(shownInto(scratchText, b)), tone, hover, focus, ring, p, rp});
+    win.draw(
+        ButtonStep{th, r, win.f->Keep(shownInto(scratchText, b)), tone, hover, focus, ring, p, rp});
   }
   win.cy = bottom + th->Spacing.Gap;
   return pressed;

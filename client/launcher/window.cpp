@@ -58,6 +58,28 @@ std::string withDots(const Measure& measure, std::string line, double width) {
   return line + "...";
 }
 
+// The details' lines as recorded. The step reads the wrapped lines where the launcher keeps
+// them: they change only in a later Update, after this frame was drawn, and always together
+// with the texts' version, which makes two steps of different lines unequal.
+struct DetailsStep {
+  const gfx::Face* face;
+  const std::vector<std::string>* lines;
+  std::uint64_t texts;
+  int fit;
+  const std::string* last;  // the last line shown, cut to the room when more lines follow
+  ui::Rect area;
+  double lh;
+  gfx::Color dim;
+  void operator()(gfx::Image& dst) const {
+    thread_local std::string scratch;
+    for (int i = 0; i < fit; ++i) {
+      const std::string& line = i == fit - 1 ? *last : (*lines)[static_cast<std::size_t>(i)];
+      face->DrawAt(dst, ui::plainView(line, scratch), area.X, area.Y + i * lh, dim);
+    }
+  }
+  bool operator==(const DetailsStep&) const = default;
+};
+
 // Actions of the button rows.
 enum class Act { none, cancel, resume, play, retry, repair, quit, details };
 
@@ -109,11 +131,12 @@ Error Launcher::Update() {
   else
     in = std::make_shared<ui::Input>(ui::ReadInput(size.Scale));
   frame = ui::NewFrame(theme.get(), in, size.W, size.H);
+  frame->Backdrop = kBackground;  // the window owns the whole screen
   finished = false;
   Error err = Build(*frame);
   // Status, problem text and progress all reach the drawing, so an equal drawing means the
   // picture on the screen is still right.
-  unchanged = prev && frame->SameDrawing(*prev);
+  unchanged = prev && frame->CompareWith(*prev);
   return err;
 }
 
@@ -277,16 +300,9 @@ Error Launcher::Build(ui::Frame& f) {
           }
           last = &detailsCut.line;
         }
-        const std::vector<std::string>* lines = &wrapped.details;
         const ui::Rect area = win.Area(fit * lh);
-        const gfx::Color dim = th.Color(ui::Tone::Dim);
-        win.draw([face = small, lines, fit, last, area, lh, dim](gfx::Image& dst) {
-          thread_local std::string scratch;
-          for (int i = 0; i < fit; ++i) {
-            const std::string& line = i == fit - 1 ? *last : (*lines)[static_cast<std::size_t>(i)];
-            face->DrawAt(dst, ui::plainView(line, scratch), area.X, area.Y + i * lh, dim);
-          }
-        });
+        win.draw(DetailsStep{small.get(), &wrapped.details, s.texts, fit, last, area, lh,
+                             th.Color(ui::Tone::Dim)});
       }
     }
   }
@@ -346,8 +362,10 @@ Error Launcher::Build(ui::Frame& f) {
 }
 
 void Launcher::Draw(gfx::Image& screen) {
-  screen.Fill(kBackground);
-  if (!frame) return;
+  if (!frame) {
+    screen.Fill(kBackground);
+    return;
+  }
   // Draw may come more than once per tick; the frame's end of tick runs once.
   if (!finished) {
     frame->Finish();

@@ -2,6 +2,9 @@
 // onto the screen by the scale with nearest sampling, so pixel art stays sharp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "client/gfx/gfx.hpp"
 
 namespace kestrel::ui {
@@ -37,6 +40,17 @@ struct Canvas {
 
  private:
   void present(gfx::Image& screen, const Frame* frame, void (Frame::*step)(gfx::Image&) const);
+  // drawKept draws the frame onto target, starting from the picture kept of the frame before
+  // where their first steps are equal, and keeps the picture of this one's stable steps.
+  void drawKept(gfx::Image& target, const Frame& frame);
+  void keep(const gfx::Image& target, size_t steps);
+
+  // The picture after the first keptSteps steps of frame keptFrame (0: none), drawn on the
+  // frame's backdrop or, on an enlarged canvas, on clear pixels.
+  gfx::Image kept;
+  size_t keptSteps = 0;
+  int64_t keptFrame = 0;
+  double keptScale = 0;
 };
 
 }  // namespace kestrel::ui

@@ -101,6 +101,7 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
     takeFrom(p->ended, f.ended);
   }
   f.Theme = theme;
+  f.serial = tickCounter;
   f.input = std::move(in);
   f.In = f.input.get();
   f.W = w;
@@ -140,13 +141,34 @@ void Frame::drawTop(gfx::Image& dst) const {
   if (ShowCursor && Theme != nullptr) drawCursor(dst, *Theme, In->MouseX, In->MouseY);
 }
 
+namespace {
+
+// Everything of a frame's drawing but its steps: the size, the theme, the cursor and the
+// backdrop.
+bool sameSetting(const Frame& a, const Frame& b) {
+  if (a.W != b.W || a.H != b.H || a.Theme != b.Theme || a.ShowCursor != b.ShowCursor ||
+      a.Backdrop != b.Backdrop)
+    return false;
+  return !a.ShowCursor || (a.In != nullptr && b.In != nullptr && a.In->MouseX == b.In->MouseX &&
+                           a.In->MouseY == b.In->MouseY);
+}
+
+}  // namespace
+
 bool Frame::SameDrawing(const Frame& prev) const {
-  if (W != prev.W || H != prev.H || Theme != prev.Theme || ShowCursor != prev.ShowCursor)
-    return false;
-  if (ShowCursor && (In == nullptr || prev.In == nullptr || In->MouseX != prev.In->MouseX ||
-                     In->MouseY != prev.In->MouseY))
-    return false;
-  return ops == prev.ops && top == prev.top;
+  return sameSetting(*this, prev) && ops == prev.ops && top == prev.top;
+}
+
+bool Frame::CompareWith(const Frame& prev) {
+  comparedWith = prev.serial;
+  sameSteps = 0;
+  // The canvas replays steps on the same size and backdrop; the theme is in every step.
+  if (W == prev.W && H == prev.H && Backdrop == prev.Backdrop) {
+    const size_t n = std::min(ops.size(), prev.ops.size());
+    while (sameSteps < n && ops[sameSteps] == prev.ops[sameSteps]) sameSteps++;
+  }
+  return sameSteps == ops.size() && ops.size() == prev.ops.size() && sameSetting(*this, prev) &&
+         top == prev.top;
 }
 
 bool Frame::covered() const {

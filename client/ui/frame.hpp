@@ -77,6 +77,12 @@ struct Frame {
   std::optional<heldInput> held;
   std::shared_ptr<Input> input;
   FrameStore store;  // what the steps show, kept until the frame ends
+  // An opaque colour the canvas is filled with before the steps are drawn, for a frame that
+  // owns the whole picture. It lets the canvas keep what it drew from tick to tick.
+  std::optional<gfx::Color> Backdrop;
+  int64_t serial = 0;        // the tick that made the frame
+  int64_t comparedWith = 0;  // the serial of the frame CompareWith last looked at
+  size_t sameSteps = 0;      // how many first steps of ops equal that frame's
 
   // Keep copies a text (a followed by b) into the frame's store, for a step to hold as a view.
   std::string_view Keep(std::string_view a, std::string_view b = {}) { return store.Text(a, b); }
@@ -117,6 +123,9 @@ struct Frame {
   // Whether this frame draws exactly what prev draws: the same size, the same steps with equal
   // values in both lists, and the same cursor. False whenever a step cannot be compared.
   bool SameDrawing(const Frame& prev) const;
+  // CompareWith answers SameDrawing and records how many first steps of ops are equal to prev's,
+  // so that a canvas that kept prev's drawing can start from there.
+  bool CompareWith(const Frame& prev);
   double maxWindowH() const;
 
   // Window begins a window; see window.hpp.
