@@ -49,6 +49,10 @@ class GridScene : public Scene {
     bag_[0].Badge = "1";
   }
 
+  // The bag's callbacks point back at the scene: it stays where it was made.
+  GridScene(const GridScene&) = delete;
+  GridScene& operator=(const GridScene&) = delete;
+
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
     bagSpec_.Y = dollSpec_.Y = stripSpec_.Y = top;
