@@ -14,16 +14,26 @@
 namespace kestrel::ui {
 namespace {
 
+// The caller's side keeps what it shows from tick to tick, as a game screen would: the specs
+// of the windows and the dropdown's choices are made once.
 void build(Frame& f) {
   static DropdownState dd;
   static PromptState search;
   static int sel = 0;
+  static const std::vector<std::string> choices = {"One", "Two"};
+  static const std::vector<WindowSpec> specs = [] {
+    std::vector<WindowSpec> v;
+    for (int i = 0; i < 10; i++) {
+      v.push_back(WindowSpec{.Title = "Window " + std::to_string(i),
+                             .Subtitle = i % 2 ? "with a subtitle" : "",
+                             .X = 10.0 + (i % 5) * 188,
+                             .Y = 10.0 + (i / 5) * 260,
+                             .Width = 180});
+    }
+    return v;
+  }();
   for (int i = 0; i < 10; i++) {
-    Window w = f.Window(WindowSpec{.Title = "Window " + std::to_string(i),
-                                   .Subtitle = i % 2 ? "with a subtitle" : "",
-                                   .X = 10.0 + (i % 5) * 188,
-                                   .Y = 10.0 + (i / 5) * 260,
-                                   .Width = 180});
+    Window w = f.Window(specs[static_cast<size_t>(i)]);
     w.Text("The quick brown fox jumps over the lazy dog while the launcher checks for updates.",
            Tone::Text);
     w.Text("Status: downloading 1.5 of 10.0 MB", Tone::Dim);
@@ -32,7 +42,7 @@ void build(Frame& f) {
       Toolbar tb(w);
       tb.KeyButton("Play", Key::P, false, false);
       tb.KeyButton("Quit", Key::Q, false, false);
-      tb.Dropdown(dd, sel, {"One", "Two"});
+      tb.Dropdown(dd, sel, choices);
       tb.End();
       Toolbar tb2(w);
       tb2.Search(search, "Search", 0);

@@ -104,7 +104,17 @@ struct RunOptions {
   // ResizeInSteps makes the window resizable by whole multiples of Width x Height only: a size
   // the user drags to is brought to the nearest multiple (at least one).
   bool ResizeInSteps = false;
+  // IdleRestMs: once the picture has stood still for half a second (still input, Unchanged),
+  // the loop rests up to this long between ticks instead of one tick; an event or Wake() ends
+  // the rest at once. For games whose picture changes only on input or on news a task brings
+  // through Wake(). 0: idle ticks keep the full rate.
+  int IdleRestMs = 0;
 };
+
+// Wake: a task on another thread has news for the picture (progress, a new phase). A loop
+// resting through an idle stretch starts ticking again at once. Safe from any thread, and
+// cheap when the loop is not resting.
+void Wake();
 
 // StepSize is the whole multiple of (step_w, step_h) nearest to (w, h), at least one step:
 // the size a window that resizes in steps is brought to.

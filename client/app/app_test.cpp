@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "client/app/internal.hpp"
 #include "client/app/sdl_keys.hpp"
@@ -315,6 +318,45 @@ TEST(SdlRunnerTest, OpensAtTheAskedScale) {
   EXPECT_GT(displayH, 0);
   EXPECT_EQ(game.outside_w, 320);
   EXPECT_EQ(game.outside_h, 200);
+}
+
+// A still picture lets the loop rest long between ticks; Wake from another thread ends the
+// rest at once. The rest here would last a minute: the run ends only through Wake.
+TEST(SdlRunnerTest, RestsWhenStillUntilWoken) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  // A game whose picture never changes, and a thread that watches its ticks: once they stop
+  // for 200 ms (at 60 ticks a second a dozen would have run) the loop is resting, and the
+  // thread wakes it. The tick after the wake ends the run.
+  struct StillGame : ScriptGame {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> woken{false};
+    bool Unchanged() const override { return true; }
+    Error Update() override {
+      ticks++;
+      return woken ? failure : Error();
+    }
+  } game;
+  bool rested = false;
+  std::thread waker([&] {
+    int seen = -1;
+    for (int waited = 0; waited < 50 && !rested; waited++) {  // at most 10 s
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const int now = game.ticks;
+      rested = now > 0 && now == seen;
+      seen = now;
+    }
+    game.woken = true;
+    Wake();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  RunOptions opts{.Width = 64, .Height = 48, .Title = "rest"};
+  opts.IdleRestMs = 60000;  // without the wake the run would last minutes
+  Error err = RunGame(game, opts);
+  waker.join();
+  EXPECT_TRUE(rested) << "the ticks never stopped";
+  EXPECT_TRUE(err.same(game.failure)) << err.message();
+  // Woken, not timed out: the rest alone would have lasted a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
 }
 
 TEST(StepSizeTest, NearestWholeMultiple) {

@@ -3,8 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "client/app/internal.hpp"
@@ -18,6 +22,44 @@ namespace {
 // At most this many ticks run back to back after a stall; the rest of the lost time is dropped
 // so that a slow frame cannot make the next one slower still.
 constexpr int kMaxCatchUpTicks = 5;
+// Ticks of still input and an unchanged picture before a loop with IdleRestMs rests longer.
+constexpr int kTicksBeforeRest = 30;
+
+// Wake's news and the long rest it ends. news: Wake was called since the last tick began.
+// restingLong: the loop is in (or about to enter) a long rest, which Wake ends with an event
+// when the loop waits for events, or through the condition when it sleeps.
+std::atomic<bool> news{false};
+std::atomic<bool> restingLong{false};
+std::mutex restMu;
+std::condition_variable restCv;
+std::atomic<Uint32> wakeEvent{0};  // registered once; 0 before
+
+// rest waits for an event (when the driver can wait for one), handling the one that arrives:
+// until the next tick is due (ms), or up to long_ms when that is set and no news came since
+// the tick, in which case Wake also ends it.
+template <typename Handle>
+void rest(int ms, int long_ms, bool can_wait, Handle handle) {
+  bool long_rest = false;
+  if (long_ms > ms) {
+    restingLong.store(true);
+    long_rest = !news.load();
+    if (long_rest) {
+      ms = long_ms;
+    } else {
+      restingLong.store(false);
+    }
+  }
+  SDL_Event e;
+  if (can_wait) {
+    if (SDL_WaitEventTimeout(&e, ms)) handle(e);
+  } else if (long_rest) {
+    std::unique_lock lock(restMu);
+    restCv.wait_for(lock, std::chrono::milliseconds(ms), [] { return news.load(); });
+  } else {
+    SDL_Delay(static_cast<Uint32>(ms));
+  }
+  restingLong.store(false);
+}
 
 int ButtonIndex(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -144,6 +186,21 @@ int Scaled(int v, int to, int from) {
 
 }  // namespace
 
+void Wake() {
+  news.store(true);
+  if (!restingLong.exchange(false)) return;
+  {
+    // Taken so that the notice cannot fall between the rest's look at news and its wait.
+    std::lock_guard lock(restMu);
+  }
+  restCv.notify_all();
+  if (const Uint32 type = wakeEvent.load(); type != 0) {
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+  }
+}
+
 Error RunGame(Game& game, const RunOptions& opts) {
   if (opts.Width <= 0 || opts.Height <= 0) {
     return Errorf("app: window size %dx%d is not positive", opts.Width, opts.Height);
@@ -167,6 +224,11 @@ Error RunGame(Game& game, const RunOptions& opts) {
   // Drivers without a real event wait (dummy, offscreen) would make SDL poll every
   // millisecond while waiting; with those the loop simply sleeps until the next tick.
   const bool can_wait = CanWaitForEvents();
+  if (wakeEvent == 0) {
+    const Uint32 registered = SDL_RegisterEvents(1);
+    if (registered != static_cast<Uint32>(-1)) wakeEvent = registered;
+  }
+  int stillTicks = 0;  // ticks in a row with still input and an unchanged picture
   uint64_t last = SDL_GetPerformanceCounter();
   double owed = tick_len;  // the first tick runs at once
   InputTracker input;
@@ -200,8 +262,11 @@ Error RunGame(Game& game, const RunOptions& opts) {
       d.PointerX = Scaled(d.PointerX, sw, ww);
       d.PointerY = Scaled(d.PointerY, sh, wh);
       SetCurrent(d);
+      news.store(false);  // what tasks reported so far, this Update sees
       if (Error err = game.Update()) return err;
-      unchanged = unchanged && still && game.Unchanged();
+      const bool same = still && game.Unchanged();
+      unchanged = unchanged && same;
+      stillTicks = same ? stillTicks + 1 : 0;
     }
 
     // Nothing to show: no tick ran, or the ticks that ran left the picture as it is on the
@@ -212,10 +277,13 @@ Error RunGame(Game& game, const RunOptions& opts) {
       int ms = static_cast<int>(
           std::ceil((tick_len - owed) * 1000 / static_cast<double>(SDL_GetPerformanceFrequency())));
       ms = std::max(ms, 1);
-      if (!can_wait) {
-        SDL_Delay(static_cast<uint32_t>(ms));
-      } else if (SDL_WaitEventTimeout(&e, ms)) {
-        HandleEvent(e, input, events);
+      const bool longRest = opts.IdleRestMs > ms && stillTicks >= kTicksBeforeRest;
+      rest(ms, longRest ? opts.IdleRestMs : 0, can_wait,
+           [&](const SDL_Event& got) { HandleEvent(got, input, events); });
+      if (longRest) {
+        // Ticks resume on the beat from now, not with the ones the rest skipped.
+        last = SDL_GetPerformanceCounter();
+        owed = tick_len;
       }
       continue;
     }

@@ -128,6 +128,28 @@ void FillShapes(Image& dst, const Shape* shapes, int n, Color c, bool antialias)
   box = Intersect(box, dst.Bounds());
   if (box.Empty()) return;
 
+  if (!antialias) {
+    // Every pixel a span reaches is wholly covered: each span is blended straight from a row of
+    // full coverage, with no mask to clear and fill.
+    thread_local std::vector<uint8_t> full;
+    if (full.size() < static_cast<size_t>(box.W)) full.assign(static_cast<size_t>(box.W), 255);
+    const uint32_t px = Pixel(PremulColor(c));
+    for (int py = box.Y; py < box.Y + box.H; py++) {
+      for (int i = 0; i < n; i++) {
+        double xl, xr;
+        if (!shapes[i].Span(py + 0.5, &xl, &xr)) continue;
+        // Pixels whose centres lie in [xl, xr).
+        const double first = std::max(std::ceil(xl - 0.5), double(box.X));
+        const double end = std::min(std::ceil(xr - 0.5), double(box.X + box.W));
+        if (end > first) {
+          const int x = static_cast<int>(first);
+          BlendCoverage(dst, px, full.data(), 0, IRect{x, py, static_cast<int>(end) - x, 1});
+        }
+      }
+    }
+    return;
+  }
+
   const int stride = (box.W + 3) & ~3;
   thread_local std::vector<uint8_t> mask_bits;
   thread_local std::vector<float> acc;
@@ -139,20 +161,11 @@ void FillShapes(Image& dst, const Shape* shapes, int n, Color c, bool antialias)
     bool any = false;
     for (int i = 0; i < n; i++) {
       double xl, xr;
-      if (antialias) {
-        for (int k = 0; k < kSubRows; k++) {
-          if (shapes[i].Span(py + (k + 0.5) / kSubRows, &xl, &xr)) {
-            AddSpan(acc.data(), box.X, box.W, xl, xr, 1.0f / kSubRows);
-            any = true;
-          }
+      for (int k = 0; k < kSubRows; k++) {
+        if (shapes[i].Span(py + (k + 0.5) / kSubRows, &xl, &xr)) {
+          AddSpan(acc.data(), box.X, box.W, xl, xr, 1.0f / kSubRows);
+          any = true;
         }
-      } else if (shapes[i].Span(py + 0.5, &xl, &xr)) {
-        // Pixels whose centres lie in [xl, xr).
-        double first = std::ceil(xl - 0.5), end = std::ceil(xr - 0.5);
-        first = std::max(first, double(box.X));
-        end = std::min(end, double(box.X + box.W));
-        for (int x = static_cast<int>(first); x < static_cast<int>(end); x++) acc[x - box.X] += 1;
-        any = true;
       }
     }
     if (!any) continue;

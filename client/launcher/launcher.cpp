@@ -131,11 +131,14 @@ void Launcher::run(std::uint64_t myGen, Work work, Context runCtx) {
 
 void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   auto progress = [this, myGen](const Report& r) {
-    std::lock_guard lock(mu);
-    if (myGen != gen) return;
-    report = r;
-    done = r.done;
-    total = r.total;
+    {
+      std::lock_guard lock(mu);
+      if (myGen != gen) return;
+      report = r;
+      done = r.done;
+      total = r.total;
+    }
+    app::Wake();
   };
 
   if (work == Work::repair) {
@@ -163,6 +166,7 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
       ++texts;
     }
   }
+  app::Wake();
 
   Result<bool> updated = engine->Update(runCtx, *list, progress);
   if (!updated) {
@@ -213,13 +217,16 @@ void Launcher::rememberServer(const std::string& address) const {
 }
 
 void Launcher::set(std::uint64_t myGen, Phase p, std::string s) {
-  std::lock_guard lock(mu);
-  if (myGen != gen) return;
-  phase = p;
-  status = std::move(s);
-  problem.clear();
-  details.clear();
-  ++texts;
+  {
+    std::lock_guard lock(mu);
+    if (myGen != gen) return;
+    phase = p;
+    status = std::move(s);
+    problem.clear();
+    details.clear();
+    ++texts;
+  }
+  app::Wake();  // the window may be resting: show the new phase now
 }
 
 void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
@@ -231,16 +238,19 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
   }
   log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
 
-  std::lock_guard lock(mu);
-  if (myGen != gen) return;
-  busy = false;
-  phase = Phase::failed;
-  status = stepText + ".";
-  step = failed;
-  kind = Classify(failed, err);
-  problem = std::string(Sentence(kind));
-  details = err.message();
-  ++texts;
+  {
+    std::lock_guard lock(mu);
+    if (myGen != gen) return;
+    busy = false;
+    phase = Phase::failed;
+    status = stepText + ".";
+    step = failed;
+    kind = Classify(failed, err);
+    problem = std::string(Sentence(kind));
+    details = err.message();
+    ++texts;
+  }
+  app::Wake();
 }
 
 Snapshot Launcher::snapshot() const {

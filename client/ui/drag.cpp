@@ -18,13 +18,43 @@ std::optional<DragPayload> Loose(const Drag* d) {
   return d->loose;
 }
 
-void DragSource(Frame& f, Rect r, DragPayload payload) {
-  Drag* d = f.Drag;
-  if (d == nullptr || d->active) return;
+namespace {
+
+// The highlight of a target that accepts what is dragged over it.
+struct TargetStep {
+  const Theme* th;
+  Rect r;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
+  }
+  bool operator==(const TargetStep&) const = default;
+};
+
+// The dragged item under the pointer; icon is kept by the frame.
+struct DraggedStep {
+  const Theme* th;
+  std::string_view icon;
+  int qty;
+  double x, y;
+  void operator()(gfx::Image& dst) const { drawSlot(dst, *th, icon, qty, "", false, false, x, y); }
+  bool operator==(const DraggedStep&) const = default;
+};
+
+}  // namespace
+
+bool dragMayStart(const Frame& f, Rect r) {
+  const Drag* d = f.Drag;
+  if (d == nullptr || d->active) return false;
   // A window being moved or resized owns the mouse.
-  if (f.Layout != nullptr && f.Layout->op) return;
+  if (f.Layout != nullptr && f.Layout->op) return false;
   const Input& in = *f.In;
-  if (!in.Clicked || !r.Contains(in.MouseX, in.MouseY)) return;
+  return in.Clicked && r.Contains(in.MouseX, in.MouseY);
+}
+
+void DragSource(Frame& f, Rect r, DragPayload payload) {
+  if (!dragMayStart(f, r)) return;
+  Drag* d = f.Drag;
+  const Input& in = *f.In;
   payload.Partial = in.Shift && payload.IDs.size() <= 1;
   d->candidate = std::move(payload);
   d->pressX = in.MouseX;
@@ -39,15 +69,14 @@ std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
   // A target under a window drawn above it cannot be seen at the pointer: it neither lights up
   // nor takes the drop, which goes to the visible target built later instead.
   if (f.coveredIn(f.Layout != nullptr ? f.Layout->last : d->lastWindows)) return std::nullopt;
-  DragPayload p = *d->active;  // accepts gets a copy: it may not change the drag
-  if (!accepts || !accepts(p)) return std::nullopt;
-  const Theme* th = f.Theme;
-  record([th, r](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-  });
+  // accepts reads the payload in place (it cannot change it); a copy is made only for a drop.
+  if (!accepts || !accepts(std::as_const(*d->active))) return std::nullopt;
+  if (!d->active) return std::nullopt;  // accepts ended the drag
+  record(TargetStep{f.Theme, r});
   if (!f.In->Released) return std::nullopt;
+  std::optional<DragPayload> dropped = std::move(d->active);
   d->active.reset();
-  return p;
+  return dropped;
 }
 
 std::optional<DragPayload> DropTarget(Frame& f, Rect r, const DropAccepts& accepts) {
@@ -81,23 +110,26 @@ void finishDrag(Frame& f) {
   if (d == nullptr) return;
   d->lastWindows = f.ended;
   d->loose.reset();
-  std::vector<DrawStep> above = std::exchange(d->above, {});
-  if (!d->active) return;
+  // The marks are handed to the frame or dropped; the list keeps its storage for the next tick.
+  std::vector<DrawStep>& above = d->above;
   const Input& in = *f.In;
-  if (in.Released || !in.MouseDown) {
+  const Theme* th = f.Theme;
+  if (!d->active) {
+    above.clear();
+  } else if (in.Released || !in.MouseDown) {
     // No target took it.
     d->loose = std::move(d->active);
     d->active.reset();
-    return;
+    above.clear();
+  } else if (th == nullptr) {
+    above.clear();
+  } else {
+    const double s = SlotSize(*th);
+    const double x = in.MouseX - s * 0.5, y = in.MouseY - s * 0.5;
+    f.addTop(DraggedStep{th, f.Keep(d->active->Icon), d->active->Qty, x, y});
+    for (DrawStep& step : above) f.addTop(std::move(step));
+    above.clear();
   }
-  const Theme* th = f.Theme;
-  if (th == nullptr) return;
-  const double s = SlotSize(*th);
-  const double x = in.MouseX - s * 0.5, y = in.MouseY - s * 0.5;
-  f.addTop([th, icon = d->active->Icon, qty = d->active->Qty, x, y](gfx::Image& dst) {
-    drawSlot(dst, *th, icon, qty, "", false, false, x, y);
-  });
-  for (DrawStep& s : above) f.addTop(std::move(s));
 }
 
 }  // namespace kestrel::ui

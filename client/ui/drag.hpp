@@ -63,6 +63,9 @@ using DropAccepts = std::function<bool(const DragPayload&)>;
 // required to be untaken nor taken, so it may also select what lies under it; of overlapping
 // sources the last one built wins.
 void DragSource(Frame& f, Rect r, DragPayload payload);
+// Whether DragSource would take a payload for r this tick: a source that makes its payload
+// at some cost asks this first.
+bool dragMayStart(const Frame& f, Rect r);
 
 // A drop target whose highlight goes into the frame's main drawing list. Answers the payload
 // when it was dropped here this tick.

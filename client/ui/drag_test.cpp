@@ -161,6 +161,19 @@ TEST_F(DragDrop, PayloadDrawnUnderThePointer) {
   EXPECT_EQ(inCorner, all);
 }
 
+// A drag held still over a target draws the same each tick (the item and the target's
+// highlight compare equal), and differently once the pointer moves.
+TEST_F(DragDrop, StillDragDrawsTheSame) {
+  startDrag(110, 20);
+  Frame a, b, c;
+  tick(mouse(110, 20, false, true), &a);
+  tick(mouse(110, 20, false, true), &b);
+  tick(mouse(111, 20, false, true), &c);
+  ASSERT_EQ(a.ops.size(), 1u);  // the target lights up
+  EXPECT_TRUE(b.SameDrawing(a));
+  EXPECT_FALSE(c.SameDrawing(b));
+}
+
 TEST_F(DragDrop, DropOnAcceptingTargetReportedOnce) {
   startDrag();
   Frame f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/slots.hpp"
@@ -18,11 +19,11 @@ int wholeCount(double v) {
   return v >= 2 ? static_cast<int>(std::min(v, double{1 << 20})) : 1;
 }
 
-// The visible cells' rectangles: up to rows full rows shown from row scroll, as long as the
-// cells exist.
-std::vector<Rect> cellRects(int n, int columns, int rows, int scroll, double x0, double y0,
-                            double g, double pitch) {
-  std::vector<Rect> rects;
+// The visible cells' rectangles into rects: up to rows full rows shown from row scroll, as long
+// as the cells exist.
+void cellRects(std::vector<Rect>& rects, int n, int columns, int rows, int scroll, double x0,
+               double y0, double g, double pitch) {
+  rects.clear();
   const long long first = static_cast<long long>(columns) * scroll;
   const long long end = std::min<long long>(n, first + static_cast<long long>(rows) * columns);
   for (long long cell = std::max(0LL, first); cell < end; cell++) {
@@ -30,12 +31,37 @@ std::vector<Rect> cellRects(int n, int columns, int rows, int scroll, double x0,
     rects.push_back(Rect{x0 + static_cast<double>(i % columns) * pitch,
                          y0 + static_cast<double>(i / columns) * pitch, g, g});
   }
-  return rects;
 }
 
 void drawSlice(gfx::Image& dst, const Theme& th, const char* name, Rect r) {
   if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
 }
+
+// The visible cells as recorded, with the selection and the scroll bar: comparable, so that a
+// grid that did not change lets an idle window rest.
+struct GridStep {
+  const Theme* th;
+  Items<SlotView> shown;  // kept by the frame
+  Items<Rect> rects;
+  int sel;
+  double g, x0, iw, top, pitch;
+  int vis, totalRows, scroll;
+  void operator()(gfx::Image& dst) const {
+    for (size_t i = 0; i < shown.size; i++) {
+      const Rect r = rects[i];
+      drawSlot(dst, *th, shown[i], r.X, r.Y);
+      if (static_cast<int>(i) == sel)
+        drawSlice(dst, *th, "row_highlight", Rect{r.X - 1, r.Y - 1, g + 2, g + 2});
+    }
+    if (vis >= totalRows) return;
+    const double bar = vis * pitch - 2;
+    drawSlice(dst, *th, "scrollbar", Rect{x0 + iw - 6, top, 6, bar});
+    const double t = std::max(8.0, vis * bar / totalRows);
+    drawSlice(dst, *th, "scroll_thumb",
+              Rect{x0 + iw - 6, top + scroll * (bar - t) / (totalRows - vis), 6, t});
+  }
+  bool operator==(const GridStep&) const = default;
+};
 
 }  // namespace
 
@@ -99,10 +125,9 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const Theme* th = &w.theme();
   const double x0 = w.x + w.pad(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
   if (cells.empty()) {
-    const std::string text = opts.Empty.empty() ? "(nothing here)" : opts.Empty;
     const double tx = x0 + th->Spacing.RowPad, ty = w.cy;
-    w.draw(
-        [th, text, tx, ty](gfx::Image& dst) { drawText(dst, *th, text, Tone::Disabled, tx, ty); });
+    w.draw(TextStep{th, w.f->Keep(opts.Empty.empty() ? "(nothing here)" : opts.Empty),
+                    Tone::Disabled, tx, ty});
     w.cy += th->lineH + gap;
     // No cell is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
@@ -121,40 +146,46 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const double top = w.cy;
   st.Scroll = std::max(0, st.Scroll);  // a row above the first has no cells to show
 
-  std::vector<Rect> rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
+  // Kept as a list keeps its rows, so that RowRect(cell) finds a visible cell after the build.
+  std::vector<Rect>& rects = st.rowRects;
+  cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   Frame& f = *w.f;
   const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
-  rects = cellRects(n, columns, vis, st.Scroll, x0, top, g, pitch);
+  cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
-  // Kept as a list keeps its rows, so that RowRect(cell) finds a visible cell after the build.
-  st.rowRects = rects;
   st.rowsFrom = first;
-  // Copied before the drag callback runs: it may change the caller's cells.
-  std::vector<Cell> shown(cells.begin() + first, cells.begin() + first + rects.size());
+  // Kept before the drag callback runs: it may change the caller's cells.
+  SlotView* shown = f.store.Uninitialized<SlotView>(rects.size());
+  for (size_t i = 0; i < rects.size(); i++) {
+    const Cell& c = cells[first + i];
+    ::new (shown + i) SlotView{f.Keep(c.Icon), c.Qty, f.Keep(c.Badge), c.Equipped, c.Dim};
+  }
   const int sel = st.Selected - first;  // may lie outside the visible cells
   const int scroll = st.Scroll;
-  if (opts.Drag) {
+  // Only a press on a cell can start a drag, so only that cell's payload is asked for.
+  const Input& in = *f.In;
+  if (opts.Drag && in.Clicked) {
     for (size_t i = 0; i < rects.size(); i++) {
-      if (auto payload = opts.Drag(first + static_cast<int>(i))) DragSource(f, rects[i], *payload);
+      if (!rects[i].Contains(in.MouseX, in.MouseY)) continue;
+      if (auto payload = opts.Drag(first + static_cast<int>(i))) {
+        DragSource(f, rects[i], std::move(*payload));
+      }
+      break;
     }
   }
 
-  w.draw([th, shown = std::move(shown), rects, sel, g, x0, iw, top, pitch, vis, totalRows,
-          scroll](gfx::Image& dst) {
-    for (size_t i = 0; i < shown.size(); i++) {
-      const Cell& c = shown[i];
-      const Rect r = rects[i];
-      drawSlot(dst, *th, c.Icon, c.Qty, c.Badge, c.Equipped, c.Dim, r.X, r.Y);
-      if (static_cast<int>(i) == sel)
-        drawSlice(dst, *th, "row_highlight", Rect{r.X - 1, r.Y - 1, g + 2, g + 2});
-    }
-    if (vis >= totalRows) return;
-    const double bar = vis * pitch - 2;
-    drawSlice(dst, *th, "scrollbar", Rect{x0 + iw - 6, top, 6, bar});
-    const double t = std::max(8.0, vis * bar / totalRows);
-    drawSlice(dst, *th, "scroll_thumb",
-              Rect{x0 + iw - 6, top + scroll * (bar - t) / (totalRows - vis), 6, t});
-  });
+  w.draw(GridStep{th,
+                  {shown, rects.size()},
+                  f.store.Array<Rect>(rects),
+                  sel,
+                  g,
+                  x0,
+                  iw,
+                  top,
+                  pitch,
+                  vis,
+                  totalRows,
+                  scroll});
   w.cy += vis * pitch + gap;
 
   if (opts.Drop)

@@ -324,18 +324,30 @@ TEST_F(GridTest, EmptyGridShowsItsText) {
 }
 
 TEST_F(GridTest, DragCallbackMayEmptyTheCells) {
-  // The callback clears the very cells the grid was given: the grid still draws this tick's.
+  // Only a press on a cell asks for that cell's payload. The callback clears the very cells the
+  // grid was given: the grid still draws this tick's.
   std::vector<Cell> cs = cells(12);
+  std::vector<int> asked;
   GridOpts opts;
-  opts.Drag = [&cs](int) -> std::optional<DragPayload> {
+  opts.Drag = [&cs, &asked](int cell) -> std::optional<DragPayload> {
+    asked.push_back(cell);
     cs.clear();
     cs.shrink_to_fit();
     return std::nullopt;
   };
-  Frame f = frame();
-  Window w = window(f);
   ListState st;
+  {
+    Frame f = frame();
+    Window w = window(f);
+    Grid(w, st, cs, opts);
+    EXPECT_TRUE(asked.empty());
+  }
+  Input in;
+  in.SetMouse(cx(7), cy(7), true);
+  Frame f = frame(std::move(in));
+  Window w = window(f);
   Grid(w, st, cs, opts);
+  EXPECT_EQ(asked, std::vector<int>{7});
   EXPECT_TRUE(cs.empty());
   EXPECT_EQ(content(w).At(44, 27), slotC);
 }
@@ -405,6 +417,27 @@ TEST_F(GridTest, DragOutAndDropIn) {
   EXPECT_EQ(drops, (std::vector<std::pair<int, std::string>>{{9, "3"}}));
   EXPECT_FALSE(drag.active);
   EXPECT_FALSE(drag.loose);
+}
+
+TEST_F(GridTest, SameCellsDrawTheSameSteps) {
+  // The grid keeps copies of what it shows: built again from equal cells its steps compare
+  // equal, and a changed cell or selection makes them differ.
+  auto build = [&](const std::vector<Cell>& cs, int selected) {
+    Frame f = frame();
+    Window w = window(f);
+    ListState st;
+    st.Selected = selected;
+    Grid(w, st, cs, GridOpts{.NoKeys = true});
+    w.End();
+    return f;
+  };
+  std::vector<Cell> cs = cells(12);
+  const Frame base = build(cs, 0);
+  EXPECT_TRUE(build(cs, 0).SameDrawing(base));
+  EXPECT_FALSE(build(cs, 1).SameDrawing(base));
+  cs[3].Icon = "heart";
+  EXPECT_FALSE(build(cs, 0).SameDrawing(base));
+  EXPECT_TRUE(build({}, 0).SameDrawing(build({}, 0)));  // the text of an empty grid
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ struct listMetrics {
   double rowLabelX(const Row& row, Rect r, double pad) const;
   double columnX(const std::vector<Column>& columns, int i, Rect r, double pad) const;
   double columnEnd(const std::vector<Column>& columns, int i, Rect r, double pad) const;
+
+  bool operator==(const listMetrics&) const = default;
 };
 
 // What a list remembers of its rows to lay them out again without looking every icon up:
@@ -142,6 +144,7 @@ struct ListState {
   int64_t clickTick = 0;  // 0: no armed click
   std::vector<Rect> rowRects{};
   int rowsFrom = 0;
+  std::vector<Rect> laying{};  // the row rectangles of the build in progress (storage reused)
   std::set<int> Marked{};
   int anchor = 0;
   int pendingOne = 0;  // 1 + the row whose release may collapse the marks
@@ -198,6 +201,10 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
 std::vector<Rect> rowRectsFor(const Theme& th, const std::vector<Row>& rows, int scroll, int vis,
                               double x, double y, double w, double rowH, const ListOpts& opts,
                               double* gap = nullptr);
+// The same written over out, whose storage is reused.
+void rowRectsInto(std::vector<Rect>& out, const Theme& th, const std::vector<Row>& rows, int scroll,
+                  int vis, double x, double y, double w, double rowH, const ListOpts& opts,
+                  double* gap = nullptr);
 
 void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y, double side);
 
@@ -217,6 +224,9 @@ void drawSortArrow(gfx::Image& dst, const Theme& th, bool up, gfx::Color c, doub
 // Row parts and steppers.
 std::vector<Rect> partRects(const Theme& th, const listMetrics& m, Rect rowRect, const Row& row);
 std::vector<Rect> PartRects(const Theme& th, Rect rowRect, const Row& row);
+// partRects written over out, whose storage is reused.
+void partRectsInto(std::vector<Rect>& out, const Theme& th, const listMetrics& m, Rect rowRect,
+                   const Row& row);
 void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
                 const std::vector<Rect>& rowRects, const listMetrics& m, const ListOpts& opts);
 // Opens a choice on part of row, its popup list starting at the part's Selected.

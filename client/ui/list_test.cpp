@@ -207,14 +207,15 @@ TEST_F(Lists, CallbacksMayChangeTheRows) {
         {"check", &check, clickAt(30, 20 + 17 + 5)},
         {"step", &step, clickAt(195, 20 + 2 * 17 + 5)},
         {"toggle", &choose, clickAt(78, 20 + 3 * 17 + 5)},
-        {"drag", &drag, Input{}},
+        {"drag", &drag, clickAt(50, 20 + 5)},
         {"sort", &sort, clickAt(12, 25)},
     };
     for (Case& c : cases) {
       rows = fresh();
       called = false;
       ListState st;
-      run(st, rows, c.in, *c.opts);
+      Drag d;  // the drag source asks for a payload only when a drag may start
+      run(st, rows, c.in, *c.opts, 500, &d);
       draw();
       EXPECT_TRUE(called) << c.name << " " << left;
       EXPECT_LE(st.rowRects.size(), rows.size()) << c.name << " " << left;
@@ -542,8 +543,10 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
     if (row == 0) return std::nullopt;
     return DragPayload{.Kind = "item", .ID = std::to_string(row)};
   }};
+  run(st, plainRows(3), Input{}, src, 500, &d);
+  EXPECT_TRUE(asked.empty());  // no press: no drag can start, no payload is made
   run(st, plainRows(3), clickAt(50, 20 + 17 + 3), src, 500, &d);
-  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(asked, (std::vector<int>{1}));  // only the pressed row
   ASSERT_TRUE(d.candidate);
   EXPECT_EQ(d.candidate->ID, "1");
   EXPECT_EQ(st.Selected, 1);  // the same press selects
@@ -572,6 +575,58 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
   run(st, plainRows(3), over, {.Drop = &drop}, 500, &d);
   EXPECT_EQ(dropped, (std::vector<std::pair<int, std::string>>{{2, "x"}}));
   EXPECT_FALSE(d.active);
+}
+
+// A list drawn again with the same rows, state and pointer records equal steps (an idle window
+// may skip drawing it); what it shows, the selection and a hovered button make them differ,
+// and the steps hold their own copies of the texts, not views of the caller's rows.
+TEST_F(Lists, SameListSameSteps) {
+  std::vector<Row> rows = {
+      {.Label = "Display", .Section = true},
+      {.Label = "Window", .Parts = {{.Options = {{"a", "b"}}, .Selected = 1}}},
+      {.Label = "Volume", .Value = "7", .Stepper = true},
+      {.Label = "Music", .Parts = {{.Text = "on", .Toggle = true, .On = true}, {.Text = "x"}}},
+      {.Label = "Subtitles", .Checkbox = true, .Checked = true},
+      {.Label = "Colour", .Swatch = gfx::Color{1, 2, 3, 255}},
+      {.Label = "Cheats", .Value = "off", .Disabled = true},
+      {.Label = "A note.", .Note = true},
+      {.Label = "Reset", .Button = true},
+  };
+  const ListOpts opts{.Columns = {}};
+  ListState st;
+  run(st, rows, Input{}, opts);
+  Frame first = std::move(f);
+  const Rect inc = stepperRects(*th, "7", *st.RowRect(2)).first;
+  auto at = [](double x, double y) {
+    Input in;
+    in.SetMouse(x, y, false);
+    return in;
+  };
+
+  run(st, rows, Input{}, opts);
+  EXPECT_TRUE(f.SameDrawing(first));
+  run(st, rows, at(15, 25), opts);  // over the section title: nothing lights up
+  EXPECT_TRUE(f.SameDrawing(first));
+  run(st, rows, at(inc.X + 2, inc.Y + 2), opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  rows[2].Value = "8";
+  run(st, rows, Input{}, opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  rows[2].Value = "7";
+  st.Selected = 4;
+  run(st, rows, Input{}, opts);
+  EXPECT_FALSE(f.SameDrawing(first));
+  st.Selected = 1;
+
+  {
+    std::vector<Row> gone = rows;
+    run(st, gone, Input{}, opts);
+  }
+  const gfx::Image afterGone = draw();
+  run(st, rows, Input{}, opts);
+  const gfx::Image want = draw();
+  for (int y = 20; y < 20 + 9 * 17 + 8; y++)
+    for (int x = 10; x < 210; x++) ASSERT_EQ(afterGone.At(x, y), want.At(x, y)) << x << "," << y;
 }
 
 TEST_F(Lists, CheckBoxes) {

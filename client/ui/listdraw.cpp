@@ -2,6 +2,9 @@
 // sources and drop targets) and its drawing step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <tuple>
 
 #include "client/ui/drag.hpp"
 #include "client/ui/draw.hpp"
@@ -14,172 +17,322 @@ namespace kestrel::ui {
 
 namespace {
 
-// What the drawing step needs, copied at build time.
-struct listPicture {
-  const Theme* th = nullptr;
-  std::vector<Row> rows;  // the visible rows only
-  std::vector<Rect> rects;
-  std::vector<int> digits;  // per visible row, 0 for none
-  std::vector<bool> marked;
-  int sel = -1;  // index into rows, -1 for none
-  listMetrics m;
-  std::vector<Column> columns;
-  int choiceRow = -1, choicePart = -1;  // visible index and part of the open choice
-  double mouseX = 0, mouseY = 0;
-  bool scrollbar = false;
-  Rect area;  // the list below any header
-  int vis = 0, n = 0, scroll = 0;
-  double gap = 0;
+// The list's drawing step holds what its rows show, laid out and fitted as the list was built:
+// texts are views of what the frame keeps, so that the step compares by value and two ticks
+// that show the same list give equal steps.
+
+enum class rowKind : uint8_t { Plain, Section, Button, Note };
+// What follows the label of a plain row.
+enum class rowTail : uint8_t { Label, Columns, Parts, Stepper, Value };
+// What stands in the icon column.
+enum class rowMark : uint8_t { None, Checkbox, Swatch, Icon };
+
+// A text at x on its row's text line.
+struct textAt {
+  std::string_view text;
+  double x = 0;
+  bool operator==(const textAt&) const = default;
+};
+
+struct partPicture {
+  enum kind : uint8_t { Plain, Toggle, Chooser };
+  kind k = Plain;
+  Rect r;
+  bool lit = false;      // a toggle that is on, a chooser open or under the pointer
+  bool hasText = false;  // a chooser shows its selected option only when there is one
+  Tone tone = Tone::Text;
+  std::string_view text;
+  bool operator==(const partPicture&) const = default;
+};
+
+struct rowPicture {
+  Rect r;
+  rowKind kind = rowKind::Plain;
+  rowTail tail = rowTail::Label;
+  bool lit = false;  // a highlighted row, an active-looking button row
+  Tone tone = Tone::Text;
+  textAt label;   // fitted to its room
+  int digit = 0;  // 1 to 9 on a key cap, 0 for none
+  rowMark mark = rowMark::None;
+  bool checked = false;
+  gfx::Color swatch{};
+  std::string_view icon;
+  double markX = 0, markY = 0, side = 0;
+  textAt value;
+  Tone valueTone = Tone::Dim;
+  Rect inc, dec;  // a stepper's buttons
+  bool incHot = false, decHot = false;
+  Items<textAt> cells;
+  Items<partPicture> parts;
+  bool operator==(const rowPicture&) const = default;
 };
 
 void drawSlice(gfx::Image& dst, const Theme& th, const char* name, Rect r) {
   if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
 }
 
-// The label shortened to end at end, drawn at x.
-void drawLabel(gfx::Image& dst, const Theme& th, const std::string& label, Tone tone, double x,
-               double y, double end) {
-  drawText(dst, th, fit(th, label, end - x), tone, x, y);
-}
-
-void drawParts(gfx::Image& dst, const listPicture& p, int i, Tone tone, double textY) {
-  const Theme& th = *p.th;
+void drawParts(gfx::Image& dst, const Theme& th, Items<partPicture> parts, double textY) {
   const double pad = th.Spacing.RowPad;
-  const Row& row = p.rows[i];
-  std::vector<Rect> rects = partRects(th, p.m, p.rects[i], row);
-  for (size_t j = 0; j < row.Parts.size(); j++) {
-    const RowPart& part = row.Parts[j];
-    const Rect r = rects[j];
-    if (part.Toggle) {
-      bool on = part.On && !part.Disabled;
-      drawSlice(dst, th, on ? "button_active" : "button", r);
-      drawText(dst, th, part.Text, on ? Tone::Highlight : Tone::Disabled, r.X + pad + 1, textY);
-    } else if (part.Options) {
-      bool lit = (p.choiceRow == i && p.choicePart == static_cast<int>(j)) ||
-                 r.Contains(p.mouseX, p.mouseY);
-      drawSlice(dst, th, lit ? "button_active" : "button", r);
-      const auto& opts = *part.Options;
-      if (part.Selected >= 0 && part.Selected < static_cast<int>(opts.size())) {
-        drawText(dst, th, opts[part.Selected], Tone::Text, r.X + pad + 1, textY);
-      }
+  for (const partPicture& part : parts) {
+    const Rect r = part.r;
+    if (part.k == partPicture::Toggle) {
+      drawSlice(dst, th, part.lit ? "button_active" : "button", r);
+      drawText(dst, th, part.text, part.tone, r.X + pad + 1, textY);
+    } else if (part.k == partPicture::Chooser) {
+      drawSlice(dst, th, part.lit ? "button_active" : "button", r);
+      if (part.hasText) drawText(dst, th, part.text, Tone::Text, r.X + pad + 1, textY);
       drawDropArrow(dst, th, r.X + r.W - pad - 5, r.Y + r.H / 2 - 1);
     } else {
-      drawText(dst, th, part.Text, tone, r.X, textY);
+      drawText(dst, th, part.text, part.tone, r.X, textY);
     }
   }
 }
 
-void drawStepper(gfx::Image& dst, const listPicture& p, int i, double textY) {
-  const Theme& th = *p.th;
-  const Row& row = p.rows[i];
-  auto [inc, dec] = stepperRects(th, row.Value, p.rects[i]);
-  drawStepButton(dst, th, false, dec.Contains(p.mouseX, p.mouseY), dec);
-  double vx = dec.X + dec.W + 2 +
-              std::round((stepperValueWidth(th, row.Value) - th.TextWidth(row.Value)) / 2);
-  drawText(dst, th, row.Value, Tone::Dim, vx, textY);
-  drawStepButton(dst, th, true, inc.Contains(p.mouseX, p.mouseY), inc);
-}
-
-void drawRow(gfx::Image& dst, const listPicture& p, int i) {
-  const Theme& th = *p.th;
+void drawRow(gfx::Image& dst, const Theme& th, double keyW, const rowPicture& p) {
   const double pad = th.Spacing.RowPad, lineH = th.lineH;
-  const Row& row = p.rows[i];
-  const Rect r = p.rects[i];
+  const Rect r = p.r;
   const double textY = r.Y + (r.H - lineH) / 2;
-  const bool sel = i == p.sel;
-  if (row.Section) {
-    double x = row.Indent > 0 ? p.m.rowLabelX(row, r, pad) : r.X + pad;
-    drawLabel(dst, th, row.Label, Tone::Section, x, textY, r.X + r.W - pad);
-    return;
-  }
-  if (row.Button) {
+  if (p.kind == rowKind::Button) {
     Rect b{r.X + std::round(r.W * 0.05), r.Y + 1, std::round(r.W * 0.9), r.H - 2};
-    drawSlice(dst, th, sel ? "button_active" : "button", b);
-    // A disabled button row says so by its tone; it would look clickable otherwise.
-    const Tone tone = row.Disabled ? Tone::Disabled : sel ? Tone::Highlight : Tone::Text;
-    drawText(dst, th, row.Label, tone, b.X + (b.W - th.TextWidth(row.Label)) / 2, textY);
+    drawSlice(dst, th, p.lit ? "button_active" : "button", b);
+  }
+  if (p.kind != rowKind::Plain) {
+    drawText(dst, th, p.label.text, p.tone, p.label.x, textY);
     return;
   }
-  if (row.Note) {
-    double inset = p.m.labelX(pad);
-    Tone tone = row.Tone == Tone::Text ? Tone::Dim : row.Tone;
-    drawText(dst, th, fit(th, row.Label, r.W - 2 * inset), tone, r.X + inset, textY);
-    return;
+  if (p.lit) drawSlice(dst, th, "row_highlight", r);
+  if (p.digit > 0) {
+    const double x0 = r.X + pad + 1;
+    const char d[1] = {static_cast<char>('0' + p.digit)};
+    const std::string_view digit(d, 1);
+    drawSlice(dst, th, "keycap", Rect{x0, r.Y + 1, keyW, r.H - 2});
+    drawText(dst, th, digit, Tone::Text, x0 + (keyW - th.TextWidth(digit)) / 2, textY);
   }
-  const bool lit = sel || p.marked[i];
-  if (lit) drawSlice(dst, th, "row_highlight", r);
-  const double x0 = r.X + pad + 1;
-  if (p.digits[i] > 0) {
-    drawSlice(dst, th, "keycap", Rect{x0, r.Y + 1, p.m.keyW, r.H - 2});
-    std::string d = std::to_string(p.digits[i]);
-    drawText(dst, th, d, Tone::Text, x0 + (p.m.keyW - th.TextWidth(d)) / 2, textY);
+  switch (p.mark) {
+    case rowMark::Checkbox:
+      drawCheckbox(dst, th, p.checked, p.markX, p.markY, p.side);
+      break;
+    case rowMark::Swatch:
+      gfx::FillRect(dst, p.markX, p.markY, p.side, p.side, p.swatch, false);
+      break;
+    case rowMark::Icon:
+      drawIconFull(dst, th, p.icon, p.markX, p.markY);
+      break;
+    case rowMark::None:
+      break;
   }
-  const double labelX = p.m.rowLabelX(row, r, pad);
-  if (p.m.iconW > 0) {
-    const double x = labelX - p.m.iconW - pad;
-    const double side = p.m.iconW - 4;
-    if (row.Checkbox) {
-      drawCheckbox(dst, th, row.Checked, x + 2, r.Y + (r.H - side) / 2, side);
-    } else if (row.Swatch) {
-      gfx::FillRect(dst, x + 2, r.Y + (r.H - side) / 2, side, side, *row.Swatch, false);
-    } else if (!row.Icon.empty() && th.HasIcon(row.Icon)) {
-      double s = th.FullIconSize(row.Icon);
-      drawIconFull(dst, th, row.Icon, x + std::floor((p.m.iconW - s) / 2),
-                   r.Y + std::floor((r.H - s) / 2));
-    }
-  }
-  Tone tone = row.Tone;
-  if (row.Disabled) {
-    tone = Tone::Disabled;
-  } else if (lit && row.Tone == Tone::Text) {
-    tone = Tone::Highlight;
-  }
-  const double right = r.X + r.W - pad - 1;
-  if (p.columns.size() > 1) {
-    drawLabel(dst, th, row.Label, tone, labelX, textY, p.m.columnEnd(p.columns, 0, r, pad));
-    for (size_t j = 0; j < row.Cells.size() && j + 1 < p.columns.size(); j++) {
-      int c = static_cast<int>(j) + 1;
-      drawLabel(dst, th, row.Cells[j], tone, p.m.columnX(p.columns, c, r, pad), textY,
-                p.m.columnEnd(p.columns, c, r, pad));
-    }
-  } else if (!row.Parts.empty()) {
-    drawText(dst, th, row.Label, tone, labelX, textY);
-    drawParts(dst, p, i, tone, textY);
-  } else if (row.Stepper) {
-    Rect dec = stepperRects(th, row.Value, r).second;
-    drawLabel(dst, th, row.Label, tone, labelX, textY, dec.X - pad);
-    drawStepper(dst, p, i, textY);
-  } else if (!row.Value.empty()) {
-    double vx = right - th.TextWidth(row.Value);
-    drawText(dst, th, row.Value, row.ValueInTone ? tone : Tone::Dim, vx, textY);
-    drawLabel(dst, th, row.Label, tone, labelX, textY, vx - 2 * pad);
-  } else {
-    drawLabel(dst, th, row.Label, tone, labelX, textY, right);
+  const auto label = [&] { drawText(dst, th, p.label.text, p.tone, p.label.x, textY); };
+  switch (p.tail) {
+    case rowTail::Columns:
+      label();
+      for (const textAt& c : p.cells) drawText(dst, th, c.text, p.tone, c.x, textY);
+      break;
+    case rowTail::Parts:
+      label();
+      drawParts(dst, th, p.parts, textY);
+      break;
+    case rowTail::Stepper:
+      label();
+      drawStepButton(dst, th, false, p.decHot, p.dec);
+      drawText(dst, th, p.value.text, Tone::Dim, p.value.x, textY);
+      drawStepButton(dst, th, true, p.incHot, p.inc);
+      break;
+    case rowTail::Value:
+      drawText(dst, th, p.value.text, p.valueTone, p.value.x, textY);
+      label();
+      break;
+    case rowTail::Label:
+      label();
+      break;
   }
 }
 
-void drawList(gfx::Image& dst, const listPicture& p) {
-  for (size_t i = 0; i < p.rows.size(); i++) drawRow(dst, p, static_cast<int>(i));
-  if (!p.scrollbar) return;
-  const Theme& th = *p.th;
-  double h = p.vis * p.m.rowH + p.gap;
-  double x = p.area.X + p.area.W - 6;
-  drawSlice(dst, th, "scrollbar", Rect{x, p.area.Y, 6, h});
-  double t = std::max(8.0, h * p.vis / p.n);
-  drawSlice(dst, th, "scroll_thumb", Rect{x, p.area.Y + (h - t) * p.scroll / (p.n - p.vis), 6, t});
-}
+struct ListStep {
+  const Theme* th = nullptr;
+  double keyW = 0;
+  Items<rowPicture> rows;
+  bool scrollbar = false;
+  Rect bar, thumb;
+  void operator()(gfx::Image& dst) const {
+    for (const rowPicture& r : rows) drawRow(dst, *th, keyW, r);
+    if (!scrollbar) return;
+    drawSlice(dst, *th, "scrollbar", bar);
+    drawSlice(dst, *th, "scroll_thumb", thumb);
+  }
+  bool operator==(const ListStep&) const = default;
+};
+
+// Where a row's text lands and what it shows: the layout the drawing step replays.
+struct rowLaying {
+  Frame& f;
+  const listMetrics& m;
+  const std::vector<Column>& columns;
+  double mouseX, mouseY;
+  int choicePart;  // the open choice's part on this row, or -1
+
+  // The label fitted to end at end, at x.
+  textAt fitted(std::string_view text, double x, double end) const {
+    return {keepFit(f, text, end - x), x};
+  }
+
+  void parts(rowPicture& p, const Row& row) const {
+    const Theme& th = *f.Theme;
+    std::vector<Rect>& rects = partRectsScratch();
+    partRectsInto(rects, th, m, p.r, row);
+    partPicture* out = f.store.Uninitialized<partPicture>(row.Parts.size());
+    for (size_t j = 0; j < row.Parts.size(); j++) {
+      const RowPart& part = row.Parts[j];
+      partPicture& pp = *::new (static_cast<void*>(out + j)) partPicture{};
+      pp.r = rects[j];
+      if (part.Toggle) {
+        pp.k = partPicture::Toggle;
+        pp.lit = part.On && !part.Disabled;
+        pp.tone = pp.lit ? Tone::Highlight : Tone::Disabled;
+        pp.text = f.Keep(part.Text);
+      } else if (part.Options) {
+        pp.k = partPicture::Chooser;
+        pp.lit = choicePart == static_cast<int>(j) || pp.r.Contains(mouseX, mouseY);
+        const auto& opts = *part.Options;
+        pp.hasText = part.Selected >= 0 && part.Selected < static_cast<int>(opts.size());
+        if (pp.hasText) pp.text = f.Keep(opts[part.Selected]);
+      } else {
+        pp.tone = p.tone;
+        pp.text = f.Keep(part.Text);
+      }
+    }
+    p.parts = {out, row.Parts.size()};
+  }
+
+  void cells(rowPicture& p, const Row& row, double pad) const {
+    const size_t n = std::min(row.Cells.size(), columns.size() - 1);
+    textAt* out = f.store.Uninitialized<textAt>(n);
+    for (size_t j = 0; j < n; j++) {
+      const int c = static_cast<int>(j) + 1;
+      ::new (static_cast<void*>(out + j)) textAt{
+          fitted(row.Cells[j], m.columnX(columns, c, p.r, pad), m.columnEnd(columns, c, p.r, pad))};
+    }
+    p.cells = {out, n};
+  }
+
+  static std::vector<Rect>& partRectsScratch() {
+    thread_local std::vector<Rect> rects;
+    return rects;
+  }
+
+  // The picture of row in rectangle r; lit when selected or marked.
+  rowPicture of(const Row& row, Rect r, bool sel, bool marked, int digit) const {
+    const Theme& th = *f.Theme;
+    const double pad = th.Spacing.RowPad;
+    rowPicture p;
+    p.r = r;
+    if (row.Section) {
+      p.kind = rowKind::Section;
+      p.tone = Tone::Section;
+      double x = row.Indent > 0 ? m.rowLabelX(row, r, pad) : r.X + pad;
+      p.label = fitted(row.Label, x, r.X + r.W - pad);
+      return p;
+    }
+    if (row.Button) {
+      p.kind = rowKind::Button;
+      p.lit = sel;
+      // A disabled button row says so by its tone; it would look clickable otherwise.
+      p.tone = row.Disabled ? Tone::Disabled : sel ? Tone::Highlight : Tone::Text;
+      const double bx = r.X + std::round(r.W * 0.05), bw = std::round(r.W * 0.9);
+      p.label = {f.Keep(row.Label), bx + (bw - th.TextWidth(row.Label)) / 2};
+      return p;
+    }
+    if (row.Note) {
+      p.kind = rowKind::Note;
+      const double inset = m.labelX(pad);
+      p.tone = row.Tone == Tone::Text ? Tone::Dim : row.Tone;
+      p.label = {keepFit(f, row.Label, r.W - 2 * inset), r.X + inset};
+      return p;
+    }
+    p.lit = sel || marked;
+    p.digit = digit;
+    const double labelX = m.rowLabelX(row, r, pad);
+    if (m.iconW > 0) {
+      const double x = labelX - m.iconW - pad;
+      p.side = m.iconW - 4;
+      p.markX = x + 2;
+      p.markY = r.Y + (r.H - p.side) / 2;
+      if (row.Checkbox) {
+        p.mark = rowMark::Checkbox;
+        p.checked = row.Checked;
+      } else if (row.Swatch) {
+        p.mark = rowMark::Swatch;
+        p.swatch = *row.Swatch;
+      } else if (!row.Icon.empty() && th.HasIcon(row.Icon)) {
+        p.mark = rowMark::Icon;
+        p.icon = f.Keep(row.Icon);
+        const double s = th.FullIconSize(row.Icon);
+        p.markX = x + std::floor((m.iconW - s) / 2);
+        p.markY = r.Y + std::floor((r.H - s) / 2);
+      }
+    }
+    p.tone = row.Tone;
+    if (row.Disabled) {
+      p.tone = Tone::Disabled;
+    } else if (p.lit && row.Tone == Tone::Text) {
+      p.tone = Tone::Highlight;
+    }
+    const double right = r.X + r.W - pad - 1;
+    if (columns.size() > 1) {
+      p.tail = rowTail::Columns;
+      p.label = fitted(row.Label, labelX, m.columnEnd(columns, 0, r, pad));
+      cells(p, row, pad);
+    } else if (!row.Parts.empty()) {
+      p.tail = rowTail::Parts;
+      p.label = {f.Keep(row.Label), labelX};
+      parts(p, row);
+    } else if (row.Stepper) {
+      p.tail = rowTail::Stepper;
+      std::tie(p.inc, p.dec) = stepperRects(th, row.Value, r);
+      p.incHot = p.inc.Contains(mouseX, mouseY);
+      p.decHot = p.dec.Contains(mouseX, mouseY);
+      p.label = fitted(row.Label, labelX, p.dec.X - pad);
+      const double vx =
+          p.dec.X + p.dec.W + 2 +
+          std::round((stepperValueWidth(th, row.Value) - th.TextWidth(row.Value)) / 2);
+      p.value = {f.Keep(row.Value), vx};
+    } else if (!row.Value.empty()) {
+      p.tail = rowTail::Value;
+      const double vx = right - th.TextWidth(row.Value);
+      p.value = {f.Keep(row.Value), vx};
+      p.valueTone = row.ValueInTone ? p.tone : Tone::Dim;
+      p.label = fitted(row.Label, labelX, vx - 2 * pad);
+    } else {
+      p.label = fitted(row.Label, labelX, right);
+    }
+    return p;
+  }
+};
 
 bool freeClick(const Input& in) {
   return in.Clicked && !in.ClickUsed();
 }
+
+// The list with the number of rows to show given apart from opts, so that a window's list
+// need not copy the caller's options to change it.
+std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>& rows,
+                                 const AddStep& add, double x, double y, double w, double h,
+                                 const ListOpts& opts, int maxRows);
 
 }  // namespace
 
 std::vector<Rect> rowRectsFor(const Theme& th, const std::vector<Row>& rows, int scroll, int vis,
                               double x, double y, double w, double rowH, const ListOpts& opts,
                               double* gap) {
-  const double p = th.Spacing.Padding;
   std::vector<Rect> rects;
+  rowRectsInto(rects, th, rows, scroll, vis, x, y, w, rowH, opts, gap);
+  return rects;
+}
+
+void rowRectsInto(std::vector<Rect>& rects, const Theme& th, const std::vector<Row>& rows,
+                  int scroll, int vis, double x, double y, double w, double rowH,
+                  const ListOpts& opts, double* gap) {
+  const double p = th.Spacing.Padding;
+  rects.clear();
   double total = 0;
   for (int i = 0; i < vis; i++) {
     long long at = static_cast<long long>(scroll) + i;
@@ -194,7 +347,6 @@ std::vector<Rect> rowRectsFor(const Theme& th, const std::vector<Row>& rows, int
     rects.push_back(r);
   }
   if (gap) *gap = total;
-  return rects;
 }
 
 void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, double y, double side) {
@@ -205,14 +357,14 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 }
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts) {
-  ListOpts o = opts;
+  int maxRows = opts.MaxRows;
   if (w.flex != 0 && !rows.empty()) {
     const listMetrics& m = st.metrics(w.theme(), rows, opts, w.f->In->Tick());
-    o.MaxRows = w.flexRows(opts.MaxRows, static_cast<int>(rows.size()), m.rowH);
+    maxRows = w.flexRows(opts.MaxRows, static_cast<int>(rows.size()), m.rowH);
   }
   AddStep add = [&w](DrawStep s) { w.draw(std::move(s)); };
-  auto [result, used] =
-      list(*w.f, st, rows, add, w.x + w.pad(), w.cy, w.w - 2 * w.pad(), w.room(), o);
+  auto [result, used] = buildList(*w.f, st, rows, add, w.x + w.pad(), w.cy, w.w - 2 * w.pad(),
+                                  w.room(), opts, maxRows);
   w.cy += used + w.theme().Spacing.Gap;
   return result;
 }
@@ -220,6 +372,14 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
 std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& rows,
                             const AddStep& add, double x, double y, double w, double h,
                             const ListOpts& opts) {
+  return buildList(f, st, rows, add, x, y, w, h, opts, opts.MaxRows);
+}
+
+namespace {
+
+std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>& rows,
+                                 const AddStep& add, double x, double y, double w, double h,
+                                 const ListOpts& opts, int maxRows) {
   const Theme& th = *f.Theme;
   Input& in = *f.In;
   const double pad = th.Spacing.RowPad;
@@ -235,31 +395,30 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
     // No row is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
-    std::string text(emptyText(opts));
-    const Theme* tp = &th;
-    add([tp, text, x, y, pad](gfx::Image& dst) {
-      drawText(dst, *tp, text, Tone::Disabled, x + pad, y + pad);
-    });
+    add(TextStep{&th, f.Keep(emptyText(opts)), Tone::Disabled, x + pad, y + pad});
     return {-1, header + m.rowH};
   }
 
   // Whole rows that fit, kept in int range (a NaN or negative room fits none).
   const double fitD = m.rowH > 0 ? std::floor(h / m.rowH) : 1;
   const int fitRows = fitD >= n ? n : fitD >= 1 ? static_cast<int>(fitD) : 0;
-  int vis = opts.MaxRows;
-  if (opts.MaxRows <= 0 || opts.MaxRows >= fitRows) vis = fitRows;
+  int vis = maxRows;
+  if (maxRows <= 0 || maxRows >= fitRows) vis = fitRows;
   vis = std::clamp(vis, 1, n);
   const double rowW = vis < n ? w - 8 : w;
   if (header > 0) columnHeaders(f, add, Rect{x, y - header, rowW, m.rowH}, m, opts);
   // A scroll left over from an earlier, longer list must not lay out rows that do not exist.
   st.Scroll = std::clamp(st.Scroll, 0, std::max(0, n - vis));
-  auto rectsNow = [&](double* gap = nullptr) {
-    return rowRectsFor(th, rows, st.Scroll, vis, x, y, rowW, m.rowH, opts, gap);
+  // The row rectangles as the scroll stands now, in the state's reused storage.
+  std::vector<Rect>& rects = st.laying;
+  auto layRows = [&](double* gap = nullptr) -> const std::vector<Rect>& {
+    rowRectsInto(rects, th, rows, st.Scroll, vis, x, y, rowW, m.rowH, opts, gap);
+    return rects;
   };
 
-  if (opts.Choose) rowChoices(f, st, rows, rectsNow(), m, opts);
+  if (opts.Choose) rowChoices(f, st, rows, layRows(), m, opts);
   if (opts.Check && freeClick(in)) {
-    std::vector<Rect> rects = rectsNow();
+    layRows();
     for (size_t i = 0; i < rects.size(); i++) {
       int at = st.Scroll + static_cast<int>(i);
       const Row& row = rows[at];
@@ -274,7 +433,7 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
     }
   }
   if (opts.Step && freeClick(in)) {
-    std::vector<Rect> rects = rectsNow();
+    layRows();
     for (size_t i = 0; i < rects.size(); i++) {
       int at = st.Scroll + static_cast<int>(i);
       if (!rows[at].Stepper) continue;
@@ -290,7 +449,7 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
     }
   }
 
-  int result = st.navigate(rows, in, vis, rectsNow(), opts);
+  int result = st.navigate(rows, in, vis, layRows(), opts);
   if (result == -1 && !opts.NoKeys && !opts.HoverOnly) {
     if (auto picked = takePick(rows)) {
       st.Selected = *picked;
@@ -306,33 +465,33 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
   }
 
   double gap = 0;
-  std::vector<Rect> rects = rectsNow(&gap);
+  layRows(&gap);
   if (opts.Drag) {
+    // Only a row a press may start a drag from is asked for its payload: a payload is
+    // usually made of copies of the caller's texts, and most ticks start no drag.
     for (size_t i = 0; i < rects.size(); i++) {
+      if (!dragMayStart(f, rects[i])) continue;
       if (auto payload = opts.Drag(st.Scroll + static_cast<int>(i))) {
-        DragSource(f, rects[i], *payload);
+        DragSource(f, rects[i], std::move(*payload));
       }
     }
   }
   // Drag may have changed the caller's rows: keep and draw only rows that still exist.
   const size_t left = rows.size() > static_cast<size_t>(st.Scroll) ? rows.size() - st.Scroll : 0;
   if (rects.size() > left) rects.resize(left);
-  st.rowRects = rects;
+  st.rowRects.assign(rects.begin(), rects.end());
   st.rowsFrom = st.Scroll;
 
-  listPicture p;
-  p.th = &th;
-  p.rects = rects;
-  p.m = m;
-  p.columns = opts.Columns;
-  p.mouseX = in.MouseX;
-  p.mouseY = in.MouseY;
-  p.scrollbar = vis < n;
-  p.area = Rect{x, y, w, h};
-  p.vis = vis;
-  p.n = n;
-  p.scroll = st.Scroll;
-  p.gap = gap;
+  ListStep step;
+  step.th = &th;
+  step.keyW = m.keyW;
+  if (vis < n) {
+    step.scrollbar = true;
+    const double barH = vis * m.rowH + gap, barX = x + w - 6;
+    step.bar = Rect{barX, y, 6, barH};
+    const double t = std::max(8.0, barH * vis / n);
+    step.thumb = Rect{barX, y + (barH - t) * st.Scroll / (n - vis), 6, t};
+  }
   // The rows that carry digits: the first nine selectable ones (found without a per-row map,
   // so a long list pays only for the rows up to the ninth).
   int digitRows[9], digitCount = 0;
@@ -344,21 +503,23 @@ std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& row
       if (digitRows[d] == at) return d + 1;
     return 0;
   };
+  const rowLaying lay{f, m, opts.Columns, in.MouseX, in.MouseY, -1};
+  rowPicture* pictures = f.store.Uninitialized<rowPicture>(rects.size());
   for (size_t i = 0; i < rects.size(); i++) {
-    int at = st.Scroll + static_cast<int>(i);
-    p.rows.push_back(rows[at]);
-    p.digits.push_back(digitOf(at));
-    p.marked.push_back(st.Marked.contains(at));
-    if (!opts.HoverOnly && at == st.Selected) p.sel = static_cast<int>(i);
-    if (st.choice && st.choice->row == at) {
-      p.choiceRow = static_cast<int>(i);
-      p.choicePart = st.choice->part;
-    }
+    const int at = st.Scroll + static_cast<int>(i);
+    const bool sel = !opts.HoverOnly && at == st.Selected;
+    rowLaying rowLay = lay;
+    if (st.choice && st.choice->row == at) rowLay.choicePart = st.choice->part;
+    ::new (static_cast<void*>(pictures + i))
+        rowPicture(rowLay.of(rows[at], rects[i], sel, st.Marked.contains(at), digitOf(at)));
   }
-  add([p = std::move(p)](gfx::Image& dst) { drawList(dst, p); });
+  step.rows = {pictures, rects.size()};
+  add(std::move(step));
 
-  if (opts.Drop) dropOnRows(f, *opts.Drop, rects, st.Scroll, add);
+  if (opts.Drop) dropOnRows(f, *opts.Drop, st.rowRects, st.Scroll, add);
   return {result, header + vis * m.rowH + gap};
 }
+
+}  // namespace
 
 }  // namespace kestrel::ui

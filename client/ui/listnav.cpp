@@ -147,10 +147,10 @@ int ListState::navigate(const std::vector<Row>& rows, Input& in, int vis,
       result = Selected;
     }
     if (!opts.NoDigits) {
-      std::vector<int> digits = digitMap(rows);
-      for (int i = 0; i < n; i++) {
-        int k = digits[i];
-        if (k == 0) continue;
+      // Digits 1 to 9 stand for the first nine selectable rows, as digitMap numbers them.
+      for (int i = 0, k = 0; i < n && k < 9; i++) {
+        if (!selectable(rows[i])) continue;
+        k++;
         Key main = static_cast<Key>(static_cast<int>(Key::Digit1) + k - 1);
         Key pad = static_cast<Key>(static_cast<int>(Key::Numpad1) + k - 1);
         if (in.TakeKey(main) || in.TakeKey(pad)) {

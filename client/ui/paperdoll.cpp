@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace kestrel::ui {
 
@@ -34,8 +35,41 @@ void drawFigure(gfx::Image& dst, gfx::Color color, double left, double top, doub
   }
 }
 
+namespace {
+
+// The figure and its slots as recorded: comparable, so that a still paperdoll lets an idle
+// window rest.
+struct PaperdollStep {
+  const Theme* th;
+  Items<SlotView> slots;  // kept by the frame
+  Items<Rect> rects;
+  int sel;
+  double s, left, top, c;
+  void operator()(gfx::Image& dst) const {
+    drawFigure(dst, th->Color(Tone::Disabled), left, top, c);
+    for (size_t i = 0; i < slots.size; i++) {
+      const Rect r = rects[i];
+      if (static_cast<int>(i) == sel) {
+        gfx::StrokeRect(dst, r.X - 1.5, r.Y - 1.5, s + 3, s + 3, 1, th->Color(Tone::Highlight),
+                        false);
+      }
+      drawSlot(dst, *th, slots[i], r.X, r.Y);
+    }
+  }
+  bool operator==(const PaperdollStep&) const = default;
+};
+
+}  // namespace
+
 PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
                           const PaperdollOpts& opts) {
+  PaperdollResult res;
+  Paperdoll(w, st, sockets, opts, res);
+  return res;
+}
+
+void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
+               const PaperdollOpts& opts, PaperdollResult& res) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th);
   const double x0 = w.x + w.pad(), iw = w.InnerWidth();
@@ -45,7 +79,8 @@ PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socke
   const double left = x0 + std::floor((iw - figureCols * c) / 2);
   const double top = w.cy + std::floor(s / 2);
 
-  PaperdollResult res;
+  res.Clicked = -1;
+  res.Slots.clear();
   for (const Socket& k : sockets) {
     res.Slots.push_back(
         Rect{std::round(left + k.X * c - s / 2), std::round(top + k.Y * c - s / 2), s, s});
@@ -70,21 +105,18 @@ PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socke
     }
   }
 
-  std::vector<SlotSpec> slots;
-  for (const Socket& k : sockets) slots.push_back(k.Slot);
-  w.draw([th, slots = std::move(slots), rects = res.Slots, sel = n > 0 ? st.Selected : -1, s, left,
-          top, c](gfx::Image& dst) {
-    drawFigure(dst, th->Color(Tone::Disabled), left, top, c);
-    for (size_t i = 0; i < slots.size(); i++) {
-      const Rect r = rects[i];
-      if (static_cast<int>(i) == sel) {
-        gfx::StrokeRect(dst, r.X - 1.5, r.Y - 1.5, s + 3, s + 3, 1, th->Color(Tone::Highlight),
-                        false);
-      }
-      drawSlot(dst, *th, slots[i], r.X, r.Y);
-    }
-  });
-  return res;
+  Frame& f = *w.f;
+  SlotView* slots = f.store.Uninitialized<SlotView>(sockets.size());
+  for (size_t i = 0; i < sockets.size(); i++)
+    ::new (slots + i) SlotView(keepSlot(f, sockets[i].Slot));
+  w.draw(PaperdollStep{th,
+                       {slots, sockets.size()},
+                       f.store.Array<Rect>(res.Slots),
+                       n > 0 ? st.Selected : -1,
+                       s,
+                       left,
+                       top,
+                       c});
 }
 
 }  // namespace kestrel::ui

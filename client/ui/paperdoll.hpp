@@ -37,6 +37,9 @@ extern const char* const figure[figureRows];
 
 PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
                           const PaperdollOpts& opts);
+// The same into a result the caller keeps from tick to tick (its list's storage is reused).
+void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
+               const PaperdollOpts& opts, PaperdollResult& res);
 
 // Draws the figure with cells of side c from (left, top), one rectangle per run of '#' cells.
 void drawFigure(gfx::Image& dst, gfx::Color color, double left, double top, double c);

@@ -343,5 +343,39 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
   EXPECT_EQ(shown.img.At(s.X + 10, s.Y + 10), iconC);
 }
 
+TEST_F(SocketsTest, SameContentDrawsTheSameSteps) {
+  // The forms that answer into the caller's storage lay out what the others answer, and a
+  // figure and strip built again from equal content compare equal with the previous tick's.
+  const std::vector<SocketSpec> strip = {{.Label = "Fire", .Mark = "+3"},
+                                         {.Label = "Empty", .Highlight = true}};
+  PaperdollResult kept;
+  std::vector<Rect> keptRects;
+  auto build = [&](const std::vector<Socket>& doll, const std::vector<SocketSpec>& specs) {
+    Frame f = frame();
+    Window w = window(f, 412);
+    PaperdollState st;
+    Paperdoll(w, st, doll, opts, kept);
+    Sockets(w, specs, keptRects);
+    w.End();
+    return f;
+  };
+  const Frame base = build(sockets, strip);
+  {
+    Frame f = frame();
+    Window w = window(f, 412);
+    PaperdollState st;
+    EXPECT_EQ(Paperdoll(w, st, sockets, opts).Slots, kept.Slots);
+    EXPECT_EQ(Sockets(w, strip), keptRects);
+    w.End();
+  }
+  EXPECT_TRUE(build(sockets, strip).SameDrawing(base));
+  std::vector<Socket> more = sockets;
+  more[1].Slot.Qty = 2;
+  EXPECT_FALSE(build(more, strip).SameDrawing(base));
+  std::vector<SocketSpec> relabelled = strip;
+  relabelled[0].Label = "Frost";
+  EXPECT_FALSE(build(sockets, relabelled).SameDrawing(base));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

@@ -41,5 +41,34 @@ TEST(Picture, CallerDrawsIntoTheAreaOnly) {
   EXPECT_NE(img.At(50, 57), red);
 }
 
+// A drawer that holds what it draws, so that two pictures can be compared.
+struct Square {
+  gfx::Color c;
+  void operator()(gfx::Image& view, Rect a) const { gfx::FillRect(view, a.X, a.Y, 4, 4, c, false); }
+  bool operator==(const Square&) const = default;
+};
+
+TEST(Picture, DrawersThatCompareLetAFrameCompare) {
+  auto th = testing::testTheme();
+  const gfx::Color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  auto build = [&](auto draw) {
+    Frame f = NewFrame(th.get(), Input{}, 120, 100);
+    Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 100});
+    EXPECT_EQ(Picture(w, 10, draw), (Rect{6, 27, 88, 10}));
+    w.End();
+    return f;
+  };
+  const Frame base = build(Square{red});
+  EXPECT_TRUE(build(Square{red}).SameDrawing(base));
+  EXPECT_FALSE(build(Square{blue}).SameDrawing(base));
+  gfx::Image img = *gfx::Image::New(120, 100);
+  base.Draw(img);
+  EXPECT_EQ(img.At(6, 27), red);
+  EXPECT_NE(img.At(10, 27), red);
+  // A function cannot be compared: such a picture never draws the same as another.
+  auto fn = [](gfx::Image&, Rect) {};
+  EXPECT_FALSE(build(fn).SameDrawing(build(fn)));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

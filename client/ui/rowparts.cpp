@@ -11,21 +11,37 @@ namespace kestrel::ui {
 
 namespace {
 
-std::vector<Row> optionRows(const RowPart& part) {
-  std::vector<Row> rows;
-  if (part.Options) {
-    for (const std::string& o : *part.Options) rows.push_back(Row{.Label = o});
-  }
+// The rows of a chooser's popup, one per option. Written over storage kept by the thread, so
+// that an open popup does not make its rows anew every tick; the popup's list reads them only
+// while it is built.
+const std::vector<Row>& optionRows(const RowPart& part) {
+  thread_local std::vector<Row> rows;
+  const size_t n = part.Options ? part.Options->size() : 0;
+  rows.resize(n);
+  for (size_t i = 0; i < n; i++) rows[i].Label.assign((*part.Options)[i]);
   return rows;
+}
+
+// Part rectangles for one question at a time: read before anything is called back.
+std::vector<Rect>& partScratch() {
+  thread_local std::vector<Rect> rects;
+  return rects;
 }
 
 }  // namespace
 
 std::vector<Rect> partRects(const Theme& th, const listMetrics& m, Rect r, const Row& row) {
+  std::vector<Rect> rects;
+  partRectsInto(rects, th, m, r, row);
+  return rects;
+}
+
+void partRectsInto(std::vector<Rect>& rects, const Theme& th, const listMetrics& m, Rect r,
+                   const Row& row) {
   const double pad = th.Spacing.RowPad;
   double x = row.PartsAt > 0 ? r.X + std::round(r.W * row.PartsAt)
                              : m.rowLabelX(row, r, pad) + th.TextWidth(row.Label) + 2 * pad;
-  std::vector<Rect> rects;
+  rects.clear();
   for (const RowPart& part : row.Parts) {
     Rect pr{x, r.Y + 1, 0, r.H - 2};
     if (part.Options) {
@@ -40,7 +56,6 @@ std::vector<Rect> partRects(const Theme& th, const listMetrics& m, Rect r, const
     rects.push_back(pr);
     x += pr.W + 2 * pad;
   }
-  return rects;
 }
 
 std::vector<Rect> PartRects(const Theme& th, Rect r, const Row& row) {
@@ -82,7 +97,9 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
         !row->Parts[c->part].Options) {
       st.choice.reset();
     } else {
-      Rect pr = partRects(th, m, rects[c->row - first], *row)[c->part];
+      std::vector<Rect>& prs = partScratch();
+      partRectsInto(prs, th, m, rects[c->row - first], *row);
+      const Rect pr = prs[c->part];
       c->popup.X = pr.X;
       c->popup.Y = pr.Y + pr.H + 1;
       auto [picked, closed] =
@@ -105,7 +122,8 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
     if (at >= static_cast<int>(rows.size())) break;
     const Row& row = rows[at];
     if (row.Parts.empty()) continue;
-    std::vector<Rect> prs = partRects(th, m, rects[i], row);
+    std::vector<Rect>& prs = partScratch();
+    partRectsInto(prs, th, m, rects[i], row);
     for (size_t j = 0; j < prs.size(); j++) {
       if (!prs[j].Contains(in.MouseX, in.MouseY)) continue;
       const RowPart& part = row.Parts[j];

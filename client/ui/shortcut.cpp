@@ -16,6 +16,38 @@ double partGap(const Theme& th) {
 // The key cap is this much wider than its text.
 constexpr double capExtra = 6;
 
+// A shortcut as recorded: its texts kept by the frame, comparable with the previous tick's.
+struct ShortcutStep {
+  const Theme* th;
+  Rect r;
+  std::string_view icon;  // empty when the theme shows none for it
+  std::string_view key, label;
+  bool disabled, hover;
+  void operator()(gfx::Image& dst) const {
+    const double a = partGap(*th), R = th->Spacing.RowPad, L = th->lineH;
+    const double is = th->iconSize, textY = r.Y + (r.H - L) / 2;
+    if (const NineSlice* s = th->nineSlice(hover ? "button_active" : "button")) s->Draw(dst, r);
+    double cx = r.X + a;
+    if (!icon.empty()) {
+      drawIcon(dst, *th, icon, cx, r.Y + (r.H - is) / 2);
+      cx += is + a;
+    }
+    if (!key.empty()) {
+      const double k = 2 * R + L, kw = th->TextWidth(key) + capExtra;
+      if (const NineSlice* s = th->nineSlice("keycap"))
+        s->Draw(dst, Rect{cx, r.Y + (r.H - k) / 2, kw, k});
+      // Disabled shortcuts draw key and label in the disabled tone, so a player can tell.
+      drawText(dst, *th, key, disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
+      cx += kw + a;
+    }
+    if (!label.empty()) {
+      const Tone tone = disabled ? Tone::Disabled : hover ? Tone::Highlight : Tone::Text;
+      drawText(dst, *th, label, tone, cx, textY);
+    }
+  }
+  bool operator==(const ShortcutStep&) const = default;
+};
+
 }  // namespace
 
 std::pair<double, double> ShortcutSize(const Theme& th, const ShortcutSpec& spec) {
@@ -37,28 +69,8 @@ std::pair<Rect, bool> Shortcut(Frame& f, double x, double y, const ShortcutSpec&
   const bool hover = !spec.Disabled && r.Contains(in->MouseX, in->MouseY);
   const bool clicked = hover && in->TakeClick();
   const bool icon = !spec.Icon.empty() && th->HasIcon(spec.Icon);
-  f.add([th, r, spec, hover, icon](gfx::Image& dst) {
-    const double a = partGap(*th), R = th->Spacing.RowPad, L = th->lineH;
-    const double is = th->iconSize, textY = r.Y + (r.H - L) / 2;
-    if (const NineSlice* s = th->nineSlice(hover ? "button_active" : "button")) s->Draw(dst, r);
-    double cx = r.X + a;
-    if (icon) {
-      drawIcon(dst, *th, spec.Icon, cx, r.Y + (r.H - is) / 2);
-      cx += is + a;
-    }
-    if (!spec.Key.empty()) {
-      const double k = 2 * R + L, kw = th->TextWidth(spec.Key) + capExtra;
-      if (const NineSlice* s = th->nineSlice("keycap"))
-        s->Draw(dst, Rect{cx, r.Y + (r.H - k) / 2, kw, k});
-      // Disabled shortcuts draw key and label in the disabled tone, so a player can tell.
-      drawText(dst, *th, spec.Key, spec.Disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
-      cx += kw + a;
-    }
-    if (!spec.Label.empty()) {
-      const Tone tone = spec.Disabled ? Tone::Disabled : hover ? Tone::Highlight : Tone::Text;
-      drawText(dst, *th, spec.Label, tone, cx, textY);
-    }
-  });
+  f.add(ShortcutStep{th, r, icon ? f.Keep(spec.Icon) : std::string_view{}, f.Keep(spec.Key),
+                     f.Keep(spec.Label), spec.Disabled, hover});
   return {r, clicked};
 }
 

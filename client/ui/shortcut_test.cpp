@@ -84,5 +84,22 @@ TEST_F(ShortcutTest, ClicksHoverAndDrawing) {
   }
 }
 
+TEST_F(ShortcutTest, SameShortcutDrawsTheSameSteps) {
+  const ShortcutSpec spec{.Icon = "heart", .Key = "F1", .Label = "Go"};
+  auto build = [&](double mx, const ShortcutSpec& s) {
+    Input in;
+    in.SetMouse(mx, 15, false);
+    Frame f = NewFrame(th.get(), std::move(in), 200, 100);
+    Shortcut(f, 10, 10, s);
+    return f;
+  };
+  const Frame base = build(100, spec);
+  EXPECT_TRUE(build(100, spec).SameDrawing(base));
+  EXPECT_FALSE(build(60, spec).SameDrawing(base));  // hovered
+  ShortcutSpec other = spec;
+  other.Label = "Stop";
+  EXPECT_FALSE(build(100, other).SameDrawing(base));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

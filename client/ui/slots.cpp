@@ -1,8 +1,8 @@
 #include "client/ui/slots.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <string>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/iconborder.hpp"
@@ -16,7 +16,70 @@ void drawSlice(gfx::Image& dst, const Theme& th, std::string_view name, Rect r) 
   if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
 }
 
+// The recorded steps: comparable, so that slots that did not change let an idle window rest.
+struct SlotStep {
+  const Theme* th;
+  SlotView slot;
+  double x, y;
+  void operator()(gfx::Image& dst) const { drawSlot(dst, *th, slot, x, y); }
+  bool operator==(const SlotStep&) const = default;
+};
+
+struct SlotRowStep {
+  const Theme* th;
+  Items<SlotView> slots;
+  double side, x0, y;
+  void operator()(gfx::Image& dst) const {
+    for (size_t i = 0; i < slots.size; i++) drawSlot(dst, *th, slots[i], x0 + i * (side + 2), y);
+  }
+  bool operator==(const SlotRowStep&) const = default;
+};
+
+struct BadgeStep {
+  const Theme* th;
+  Rect r;
+  std::string_view icon, text;  // kept by the frame
+  Tone tone;
+  void operator()(gfx::Image& dst) const {
+    drawSlice(dst, *th, "badge", r);
+    const double p = th->Spacing.RowPad + 2;
+    double c = r.X + p;
+    if (!icon.empty()) {
+      drawIcon(dst, *th, icon, c, r.Y + (r.H - th->iconSize) / 2);
+      c += th->iconSize + p;
+    }
+    drawText(dst, *th, text, tone, c, r.Y + (r.H - th->lineH) / 2);
+  }
+  bool operator==(const BadgeStep&) const = default;
+};
+
+struct StepperStep {
+  const Theme* th;
+  Rect left, right;
+  bool overLeft, overRight;
+  double valueW, h, x, y;
+  std::string_view value;  // kept by the frame
+  void operator()(gfx::Image& dst) const {
+    drawStepButton(dst, *th, false, overLeft, left);
+    double off = std::round((valueW - th->TextWidth(value)) / 2);
+    drawText(dst, *th, value, Tone::Text, x + h + 2 + off, y + (h - th->lineH) / 2);
+    drawStepButton(dst, *th, true, overRight, right);
+  }
+  bool operator==(const StepperStep&) const = default;
+};
+
 }  // namespace
+
+SlotView keepSlot(Frame& f, const SlotSpec& s) {
+  return {f.Keep(s.Icon), s.Qty, f.Keep(s.Key), s.Equipped, s.Dim};
+}
+
+Items<SlotView> keepSlots(Frame& f, const std::vector<SlotSpec>& specs) {
+  if (specs.empty()) return {};
+  SlotView* kept = f.store.Uninitialized<SlotView>(specs.size());
+  for (size_t i = 0; i < specs.size(); i++) ::new (kept + i) SlotView(keepSlot(f, specs[i]));
+  return {kept, specs.size()};
+}
 
 double SlotSize(const Theme& th) {
   double s = th.ItemIconSize() + 12;
@@ -34,7 +97,8 @@ void drawSlot(gfx::Image& dst, const Theme& th, std::string_view icon, int qty,
   }
   if (!key.empty()) drawText(dst, th, key, Tone::Dim, x + 2, y);
   if (qty >= 1) {
-    std::string n = std::to_string(qty);
+    char buf[16];
+    const std::string_view n(buf, std::to_chars(buf, buf + sizeof buf, qty).ptr - buf);
     drawText(dst, th, n, dim ? Tone::Disabled : Tone::Text, x + s - 2 - th.TextWidth(n),
              y + s - th.lineH);
   }
@@ -44,7 +108,7 @@ void Slot(Frame& f, double x, double y, const SlotSpec& spec) {
   const Theme* th = f.Theme;
   const double s = SlotSize(*th);
   f.solid.push_back(Rect{x, y, s, s});
-  f.add([th, spec, x, y](gfx::Image& dst) { drawSlot(dst, *th, spec, x, y); });
+  f.add(SlotStep{th, keepSlot(f, spec), x, y});
 }
 
 void Slots(Window& w, const std::vector<SlotSpec>& specs) {
@@ -52,9 +116,7 @@ void Slots(Window& w, const std::vector<SlotSpec>& specs) {
   const double s = SlotSize(*th);
   const double x0 = w.x + w.pad(), y = w.cy;
   if (!specs.empty()) {
-    w.draw([th, specs, s, x0, y](gfx::Image& dst) {
-      for (size_t i = 0; i < specs.size(); i++) drawSlot(dst, *th, specs[i], x0 + i * (s + 2), y);
-    });
+    w.draw(SlotRowStep{th, keepSlots(*w.f, specs), s, x0, y});
   }
   w.cy += s + th->Spacing.Gap;
 }
@@ -74,16 +136,7 @@ Rect Badge(Frame& f, double x, double y, std::string_view icon, std::string_view
   const Theme* th = f.Theme;
   const Rect r{x, y, BadgeWidth(*th, icon, text), BadgeHeight(*th)};
   f.solid.push_back(r);
-  f.add([th, r, icon = std::string(icon), text = std::string(text), tone](gfx::Image& dst) {
-    drawSlice(dst, *th, "badge", r);
-    const double p = th->Spacing.RowPad + 2;
-    double c = r.X + p;
-    if (!icon.empty()) {
-      drawIcon(dst, *th, icon, c, r.Y + (r.H - th->iconSize) / 2);
-      c += th->iconSize + p;
-    }
-    drawText(dst, *th, text, tone, c, r.Y + (r.H - th->lineH) / 2);
-  });
+  f.add(BadgeStep{th, r, f.Keep(icon), f.Keep(text), tone});
   return r;
 }
 
@@ -109,8 +162,6 @@ void drawStepButton(gfx::Image& dst, const Theme& th, bool right, bool hover, Re
 
 StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
   const Theme* th = f.Theme;
-  // Plain names rather than a structured binding: the drawing lambda captures h, which clang
-  // before 16 refuses for a binding.
   const StepperDims dims = StepperSize(*th, value);
   const double w = dims.W, h = dims.H;
   const Rect r{x, y, w, h};
@@ -127,12 +178,8 @@ StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
     }
   }
   const double vw = stepperValueWidth(*th, value);
-  f.add([th, left, right, mx, my, vw, h, x, y, value = std::string(value)](gfx::Image& dst) {
-    drawStepButton(dst, *th, false, left.Contains(mx, my), left);
-    double off = std::round((vw - th->TextWidth(value)) / 2);
-    drawText(dst, *th, value, Tone::Text, x + h + 2 + off, y + (h - th->lineH) / 2);
-    drawStepButton(dst, *th, true, right.Contains(mx, my), right);
-  });
+  f.add(StepperStep{th, left, right, left.Contains(mx, my), right.Contains(mx, my), vw, h, x, y,
+                    f.Keep(value)});
   return {r, step};
 }
 

@@ -34,6 +34,24 @@ inline void drawSlot(gfx::Image& dst, const Theme& th, const SlotSpec& s, double
   drawSlot(dst, th, s.Icon, s.Qty, s.Key, s.Equipped, s.Dim, x, y);
 }
 
+// A slot's content as a drawing step holds it: texts are views of what the frame keeps, so
+// a slot drawn again with the same content compares equal.
+struct SlotView {
+  std::string_view Icon;
+  int Qty = 0;
+  std::string_view Key;
+  bool Equipped = false;
+  bool Dim = false;
+  bool operator==(const SlotView&) const = default;
+};
+// keepSlot copies a slot's texts into the frame's store.
+SlotView keepSlot(Frame& f, const SlotSpec& s);
+// keepSlots keeps a row of slots in the frame's store.
+Items<SlotView> keepSlots(Frame& f, const std::vector<SlotSpec>& specs);
+inline void drawSlot(gfx::Image& dst, const Theme& th, const SlotView& s, double x, double y) {
+  drawSlot(dst, th, s.Icon, s.Qty, s.Key, s.Equipped, s.Dim, x, y);
+}
+
 // A slot at a free place on the frame; it counts for OverUI and handles no input.
 void Slot(Frame& f, double x, double y, const SlotSpec& spec);
 // A row of slots at the window's content cursor; it does not wrap and handles no input.

@@ -292,5 +292,28 @@ TEST_F(SlotWidgets, StepperHoverLightsOneButton) {
   EXPECT_LT(lit.X1, 17);
 }
 
+TEST_F(SlotWidgets, SameValuesDrawTheSameSteps) {
+  // Built again with the same values the steps compare equal, so an idle window can rest; each
+  // change of a value a step shows makes them differ.
+  auto build = [&](int change) {
+    Input in;
+    in.SetMouse(change == 5 ? 12 : 100, 15, false);  // 5: over the stepper's left button
+    Frame f = NewFrame(th.get(), in, 300, 200);
+    const SlotSpec slot{.Icon = "heart", .Qty = change == 1 ? 3 : 2, .Key = "1"};
+    Slot(f, 100, 100, slot);
+    Window w = f.Window(WindowSpec{.Width = 200});
+    Slots(w, {slot, SlotSpec{.Key = change == 2 ? "y" : "x"}});
+    w.End();
+    Badge(f, 0, 150, "heart", change == 3 ? "3 lives" : "2 lives", Tone::Bad);
+    Stepper(f, 10, 10, change == 4 ? "4" : "3");
+    return f;
+  };
+  const Frame base = build(0);
+  EXPECT_TRUE(build(0).SameDrawing(base));
+  for (int change = 1; change <= 5; change++) {
+    EXPECT_FALSE(build(change).SameDrawing(base)) << change;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::ui

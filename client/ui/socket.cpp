@@ -3,12 +3,74 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "client/ui/draw.hpp"
 
 namespace kestrel::ui {
 
+namespace {
+
+// One socket as recorded: its slot, its texts kept by the frame (the label already fitted).
+struct SocketView {
+  SlotView slot;
+  Rect r;
+  std::string_view mark, label;
+  Tone markTone, labelTone;
+  bool highlight;
+  bool operator==(const SocketView&) const = default;
+};
+
+struct SocketsStep {
+  const Theme* th;
+  Items<SocketView> sockets;
+  double s, lh;
+  void operator()(gfx::Image& dst) const {
+    for (const SocketView& k : sockets) {
+      const Rect r = k.r;
+      if (k.highlight) {
+        gfx::StrokeRect(dst, r.X - 1.5, r.Y - 1.5, s + 3, s + 3, 1, th->Color(Tone::Highlight),
+                        false);
+      }
+      drawSlot(dst, *th, k.slot, r.X, r.Y);
+      if (!k.mark.empty()) {
+        drawText(dst, *th, k.mark, k.markTone, r.X + (s - th->TextWidth(k.mark)) / 2, r.Y - lh);
+      }
+      if (!k.label.empty()) {
+        drawText(dst, *th, k.label, k.labelTone, r.X + (s - th->TextWidth(k.label)) / 2, r.Y + s);
+      }
+    }
+  }
+  bool operator==(const SocketsStep&) const = default;
+};
+
+// The highlight of a target with something over it.
+struct LitStep {
+  const Theme* th;
+  Rect r;
+  void operator()(gfx::Image& dst) const {
+    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
+  }
+  bool operator==(const LitStep&) const = default;
+};
+
+struct VerdictStep {
+  bool ok;
+  gfx::Color c;
+  Rect r;
+  void operator()(gfx::Image& dst) const { drawVerdict(dst, ok, c, r); }
+  bool operator==(const VerdictStep&) const = default;
+};
+
+}  // namespace
+
 std::vector<Rect> Sockets(Window& w, const std::vector<SocketSpec>& specs) {
+  std::vector<Rect> rects;
+  Sockets(w, specs, rects);
+  return rects;
+}
+
+void Sockets(Window& w, const std::vector<SocketSpec>& specs, std::vector<Rect>& rects) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th), lh = th->lineH;
   const double x0 = w.x + w.pad(), iw = w.InnerWidth();
@@ -20,56 +82,56 @@ std::vector<Rect> Sockets(Window& w, const std::vector<SocketSpec>& specs) {
   const double pitch = s + 2 * lh + th->Spacing.Gap;
   const double top = w.cy;
 
-  std::vector<Rect> rects;
+  rects.clear();
   for (long long i = 0; i < n; i++) {
     const long long row = i / perRow, col = i % perRow;
     rects.push_back(
         Rect{x0 + col * cellW + std::floor((cellW - s) / 2), top + row * pitch + lh, s, s});
   }
-  if (n == 0) return rects;
+  if (n == 0) return;
   w.cy += ((n + perRow - 1) / perRow) * pitch;
 
-  w.draw([th, specs, rects, s, lh, cellW](gfx::Image& dst) {
-    for (size_t i = 0; i < specs.size(); i++) {
-      const SocketSpec& k = specs[i];
-      const Rect r = rects[i];
-      if (k.Highlight) {
-        gfx::StrokeRect(dst, r.X - 1.5, r.Y - 1.5, s + 3, s + 3, 1, th->Color(Tone::Highlight),
-                        false);
-      }
-      drawSlot(dst, *th, k.Slot, r.X, r.Y);
-      if (!k.Mark.empty()) {
-        drawText(dst, *th, k.Mark, k.MarkTone, r.X + (s - th->TextWidth(k.Mark)) / 2, r.Y - lh);
-      }
-      if (!k.Label.empty()) {
-        const std::string label = fit(*th, k.Label, cellW - 2);
-        drawText(dst, *th, label, k.LabelTone, r.X + (s - th->TextWidth(label)) / 2, r.Y + s);
-      }
-    }
-  });
-  return rects;
+  Frame& f = *w.f;
+  SocketView* kept = f.store.Uninitialized<SocketView>(specs.size());
+  for (size_t i = 0; i < specs.size(); i++) {
+    const SocketSpec& k = specs[i];
+    const std::string_view label =
+        k.Label.empty() ? std::string_view{} : keepFit(f, k.Label, cellW - 2);
+    ::new (kept + i) SocketView{keepSlot(f, k.Slot), rects[i],    f.Keep(k.Mark), label,
+                                k.MarkTone,          k.LabelTone, k.Highlight};
+  }
+  w.draw(SocketsStep{th, {kept, specs.size()}, s, lh});
 }
 
 DropCheckResult DropCheck(Window& w, Rect r, const DropAccepts& accepts) {
+  DropCheckResult res;
+  DropCheck(w, r, accepts, res);
+  return res;
+}
+
+void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& res) {
   Frame& f = *w.f;
   Drag* d = f.Drag;
-  if (d == nullptr || !d->active || !r.Contains(f.In->MouseX, f.In->MouseY)) return {};
-  DragPayload p = *d->active;
-  // accepts gets its own copy: it may not change the drag.
-  const bool ok = accepts && accepts(DragPayload(p));
+  res.Dropped.reset();
+  if (d == nullptr || !d->active || !r.Contains(f.In->MouseX, f.In->MouseY)) {
+    res.Over.reset();
+    return;
+  }
+  // The caller's copy, which accepts is shown: it may not change the drag.
+  if (res.Over) {
+    *res.Over = *d->active;
+  } else {
+    res.Over = *d->active;
+  }
+  const bool ok = accepts && accepts(*res.Over);
   const Theme* th = f.Theme;
-  w.draw([th, r](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-  });
+  w.draw(LitStep{th, r});
   // The verdict goes above the dragged item, which sits centred on the pointer over this slot.
-  d->above.push_back([c = th->Color(ok ? Tone::Good : Tone::Bad), r, ok](gfx::Image& dst) {
-    drawVerdict(dst, ok, c, r);
-  });
+  d->above.push_back(VerdictStep{ok, th->Color(ok ? Tone::Good : Tone::Bad), r});
   if (ok && f.In->Released) {
     d->active.reset();
-    return {p, p};
+    res.Dropped = res.Over;
   }
-  return {p, std::nullopt};
 }
 
 void drawVerdict(gfx::Image& dst, bool ok, gfx::Color c, Rect r) {

@@ -29,6 +29,8 @@ struct SocketSpec {
 // rectangle in order. It takes no input: callers use the rectangles for drops, tooltips and
 // clicks.
 std::vector<Rect> Sockets(Window& w, const std::vector<SocketSpec>& specs);
+// The same into a list the caller keeps from tick to tick (its storage is reused).
+void Sockets(Window& w, const std::vector<SocketSpec>& specs, std::vector<Rect>& rects);
 
 struct DropCheckResult {
   std::optional<DragPayload> Over;     // the payload dragged over the rectangle
@@ -38,6 +40,9 @@ struct DropCheckResult {
 // DropCheck makes r a drop target that shows its verdict while a payload is over it; an
 // accepted payload released over it ends the drag and is answered as dropped.
 DropCheckResult DropCheck(Window& w, Rect r, const DropAccepts& accepts);
+// The same into a result the caller keeps for this target from tick to tick: while the same
+// payload stays over it, its copy reuses the storage of the previous tick's.
+void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& res);
 
 // The verdict mark in r's top-right corner: a tick when ok, else a cross.
 void drawVerdict(gfx::Image& dst, bool ok, gfx::Color c, Rect r);

@@ -4,6 +4,7 @@
 // reports a node.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,21 @@ struct TreeOpts {
   bool NoKeys = false;
 };
 
+// What a tree remembers of one node's label between ticks: the lines it was wrapped into for
+// a box of the given inner width and number of lines, so that it is wrapped again only when
+// the label or its box changes.
+struct treeLabel {
+  std::string text;
+  double width = -1;
+  size_t most = 0;
+  std::vector<std::string> lines;
+};
+
 // TreeState is kept by the caller.
 struct TreeState {
   int Selected = 0;
+  const Theme* labelTheme = nullptr;  // the theme labels were wrapped in
+  std::vector<treeLabel> labels{};
 };
 
 struct TreeResult {
@@ -41,6 +54,10 @@ struct TreeResult {
 
 // Tree lays out, handles and records a tree at the window's content cursor.
 TreeResult Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const TreeOpts& opts);
+// The same writing the boxes over the caller's boxes, whose storage is reused; answers the
+// node clicked this tick, or -1.
+int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const TreeOpts& opts,
+         std::vector<Rect>& boxes);
 
 // The node an arrow key moves to from node from, or -1: (dx, dy) is (0, 1) up, (0, -1) down,
 // (-1, 0) left and (1, 0) right. Vertical moves prefer the nearest row, then the nearest

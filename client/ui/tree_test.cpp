@@ -180,6 +180,39 @@ TEST_F(TreeTest, BoxesAndLabels) {
   EXPECT_GT(ink, 0);
 }
 
+// The same tree in the same state records equal steps; the selection and a label make them
+// differ, and a label changed under a kept state is wrapped again, not taken from the state.
+TEST_F(TreeTest, SameTreeSameSteps) {
+  TreeState st{.Selected = 3};
+  auto tick = [&](TreeState& state, const std::vector<TreeNode>& ns) {
+    Frame f = frame();
+    {
+      Window w = window(f);
+      Tree(w, state, ns, opts);
+      w.End();
+    }
+    return f;
+  };
+  const Frame first = tick(st, nodes);
+  EXPECT_TRUE(tick(st, nodes).SameDrawing(first));
+  st.Selected = 2;
+  EXPECT_FALSE(tick(st, nodes).SameDrawing(first));
+  st.Selected = 3;
+
+  std::vector<TreeNode> renamed = nodes;
+  renamed[2].Label = "Blacksmith of note";
+  const Frame again = tick(st, renamed);
+  EXPECT_FALSE(again.SameDrawing(first));
+  TreeState fresh{.Selected = 3};
+  const Frame want = tick(fresh, renamed);
+  EXPECT_TRUE(again.SameDrawing(want));
+  auto a = *gfx::Image::New(400, 260), b = *gfx::Image::New(400, 260);
+  again.Draw(a);
+  want.Draw(b);
+  for (int y = 79; y < 111; y++)
+    for (int x = 6; x < 100; x++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+}
+
 TEST_F(TreeTest, BoxesWithNoRoomDrawNothing) {
   // Two rows in 10 pixels: boxes of height 0; in a window narrower than the column gaps, boxes
   // of no width. Neither draws a fill, an outline or a label, and clicks find no box.

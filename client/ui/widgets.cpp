@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "client/ui/draw.hpp"
 
@@ -42,6 +43,59 @@ struct BarStep {
 DrawStep barStep(Frame& f, Rect r, const BarSpec& spec) {
   return BarStep{f.Theme, r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
 }
+
+// A meter row as recorded: its label already fitted, every text kept by the frame.
+struct MeterStep {
+  const Theme* th;
+  Rect hit;
+  bool selected;
+  std::string_view label, value;
+  Tone tone;
+  double c, e, y, L;
+  std::string_view barLabel;
+  std::optional<gfx::Color> barFill;
+  double frac, second;
+  void operator()(gfx::Image& dst) const {
+    if (selected) {
+      if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, hit);
+    }
+    drawText(dst, *th, label, tone, c, y + 1);
+    if (!value.empty()) drawText(dst, *th, value, Tone::Dim, c + e - th->TextWidth(value), y + 1);
+    drawBar(dst, *th, barLabel, barFill, c, y + L + 3, e, L + 2, frac, second);
+  }
+  bool operator==(const MeterStep&) const = default;
+};
+
+// One vertical bar of a row, its texts kept by the frame.
+struct VBarView {
+  double frac;
+  std::string_view label, value;
+  Tone tone;
+  double mark;
+  Tone markTone;
+  bool operator==(const VBarView&) const = default;
+};
+
+struct VBarsStep {
+  const Theme* th;
+  Items<VBarView> bars;
+  double x0, cw, y, height, L;
+  void operator()(gfx::Image& dst) const {
+    for (size_t i = 0; i < bars.size; i++) {
+      const VBarView& s = bars[i];
+      double cx = x0 + i * cw + cw / 2;
+      drawVBar(dst, *th, s.label, s.value, s.tone, s.markTone, std::round(cx - 7), y, 14, height,
+               s.frac, s.mark);
+      if (!s.label.empty()) {
+        drawText(dst, *th, s.label, s.tone, cx - th->TextWidth(s.label) / 2, y + height + 2);
+      }
+      if (!s.value.empty()) {
+        drawText(dst, *th, s.value, s.tone, cx - th->TextWidth(s.value) / 2, y + height + 2 + L);
+      }
+    }
+  }
+  bool operator==(const VBarsStep&) const = default;
+};
 
 }  // namespace
 
@@ -155,18 +209,10 @@ MeterResult Meter(Window& w, const MeterSpec& spec) {
     res.RightClicked = true;
   }
   Tone tone = spec.Tone == Tone::Text && spec.Selected ? Tone::Highlight : spec.Tone;
-  std::string label = fit(*th, spec.Label, e - th->TextWidth(spec.Value) - 8);
-  w.draw([th, spec, hit, label = std::move(label), tone, c, e, y, L](gfx::Image& dst) {
-    if (spec.Selected) {
-      if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, hit);
-    }
-    drawText(dst, *th, label, tone, c, y + 1);
-    if (!spec.Value.empty()) {
-      drawText(dst, *th, spec.Value, Tone::Dim, c + e - th->TextWidth(spec.Value), y + 1);
-    }
-    drawBar(dst, *th, spec.Bar.Label, spec.Bar.Fill, c, y + L + 3, e, L + 2, spec.Bar.Frac,
-            spec.Bar.Second);
-  });
+  Frame& f = *w.f;
+  const std::string_view label = keepFit(f, spec.Label, e - th->TextWidth(spec.Value) - 8);
+  w.draw(MeterStep{th, hit, spec.Selected, label, f.Keep(spec.Value), tone, c, e, y, L,
+                   f.Keep(spec.Bar.Label), spec.Bar.Fill, spec.Bar.Frac, spec.Bar.Second});
   w.cy += 2 * L + 10;
   return res;
 }
@@ -182,20 +228,13 @@ void VBars(Window& w, const std::vector<VBarSpec>& specs, double height) {
   }
   cw += 2 * P;
   double x0 = w.x + P + std::floor((w.w - 2 * P - n * cw) / 2);
-  w.draw([th, specs, x0, cw, y, height, L](gfx::Image& dst) {
-    for (size_t i = 0; i < specs.size(); i++) {
-      const VBarSpec& s = specs[i];
-      double cx = x0 + i * cw + cw / 2;
-      drawVBar(dst, *th, s.Label, s.Value, s.Tone, s.MarkTone, std::round(cx - 7), y, 14, height,
-               s.Frac, s.Mark);
-      if (!s.Label.empty()) {
-        drawText(dst, *th, s.Label, s.Tone, cx - th->TextWidth(s.Label) / 2, y + height + 2);
-      }
-      if (!s.Value.empty()) {
-        drawText(dst, *th, s.Value, s.Tone, cx - th->TextWidth(s.Value) / 2, y + height + 2 + L);
-      }
-    }
-  });
+  Frame& f = *w.f;
+  VBarView* kept = f.store.Uninitialized<VBarView>(specs.size());
+  for (size_t i = 0; i < specs.size(); i++) {
+    const VBarSpec& s = specs[i];
+    ::new (kept + i) VBarView{s.Frac, f.Keep(s.Label), f.Keep(s.Value), s.Tone, s.Mark, s.MarkTone};
+  }
+  w.draw(VBarsStep{th, {kept, specs.size()}, x0, cw, y, height, L});
   w.cy += height + 2 * L + th->Spacing.Gap + 2;
 }
 

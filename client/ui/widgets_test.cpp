@@ -171,5 +171,22 @@ TEST_F(Bars, FrameBarCountsAsUI) {
   EXPECT_EQ(img.At(30, 14), fillC);
 }
 
+TEST_F(Bars, SameValuesDrawTheSameSteps) {
+  // A meter and a row of vertical bars built again with the same values compare equal with the
+  // previous tick's; a changed fill or text makes them differ.
+  auto build = [&](double meterFrac, const std::string& value) {
+    Frame f = NewFrame(th.get(), nullptr, 520, 260);
+    Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
+    Meter(w, MeterSpec{.Label = "HP", .Value = "3/4", .Bar = {.Frac = meterFrac}});
+    VBars(w, {VBarSpec{.Frac = 0.5, .Label = "Water", .Value = value, .Mark = 0.5}}, 50);
+    w.End();
+    return f;
+  };
+  const Frame base = build(0.5, "50");
+  EXPECT_TRUE(build(0.5, "50").SameDrawing(base));
+  EXPECT_FALSE(build(0.6, "50").SameDrawing(base));
+  EXPECT_FALSE(build(0.5, "60").SameDrawing(base));
+}
+
 }  // namespace
 }  // namespace kestrel::ui

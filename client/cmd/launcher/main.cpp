@@ -86,6 +86,9 @@ std::string shownVersion() {
   // Large on a large screen, at whole scales only so the pixel art stays crisp.
   window.InitialScale = launcher::InitialScale;
   window.ResizeInSteps = true;
+  // The window changes only on input or on news from its task, which wakes the loop; the
+  // installed version it shows is looked at once a second.
+  window.IdleRestMs = 250;
   (*l)->Start();  // checking starts while the window opens
 
   app::Game* game = l->get();

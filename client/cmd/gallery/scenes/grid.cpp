@@ -2,6 +2,9 @@
 // the figure; the paperdoll places equipment slots on a blocky figure; a socket strip shows a
 // verdict (a tick or a cross) while something is dragged over a socket.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/ui/grid.hpp"
@@ -46,47 +49,32 @@ class GridScene : public Scene {
     bag_[0].Badge = "1";
   }
 
+  // The bag's callbacks point back at the scene: it stays where it was made.
+  GridScene(const GridScene&) = delete;
+  GridScene& operator=(const GridScene&) = delete;
+
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window bag = f.Window(ui::WindowSpec{
-        .Title = "Bag", .Subtitle = "drag items between slots", .X = 16, .Y = top, .Width = 300});
-    ui::RowDrop drop{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; },
-                     .Dropped =
-                         [this](int cell, const ui::DragPayload& p) {
-                           std::swap(bag_[cell], bag_[std::stoi(p.ID)]);
-                         }};
-    ui::Grid(bag, bagState_, bag_,
-             ui::GridOpts{.ClickSelects = true,
-                          .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
-                            if (bag_[cell].Icon.empty()) return std::nullopt;
-                            return ui::DragPayload{.Kind = "bag",
-                                                   .ID = std::to_string(cell),
-                                                   .Icon = bag_[cell].Icon,
-                                                   .Qty = bag_[cell].Qty};
-                          },
-                          .Drop = &drop});
+    bagSpec_.Y = dollSpec_.Y = stripSpec_.Y = top;
+    ui::Window bag = f.Window(bagSpec_);
+    ui::Grid(bag, bagState_, bag_, bagOpts_);
     if (auto cell = bagState_.RowRect(4)) potion_ = *cell;  // where the script finds the potion
-    bag.Text("Selected: " + label(bagState_.Selected), Tone::Dim);
+    selected_.assign("Selected: ").append(label(bagState_.Selected));
+    bag.Text(selected_, Tone::Dim);
     bag.End();
 
-    ui::Window doll = f.Window(ui::WindowSpec{
-        .Title = "Paperdoll", .X = 332, .Y = top, .Width = 300, .Hints = {{"Arrows", "Slot"}}});
-    ui::PaperdollResult r = ui::Paperdoll(doll, dollState_, sockets(), ui::PaperdollOpts{});
-    if (r.Clicked >= 0) dollState_.Selected = r.Clicked;
+    ui::Window doll = f.Window(dollSpec_);
+    ui::Paperdoll(doll, dollState_, sockets_, ui::PaperdollOpts{}, doll_);
+    if (doll_.Clicked >= 0) dollState_.Selected = doll_.Clicked;
     doll.End();
 
-    ui::Window strip = f.Window(ui::WindowSpec{
-        .Title = "Sockets", .Subtitle = "gems only", .X = 648, .Y = top, .Width = 296});
-    std::vector<ui::SocketSpec> specs = {
-        {.Slot = {.Icon = "item:ruby"}, .Label = "Fire", .Mark = "+3", .MarkTone = Tone::Good},
-        {.Slot = {}, .Label = "Empty", .LabelTone = Tone::Dim, .Highlight = true},
-        {.Slot = {.Icon = "item:sapphire"}, .Label = "Frost", .Mark = "+1"},
-    };
-    std::vector<ui::Rect> slots = ui::Sockets(strip, specs);
-    for (const ui::Rect& s : slots) {
-      ui::DropCheck(strip, s, [](const ui::DragPayload& p) { return p.Icon == "item:ruby"; });
+    ui::Window strip = f.Window(stripSpec_);
+    ui::Sockets(strip, socketSpecs_, socketRects_);
+    checks_.resize(socketRects_.size());
+    for (size_t i = 0; i < socketRects_.size(); i++) {
+      ui::DropCheck(strip, socketRects_[i], rubiesOnly_, checks_[i]);
     }
-    if (!slots.empty()) socket_ = slots[1];
+    if (socketRects_.size() > 1) socket_ = socketRects_[1];
     strip.Text("Drag a bag item over a socket to see whether it fits.", Tone::Dim);
     strip.End();
   }
@@ -109,23 +97,52 @@ class GridScene : public Scene {
   }
 
  private:
-  std::string label(int cell) const {
+  std::string_view label(int cell) const {
     if (cell < 0 || cell >= static_cast<int>(bag_.size()) || bag_[cell].Icon.empty()) {
       return "nothing";
     }
-    return bag_[cell].Icon.substr(bag_[cell].Icon.find(':') + 1);
+    return std::string_view(bag_[cell].Icon).substr(bag_[cell].Icon.find(':') + 1);
   }
 
+  // What the scene shows and the storage its widgets answer into, kept from tick to tick: a
+  // steady tick copies none of it.
+  ui::WindowSpec bagSpec_{
+      .Title = "Bag", .Subtitle = "drag items between slots", .X = 16, .Width = 300};
+  ui::WindowSpec dollSpec_{
+      .Title = "Paperdoll", .X = 332, .Width = 300, .Hints = {{"Arrows", "Slot"}}};
+  ui::WindowSpec stripSpec_{.Title = "Sockets", .Subtitle = "gems only", .X = 648, .Width = 296};
+  ui::RowDrop bagDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; },
+                       .Dropped =
+                           [this](int cell, const ui::DragPayload& p) {
+                             std::swap(bag_[cell], bag_[std::stoi(p.ID)]);
+                           }};
+  ui::GridOpts bagOpts_{.ClickSelects = true,
+                        .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
+                          if (bag_[cell].Icon.empty()) return std::nullopt;
+                          return ui::DragPayload{.Kind = "bag",
+                                                 .ID = std::to_string(cell),
+                                                 .Icon = bag_[cell].Icon,
+                                                 .Qty = bag_[cell].Qty};
+                        },
+                        .Drop = &bagDrop_};
+  std::string selected_;
   // Equipment slots in figure cells (16 x 30), from the head down.
-  static std::vector<ui::Socket> sockets() {
-    return {
-        {8, 3, {.Icon = "item:iron_helmet", .Key = "H", .Equipped = true}},
-        {8, 11, {.Icon = "item:leather_chest", .Key = "C"}},
-        {2, 14, {.Icon = "item:iron_sword", .Key = "R", .Equipped = true}},
-        {14, 14, {.Icon = "item:steel_shield", .Key = "L"}},
-        {8, 27, {.Icon = "item:leather_boots", .Qty = 1, .Key = "F", .Dim = true}},
-    };
-  }
+  std::vector<ui::Socket> sockets_ = {
+      {8, 3, {.Icon = "item:iron_helmet", .Key = "H", .Equipped = true}},
+      {8, 11, {.Icon = "item:leather_chest", .Key = "C"}},
+      {2, 14, {.Icon = "item:iron_sword", .Key = "R", .Equipped = true}},
+      {14, 14, {.Icon = "item:steel_shield", .Key = "L"}},
+      {8, 27, {.Icon = "item:leather_boots", .Qty = 1, .Key = "F", .Dim = true}},
+  };
+  ui::PaperdollResult doll_;
+  std::vector<ui::SocketSpec> socketSpecs_ = {
+      {.Slot = {.Icon = "item:ruby"}, .Label = "Fire", .Mark = "+3", .MarkTone = Tone::Good},
+      {.Slot = {}, .Label = "Empty", .LabelTone = Tone::Dim, .Highlight = true},
+      {.Slot = {.Icon = "item:sapphire"}, .Label = "Frost", .Mark = "+1"},
+  };
+  std::vector<ui::Rect> socketRects_;
+  ui::DropAccepts rubiesOnly_ = [](const ui::DragPayload& p) { return p.Icon == "item:ruby"; };
+  std::vector<ui::DropCheckResult> checks_;
 
   std::vector<ui::Cell> bag_;
   ui::ListState bagState_;

@@ -1,6 +1,10 @@
 // Icons: the item icon sheet (items, creatures, actions and weather, with their coloured
 // borders), the theme's own icons, and shortcuts: free buttons with an icon, a key and a label.
 #include <cmath>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/icons/icons.hpp"
@@ -26,6 +30,36 @@ const std::vector<std::string>& itemNames() {
   return names;
 }
 
+// The item icon sheet's picture: the first shown names of the table in rows of cols. names is
+// the table itself, which never changes, so comparing where it lies compares what it holds.
+struct ItemSheet {
+  const ui::Theme* th;
+  const std::vector<std::string>* names;
+  int cols;
+  double cell;
+  int shown;
+  void operator()(gfx::Image& view, ui::Rect a) const {
+    for (int i = 0; i < shown; i++) {
+      ui::drawIconFull(view, *th, (*names)[i], a.X + (i % cols) * cell, a.Y + (i / cols) * cell);
+    }
+  }
+  bool operator==(const ItemSheet&) const = default;
+};
+
+// The theme's own icons in rows of cols, their names kept by the frame.
+struct ThemeIcons {
+  const ui::Theme* th;
+  ui::Items<std::string_view> names;
+  int cols;
+  double pitch;
+  void operator()(gfx::Image& view, ui::Rect a) const {
+    for (size_t i = 0; i < names.size; i++) {
+      ui::DrawIcon(view, *th, names[i], a.X + (i % cols) * pitch, a.Y + (i / cols) * pitch);
+    }
+  }
+  bool operator==(const ThemeIcons&) const = default;
+};
+
 class IconsScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
@@ -34,50 +68,41 @@ class IconsScene : public Scene {
     const auto& names = itemNames();
     const double cell = icons::CellSize() + 2;
 
-    ui::Window sheet =
-        f.Window(ui::WindowSpec{.Title = "Item icons",
-                                .Subtitle = std::to_string(names.size()) + " names, point at one",
-                                .X = 16,
-                                .Y = top,
-                                .Width = 620});
+    if (sheetSpec_.Subtitle.empty()) {
+      sheetSpec_.Subtitle = std::to_string(names.size()) + " names, point at one";
+    }
+    sheetSpec_.Y = ownSpec_.Y = top;
+    ui::Window sheet = f.Window(sheetSpec_);
     const int cols = std::max(1, static_cast<int>(sheet.InnerWidth() / cell));
     const int rows = std::max(1, static_cast<int>((sheet.room() - 4) / cell));
     const int shown = std::min(static_cast<int>(names.size()), cols * rows);
     ui::Rect pic = ui::Picture(sheet, std::ceil(double(shown) / cols) * cell,
-                               [th, cols, cell, shown, &names](gfx::Image& view, ui::Rect a) {
-                                 for (int i = 0; i < shown; i++) {
-                                   ui::drawIconFull(view, *th, names[i], a.X + (i % cols) * cell,
-                                                    a.Y + (i / cols) * cell);
-                                 }
-                               });
+                               ItemSheet{th, &names, cols, cell, shown});
     sheet.End();
     sheet_ = Sheet{pic.X, pic.Y, cell, cols};
     int at = hovered(f.In->MouseX, f.In->MouseY, shown);
-    if (at >= 0) ui::Tooltip(f, {{names[at], Tone::Title}});
+    if (at >= 0) {
+      tip_[0].Text.assign(names[at]);
+      ui::Tooltip(f, tip_);
+    }
 
-    ui::Window own = f.Window(ui::WindowSpec{
-        .Title = "Theme icons", .Subtitle = th->Name, .X = 652, .Y = top, .Width = 292});
+    ownSpec_.Subtitle.assign(th->Name);
+    ui::Window own = f.Window(ownSpec_);
     const double is = th->IconSize() + 4;
     const int ocols = std::max(1, static_cast<int>(own.InnerWidth() / is));
-    std::vector<std::string> themeIcons;
-    for (const auto& [name, index] : th->iconIndex) themeIcons.push_back(name);
-    ui::Picture(own, std::ceil(double(themeIcons.size()) / ocols) * is,
-                [th, themeIcons, ocols, is](gfx::Image& view, ui::Rect a) {
-                  for (size_t i = 0; i < themeIcons.size(); i++) {
-                    ui::DrawIcon(view, *th, themeIcons[i], a.X + (i % ocols) * is,
-                                 a.Y + (i / ocols) * is);
-                  }
-                });
+    const size_t count = th->iconIndex.size();
+    std::string_view* kept = f.store.Uninitialized<std::string_view>(count);
+    size_t n = 0;
+    for (const auto& [name, index] : th->iconIndex)
+      ::new (kept + n++) std::string_view(f.Keep(name));
+    ui::Picture(own, std::ceil(double(count) / ocols) * is,
+                ThemeIcons{th, {kept, count}, ocols, is});
     own.End();
 
     // Shortcuts stand free on the screen; the key on the cap is the caller's to handle.
-    const std::vector<ui::ShortcutSpec> shortcuts = {
-        {.Icon = "item:iron_pickaxe", .Key = "Q", .Label = "Dig"},
-        {.Icon = "action:craft", .Key = "E", .Label = "Craft"},
-        {.Icon = "map", .Key = "M", .Label = "Map", .Disabled = true}};
     double x = 652, y = f.H - f.Theme->Spacing.Margin;
-    for (const ui::ShortcutSpec& s : shortcuts) y -= ui::ShortcutSize(*th, s).second + 4;
-    for (const ui::ShortcutSpec& s : shortcuts) {
+    for (const ui::ShortcutSpec& s : shortcuts_) y -= ui::ShortcutSize(*th, s).second + 4;
+    for (const ui::ShortcutSpec& s : shortcuts_) {
       auto [r, clicked] = ui::Shortcut(f, x, y, s);
       y += r.H + 4;
     }
@@ -98,6 +123,15 @@ class IconsScene : public Scene {
     int i = r * sheet_.Columns + c;
     return c < sheet_.Columns && i < shown ? i : -1;
   }
+
+  // What the scene shows, kept from tick to tick: a steady tick copies none of it.
+  ui::WindowSpec sheetSpec_{.Title = "Item icons", .X = 16, .Width = 620};
+  ui::WindowSpec ownSpec_{.Title = "Theme icons", .X = 652, .Width = 292};
+  std::vector<ui::TooltipLine> tip_{{.Tone = Tone::Title}};
+  const std::vector<ui::ShortcutSpec> shortcuts_ = {
+      {.Icon = "item:iron_pickaxe", .Key = "Q", .Label = "Dig"},
+      {.Icon = "action:craft", .Key = "E", .Label = "Craft"},
+      {.Icon = "map", .Key = "M", .Label = "Map", .Disabled = true}};
 
   // Where the icons were drawn in the last build.
   struct Sheet {

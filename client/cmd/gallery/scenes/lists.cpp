@@ -40,71 +40,36 @@ std::string kilos(int tenths) {
 
 class ListsScene : public Scene {
  public:
-  ListsScene() : items_(makeInventory()) { rebuildRows(); }
+  ListsScene() : items_(makeInventory()) {
+    rebuildRows();
+    rebuildStash();
+    rebuildSettings();
+  }
+  // The options' callbacks hold this scene.
+  ListsScene(const ListsScene&) = delete;
+  ListsScene& operator=(const ListsScene&) = delete;
 
+  // Everything a tick shows is kept here and made again only when it changes, so that a tick
+  // that changes nothing allocates nothing.
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window inv = f.Window(ui::WindowSpec{.Title = "Inventory",
-                                             .Subtitle = "1,000 items: click a header to sort",
-                                             .X = 16,
-                                             .Y = top,
-                                             .Width = 420,
-                                             .Hints = {{"Shift", "Range"}, {"Ctrl", "Mark"}}});
-    ui::ListOpts opts{.NoDigits = true,
-                      .ClickSelects = true,
-                      .Drag = [this](int row) -> std::optional<ui::DragPayload> {
-                        const Item& it = items_[row];
-                        std::vector<std::string> ids;
-                        for (int i : invState_.Chosen()) ids.push_back(items_[i].Name);
-                        return ui::DragPayload{.Kind = "item",
-                                               .ID = it.Name,
-                                               .Icon = it.Icon,
-                                               .Label = it.Name,
-                                               .Qty = it.Qty,
-                                               .IDs = ids};
-                      },
-                      .Multi = true,
-                      .Columns = columns_,
-                      .SortBy = [this](int column) { sortBy(column); }};
-    ui::List(inv, invState_, rows_, opts);
+    if (stashChanged_) rebuildStash();
+    if (settingsChanged_) rebuildSettings();
+
+    invSpec_.Y = top;
+    ui::Window inv = f.Window(invSpec_);
+    ui::List(inv, invState_, rows_, invOpts_);
     inv.End();
 
-    ui::Window stash = f.Window(ui::WindowSpec{
-        .Title = "Stash", .Subtitle = "drop items here", .X = 448, .Y = top, .Width = 190});
-    std::vector<ui::Row> stashRows;
-    for (const std::string& s : stash_) stashRows.push_back(ui::Row{.Label = s});
-    ui::RowDrop drop{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "item"; },
-                     .Dropped =
-                         [this](int row, const ui::DragPayload& p) {
-                           stash_.insert(stash_.begin() + row, p.Many() ? p.IDs.size() : 1,
-                                         p.Label);
-                         }};
-    ui::List(stash, stashState_, stashRows,
-             ui::ListOpts{.MaxRows = 8, .NoKeys = true, .NoDigits = true, .Drop = &drop});
+    stashSpec_.Y = top;
+    ui::Window stash = f.Window(stashSpec_);
+    ui::List(stash, stashState_, stashRows_, stashOpts_);
     stashRow_ = stashState_.RowRect(1);
     stash.End();
 
-    ui::Window settings = f.Window(ui::WindowSpec{.Title = "Settings",
-                                                  .Subtitle = "sections, parts, steppers",
-                                                  .X = 650,
-                                                  .Y = top,
-                                                  .Width = 294});
-    ui::List(settings, settingsState_, settingsRows(),
-             ui::ListOpts{.NoKeys = true,
-                          .NoDigits = true,
-                          .SectionGap = true,
-                          .Step =
-                              [this](int row, int delta) {
-                                if (row == kVolumeRow) volume_ = std::clamp(volume_ + delta, 0, 10);
-                              },
-                          .Choose =
-                              [this](int row, int part, int value) {
-                                if (row == kWindowRow) windowMode_ = value;
-                              },
-                          .Check =
-                              [this](int row) {
-                                if (row == kSubtitlesRow) subtitles_ = !subtitles_;
-                              }});
+    settingsSpec_.Y = top;
+    ui::Window settings = f.Window(settingsSpec_);
+    ui::List(settings, settingsState_, settingsRows_, settingsOpts_);
     settings.End();
   }
 
@@ -140,8 +105,24 @@ class ListsScene : public Scene {
  private:
   static constexpr int kWindowRow = 1, kVolumeRow = 3, kSubtitlesRow = 6;
 
-  std::vector<ui::Row> settingsRows() const {
-    return {
+  // The payload of a press on row: the marked rows travel together.
+  std::optional<ui::DragPayload> payload(int row) const {
+    const Item& it = items_[row];
+    std::vector<std::string> ids;
+    for (int i : invState_.Chosen()) ids.push_back(items_[i].Name);
+    return ui::DragPayload{.Kind = "item",
+                           .ID = it.Name,
+                           .Icon = it.Icon,
+                           .Label = it.Name,
+                           .Qty = it.Qty,
+                           .IDs = ids};
+  }
+
+  // The settings rows from the current values; the callbacks mark them stale, and the next
+  // tick makes them again (the list reads this tick's rows to its end).
+  void rebuildSettings() {
+    settingsChanged_ = false;
+    settingsRows_ = {
         ui::Row{.Label = "Display", .Section = true},
         ui::Row{.Label = "Window",
                 .Parts = {ui::RowPart{
@@ -163,10 +144,17 @@ class ListsScene : public Scene {
     };
   }
 
+  void rebuildStash() {
+    stashChanged_ = false;
+    stashRows_.clear();
+    for (const std::string& s : stash_) stashRows_.push_back(ui::Row{.Label = s});
+  }
+
   void sortBy(int column) {
-    int dir = columns_[column].Sorted > 0 ? -1 : 1;
-    for (ui::Column& c : columns_) c.Sorted = 0;
-    columns_[column].Sorted = dir;
+    std::vector<ui::Column>& columns = invOpts_.Columns;
+    int dir = columns[column].Sorted > 0 ? -1 : 1;
+    for (ui::Column& c : columns) c.Sorted = 0;
+    columns[column].Sorted = dir;
     std::stable_sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
       if (column == 1) return dir > 0 ? a.Qty < b.Qty : a.Qty > b.Qty;
       if (column == 2) return dir > 0 ? a.Weight < b.Weight : a.Weight > b.Weight;
@@ -186,13 +174,58 @@ class ListsScene : public Scene {
   }
 
   std::vector<Item> items_;
-  std::vector<ui::Row> rows_;
-  std::vector<ui::Column> columns_ = {{"Item"}, {"Qty", 0.62}, {"Weight", 0.76}};
+  std::vector<ui::Row> rows_, stashRows_, settingsRows_;
   ui::ListState invState_, stashState_, settingsState_;
   std::vector<std::string> stash_ = {"Rope", "Lantern", "Spare sail"};
   std::optional<ui::Rect> stashRow_;
   int windowMode_ = 0, volume_ = 7;
   bool subtitles_ = true;
+  bool stashChanged_ = false, settingsChanged_ = false;
+
+  ui::WindowSpec invSpec_{.Title = "Inventory",
+                          .Subtitle = "1,000 items: click a header to sort",
+                          .X = 16,
+                          .Width = 420,
+                          .Hints = {{"Shift", "Range"}, {"Ctrl", "Mark"}}};
+  ui::ListOpts invOpts_{.NoDigits = true,
+                        .ClickSelects = true,
+                        .Drag = [this](int row) { return payload(row); },
+                        .Multi = true,
+                        .Columns = {{"Item"}, {"Qty", 0.62}, {"Weight", 0.76}},
+                        .SortBy = [this](int column) { sortBy(column); }};
+
+  ui::WindowSpec stashSpec_{
+      .Title = "Stash", .Subtitle = "drop items here", .X = 448, .Width = 190};
+  ui::RowDrop stashDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "item"; },
+                         .Dropped =
+                             [this](int row, const ui::DragPayload& p) {
+                               stash_.insert(stash_.begin() + row, p.Many() ? p.IDs.size() : 1,
+                                             p.Label);
+                               stashChanged_ = true;
+                             }};
+  ui::ListOpts stashOpts_{.MaxRows = 8, .NoKeys = true, .NoDigits = true, .Drop = &stashDrop_};
+
+  ui::WindowSpec settingsSpec_{
+      .Title = "Settings", .Subtitle = "sections, parts, steppers", .X = 650, .Width = 294};
+  ui::ListOpts settingsOpts_{.NoKeys = true,
+                             .NoDigits = true,
+                             .SectionGap = true,
+                             .Step =
+                                 [this](int row, int delta) {
+                                   if (row == kVolumeRow)
+                                     volume_ = std::clamp(volume_ + delta, 0, 10);
+                                   settingsChanged_ = true;
+                                 },
+                             .Choose =
+                                 [this](int row, int, int value) {
+                                   if (row == kWindowRow) windowMode_ = value;
+                                   settingsChanged_ = true;
+                                 },
+                             .Check =
+                                 [this](int row) {
+                                   if (row == kSubtitlesRow) subtitles_ = !subtitles_;
+                                   settingsChanged_ = true;
+                                 }};
 };
 
 }  // namespace

@@ -37,32 +37,35 @@ const std::vector<ui::TreeNode> kSkills = {
      .Requires = {6, 7, 8}},
 };
 
+// The tooltip of each skill: its name, then what it needs.
+std::vector<std::vector<ui::TooltipLine>> skillTips() {
+  std::vector<std::vector<ui::TooltipLine>> tips;
+  for (const ui::TreeNode& n : kSkills) {
+    std::vector<ui::TooltipLine> lines = {{n.Label, Tone::Title}};
+    for (int need : n.Requires) lines.push_back({"needs " + kSkills[need].Label, Tone::Dim});
+    if (n.Requires.empty()) lines.push_back({"a basic skill", Tone::Good});
+    tips.push_back(std::move(lines));
+  }
+  return tips;
+}
+
 class TreesScene : public Scene {
  public:
+  // What a tick shows is made once: a tick that changes nothing allocates nothing.
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    ui::Window w = f.Window(ui::WindowSpec{.Title = "Shipwright",
-                                           .Subtitle = "what each skill requires",
-                                           .X = 16,
-                                           .Y = top,
-                                           .Width = 620,
-                                           .Hints = {{"Arrows", "Walk"}}});
-    ui::TreeResult r = ui::Tree(w, state_, kSkills, ui::TreeOpts{.Cols = 5, .Rows = 4});
-    boxes_ = r.Boxes;
+    treeSpec_.Y = top;
+    ui::Window w = f.Window(treeSpec_);
+    ui::Tree(w, state_, kSkills, ui::TreeOpts{.Cols = 5, .Rows = 4}, boxes_);
     w.End();
 
     // A tooltip for the node under the pointer.
     for (size_t i = 0; i < boxes_.size(); i++) {
-      if (!boxes_[i].Contains(f.In->MouseX, f.In->MouseY)) continue;
-      std::vector<ui::TooltipLine> lines = {{kSkills[i].Label, Tone::Title}};
-      for (int need : kSkills[i].Requires)
-        lines.push_back({"needs " + kSkills[need].Label, Tone::Dim});
-      if (kSkills[i].Requires.empty()) lines.push_back({"a basic skill", Tone::Good});
-      ui::Tooltip(f, lines);
+      if (boxes_[i].Contains(f.In->MouseX, f.In->MouseY)) ui::Tooltip(f, tips_[i]);
     }
 
-    ui::Window info =
-        f.Window(ui::WindowSpec{.Title = "Selected", .X = 652, .Y = top, .Width = 292});
+    infoSpec_.Y = top;
+    ui::Window info = f.Window(infoSpec_);
     const ui::TreeNode& n = kSkills[std::clamp(state_.Selected, 0, int(kSkills.size()) - 1)];
     info.Text(n.Label, Tone::Title);
     info.Text(n.Filled ? "Learned." : "Not learned yet.", n.Filled ? Tone::Good : Tone::Dim);
@@ -87,6 +90,13 @@ class TreesScene : public Scene {
  private:
   ui::TreeState state_{.Selected = 9};
   std::vector<ui::Rect> boxes_;
+  const std::vector<std::vector<ui::TooltipLine>> tips_ = skillTips();
+  ui::WindowSpec treeSpec_{.Title = "Shipwright",
+                           .Subtitle = "what each skill requires",
+                           .X = 16,
+                           .Width = 620,
+                           .Hints = {{"Arrows", "Walk"}}};
+  ui::WindowSpec infoSpec_{.Title = "Selected", .X = 652, .Width = 292};
 };
 
 }  // namespace
