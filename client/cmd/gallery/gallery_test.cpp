@@ -141,9 +141,20 @@ std::vector<bool> stillTicks(Gallery& g, app::Headless& run, int scene, int tick
 }
 
 // A still gallery can sleep: once a scene settles, a tick records the same drawing as the one
-// before it, and any change to what is shown makes the next tick differ. (Scenes with a step
-// that cannot be compared, such as a picture the caller draws itself, always draw again.)
-TEST(Gallery, AStillSceneIsUnchangedAndAChangeIsNot) {
+// before it, and any change to what is shown makes the next tick differ.
+TEST(Gallery, EveryStillSceneIsUnchanged) {
+  const auto& all = themes();
+  ASSERT_FALSE(all.empty());
+  for (int scene = 0; scene < static_cast<int>(Scenes().size()); scene++) {
+    Gallery g(all, 1);
+    app::Headless run(g, kWidth, kHeight);
+    std::vector<bool> still = stillTicks(g, run, scene, 3);
+    ASSERT_EQ(still.size(), 3u);
+    EXPECT_TRUE(still[1] && still[2]) << Scenes()[scene].ID;
+  }
+}
+
+TEST(Gallery, AChangeIsNotUnchanged) {
   const auto& all = themes();
   ASSERT_FALSE(all.empty());
   Gallery g(all, 1);

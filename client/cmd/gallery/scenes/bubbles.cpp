@@ -27,6 +27,19 @@ const Creature kCreatures[] = {
     {"mob:gull", 470, 90, "Fish?", true},
 };
 
+// The beach picture: sea, sand, sun and the creatures; the same for the same theme.
+struct Beach {
+  const ui::Theme* th;
+  void operator()(gfx::Image& view, ui::Rect a) const {
+    gfx::FillRect(view, a.X, a.Y, a.W, a.H * 0.55, gfx::Color{70, 130, 190, 255}, false);
+    gfx::FillRect(view, a.X, a.Y + a.H * 0.55, a.W, a.H * 0.45, gfx::Color{214, 190, 130, 255},
+                  false);
+    gfx::FillCircle(view, a.X + a.W - 60, a.Y + 40, 22, gfx::Color{250, 220, 120, 255}, false);
+    for (const Creature& c : kCreatures) ui::drawIconFull(view, *th, c.Icon, a.X + c.X, a.Y + c.Y);
+  }
+  bool operator==(const Beach&) const = default;
+};
+
 class BubblesScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
@@ -34,14 +47,7 @@ class BubblesScene : public Scene {
     beachSpec_.Y = top;
     ui::Window beach = f.Window(beachSpec_);
     const ui::Theme* th = f.Theme;
-    ui::Rect pic = ui::Picture(beach, 280, [th](gfx::Image& view, ui::Rect a) {
-      gfx::FillRect(view, a.X, a.Y, a.W, a.H * 0.55, gfx::Color{70, 130, 190, 255}, false);
-      gfx::FillRect(view, a.X, a.Y + a.H * 0.55, a.W, a.H * 0.45, gfx::Color{214, 190, 130, 255},
-                    false);
-      gfx::FillCircle(view, a.X + a.W - 60, a.Y + 40, 22, gfx::Color{250, 220, 120, 255}, false);
-      for (const Creature& c : kCreatures)
-        ui::drawIconFull(view, *th, c.Icon, a.X + c.X, a.Y + c.Y);
-    });
+    ui::Rect pic = ui::Picture(beach, 280, Beach{th});
     beach.End();
     // Bubbles are recorded after the window so they are drawn over the picture.
     for (const Creature& c : kCreatures) {

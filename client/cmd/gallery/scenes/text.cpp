@@ -18,6 +18,19 @@ constexpr const char* kTale =
 
 constexpr const char* kLongName = "Captain Ada Reyes of the merchant ship Kestrel, Harbour Town";
 
+// The sideways words' picture: it draws the same for the same theme, so it compares.
+struct SidewaysWords {
+  const ui::Theme* th;
+  void operator()(gfx::Image& view, ui::Rect a) const {
+    const char* words[] = {"Ship's log", "Cargo manifest", "Charts"};
+    const Tone tones[] = {Tone::Title, Tone::Text, Tone::Highlight};
+    for (int i = 0; i < 3; i++) {
+      ui::drawTextSideways(view, *th, words[i], tones[i], a.X + 8 + i * (th->lineH + 16), a.Y + 4);
+    }
+  }
+  bool operator==(const SidewaysWords&) const = default;
+};
+
 class TextScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
@@ -48,14 +61,7 @@ class TextScene : public Scene {
     sideSpec_.Y = top;
     ui::Window side = f.Window(sideSpec_);
     side.Text("Text turned a quarter turn, reading top to bottom:", Tone::Dim);
-    ui::Picture(side, 200, [th](gfx::Image& view, ui::Rect a) {
-      const char* words[] = {"Ship's log", "Cargo manifest", "Charts"};
-      const Tone tones[] = {Tone::Title, Tone::Text, Tone::Highlight};
-      for (int i = 0; i < 3; i++) {
-        ui::drawTextSideways(view, *th, words[i], tones[i], a.X + 8 + i * (th->lineH + 16),
-                             a.Y + 4);
-      }
-    });
+    ui::Picture(side, 200, SidewaysWords{th});
     side.End();
   }
 
