@@ -140,6 +140,8 @@ std::vector<std::string> Updater::Versions() const {
   return out;
 }
 
+// Rollback lives with the folder's lock (install.cpp).
+
 void Updater::prune(const std::string& keep) {
   std::vector<std::string> versions = Versions();
   for (std::size_t i = 2; i < versions.size(); i++) {
@@ -147,17 +149,6 @@ void Updater::prune(const std::string& keep) {
     std::error_code ec;
     fs::remove_all(Dir + "/versions/" + versions[i], ec);
   }
-}
-
-Result<std::string> Updater::Rollback() {
-  std::string current = Installed();
-  for (const std::string& v : Versions()) {
-    if (updates::Newer(current, v)) {
-      if (Error err = setCurrent(v)) return Fail(err);
-      return v;
-    }
-  }
-  return Fail(Error::New("updater: there's no earlier version installed to go back to"));
 }
 
 }  // namespace kestrel::updater

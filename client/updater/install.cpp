@@ -334,6 +334,24 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// Rollback holds the folder's lock too: an install that prunes old versions while "current" is
+// moved back could remove the very version it was moved to.
+Result<std::string> Updater::Rollback() {
+  FolderLock lock;
+  std::error_code ec;
+  if (fs::is_directory(Dir + "/versions", ec)) {  // nothing installed: nothing to go back to
+    if (Error err = lock.take(*this, Context::Background(), nullptr, Report{})) return Fail(err);
+  }
+  std::string current = Installed();
+  for (const std::string& v : Versions()) {
+    if (updates::Newer(current, v)) {
+      if (Error err = setCurrent(v)) return Fail(err);
+      return v;
+    }
+  }
+  return Fail(Error::New("updater: there's no earlier version installed to go back to"));
+}
+
 namespace {
 
 bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {

@@ -780,6 +780,19 @@ TEST_F(UpdaterTest, TwoUpdatersRacingInOneFolder) {
   ASSERT_TRUE(results[0]) << results[0].error().message();
   EXPECT_TRUE(*results[0]);
   EXPECT_EQ(u.Installed(), "2");
+
+  // A rollback waits for the holder too, and moves "current" back only once it may.
+  held = ::open((u.Dir + "/update.lock").c_str(), O_RDWR);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Result<std::string> back = Fail(Error::New("not run"));
+  std::thread d([&] { back = u.Rollback(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(u.Installed(), "2");
+  ::close(held);
+  d.join();
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, "1");
+  EXPECT_EQ(u.Installed(), "1");
 }
 
 // The signed list stays beside the installed files; -verify and -repair work from it.
