@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
   const int scale = screenScale();
   gallery::Gallery g(*themes, scale);
   if (std::string file = arrangementFile(); !file.empty()) g.KeepArrangementIn(file);
+  // Nothing in the gallery moves on its own: a still gallery rests until the next event.
   Error err = app::RunGame(g, app::RunOptions{.Width = gallery::kWidth * scale,
                                               .Height = gallery::kHeight * scale,
-                                              .Title = "Kestrelmark toolkit gallery"});
+                                              .Title = "Kestrelmark toolkit gallery",
+                                              .IdleRestMs = 250});
   if (err) return fail(err.message());
   return 0;
 }
