@@ -14,6 +14,11 @@ Error Theme::SetFont(std::span<const uint8_t> data, double size) {
   face = std::move(*f);
   FontFallback = false;
   setLineHeight();
+  // The printable ASCII glyphs are made now, so that a number or word first shown late (a
+  // download's speed, a time left) does not make a tick fill the glyph cache.
+  std::string ascii;
+  for (char c = ' '; c <= '~'; c++) ascii += c;
+  (void)face->Advance(ascii);
   return {};
 }
 
