@@ -158,7 +158,8 @@ Error Launcher::Build(ui::Frame& f) {
   if (s.phase == Phase::launched) return ErrDone;
   const ui::Theme& th = *f.Theme;
 
-  // The spec is kept from tick to tick, so assigning its texts reuses their storage.
+  // The window's description is kept from tick to tick, so assigning its texts reuses their
+  // storage.
   ui::WindowSpec& spec = windowSpec;
   spec.Title = Title;
   spec.Subtitle = installedSeen.subtitle;
