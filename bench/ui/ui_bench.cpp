@@ -116,6 +116,42 @@ void BM_List10000IconRows(benchmark::State& state) {
 }
 BENCHMARK(BM_List10000IconRows)->ArgName("resized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Ten managed windows whose ids are longer than a string holds in itself, with an arrangement
+// attached: a steady tick copies no id (allocs/tick).
+void BM_ManagedWindowsWithLongIds(benchmark::State& state) {
+  const Theme& th = theme();
+  Layout arrangement;
+  static const std::vector<WindowSpec> specs = [] {
+    std::vector<WindowSpec> v;
+    for (int i = 0; i < 10; i++) {
+      v.push_back(WindowSpec{.Title = "Window " + std::to_string(i),
+                             .X = 10.0 + (i % 5) * 188,
+                             .Y = 10.0 + (i / 5) * 260,
+                             .Width = 180,
+                             .ID = "inventory.backpack.window" + std::to_string(i)});
+    }
+    return v;
+  }();
+  auto tick = [&] {
+    Frame f = NewFrame(&th, Input{}, 960, 540);
+    f.Layout = &arrangement;
+    f.Begin();
+    for (const WindowSpec& spec : specs) {
+      Window w = f.Window(spec);
+      w.Text("Status: downloading 1.5 of 10.0 MB", Tone::Dim);
+      w.End();
+    }
+    f.Finish();
+  };
+  for (int i = 0; i < 5; i++) tick();
+  const uint64_t before = bench::Allocations();
+  for (auto _ : state) tick();
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.SetLabel("target: 0 allocs/tick");
+}
+BENCHMARK(BM_ManagedWindowsWithLongIds)->Unit(benchmark::kMicrosecond);
+
 // The parts of the tick above: building and drawing onto the canvas alone, then presenting
 // an empty frame (the screen fill and the scaled canvas copy).
 void BM_BuildAndDrawOnly(benchmark::State& state) {

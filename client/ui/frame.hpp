@@ -38,7 +38,7 @@ struct heldInput {
 // managed. The input guard finds it by these in the previous tick's list.
 struct openWindow {
   int order = 0;
-  std::string id;
+  std::string_view id;  // a windowId
 };
 
 // A free place found by ClearSpot.

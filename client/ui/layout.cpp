@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <set>
 
 #include "client/ui/draw.hpp"
 #include "client/ui/window.hpp"
@@ -16,6 +19,17 @@ const std::array<RollChoice, 4> rollChoices = {{
     {"Roll left", "left"},
     {"Roll right", "right"},
 }};
+
+std::string_view windowId(std::string_view id) {
+  if (id.empty()) return {};
+  // Never freed: rectangles built during the program's static destruction may still name ids.
+  static std::mutex* const mu = new std::mutex;
+  static std::set<std::string, std::less<>>* const ids = new std::set<std::string, std::less<>>;
+  std::lock_guard lock(*mu);
+  auto it = ids->find(id);
+  if (it == ids->end()) it = ids->emplace(id).first;
+  return *it;
+}
 
 namespace {
 
@@ -39,15 +53,19 @@ Placement onScreen(Placement p, double screenW, double screenH, double maxW, dou
 }
 
 Placement placementOf(const Layout& l, std::string_view id) {
-  auto it = l.Places.find(std::string(id));
+  auto it = l.Places.find(id);
   return it == l.Places.end() ? Placement{} : it->second;
 }
 
 // Stores p, except that an untouched window or piece leaves no entry.
-void store(Layout& l, const std::string& id, const Placement& p) {
+void store(Layout& l, std::string_view id, const Placement& p) {
   auto it = l.Places.find(id);
-  if (p == Placement{} && (it == l.Places.end() || it->second == Placement{})) return;
-  l.Places[id] = p;
+  if (it != l.Places.end()) {
+    it->second = p;  // assigned over: the stored roll direction keeps its storage
+    return;
+  }
+  if (p == Placement{}) return;
+  l.Places.emplace(std::string(id), p);
 }
 
 // The first entry of last tick's for id, of a piece or of a window: a window and a piece that
@@ -66,9 +84,9 @@ bool isHot(const Layout& l, std::string_view id) {
 }
 
 // Starts a move or resize of id from this tick's mouse; the click is taken by the caller.
-void startOp(Layout& l, Input& in, const std::string& id, bool resize, const Placement& p, Rect r) {
+void startOp(Layout& l, Input& in, std::string_view id, bool resize, const Placement& p, Rect r) {
   in.MouseMoved = false;
-  l.op = std::make_shared<layoutOp>(layoutOp{id, resize, in.MouseX, in.MouseY, p, r});
+  l.op = std::make_shared<layoutOp>(layoutOp{std::string(id), resize, in.MouseX, in.MouseY, p, r});
 }
 
 }  // namespace
@@ -223,7 +241,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
                  double y0) {
   Layout& l = *f.Layout;
   Input& in = *f.In;
-  const std::string id(w.spec.ID);
+  const std::string_view id = w.spec.ID;
   const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
   const double maxW = std::max(160.0, f.W - 2 * margin);
   Placement p = onScreen(placementOf(l, id), f.W, f.H, maxW, maxH);
@@ -244,8 +262,8 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
     l.changed = true;
   } else if (e && hot && in.RightClicked && e->roll.Contains(mx, my)) {
     in.RightClicked = false;
-    l.menu =
-        std::make_shared<rollMenu>(rollMenu{id, e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
+    l.menu = std::make_shared<rollMenu>(
+        rollMenu{std::string(id), e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
   }
 
   const double minW = std::min(maxW, std::max(160.0, w.spec.MinWidth));
@@ -314,7 +332,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
 double endWindow(Frame& f, Window& w, double h) {
   Layout& l = *f.Layout;
   if (w.rolled) {
-    l.cur.push_back(builtRect{std::string(w.spec.ID),
+    l.cur.push_back(builtRect{windowId(w.spec.ID),
                               Rect{w.x, w.y, w.w, w.rolledH},
                               {},
                               w.rolledH,
@@ -324,9 +342,18 @@ double endWindow(Frame& f, Window& w, double h) {
                               w.order});
     return w.rolledH;
   }
-  const std::string id(w.spec.ID);
-  l.natural[id] = h - w.flexUsed;
-  l.flexBases[id] = w.bases;
+  const std::string_view id = windowId(w.spec.ID);
+  // Found and assigned over, so that a steady tick stores no new entry.
+  if (auto it = l.natural.find(id); it != l.natural.end()) {
+    it->second = h - w.flexUsed;
+  } else {
+    l.natural.emplace(std::string(id), h - w.flexUsed);
+  }
+  if (auto it = l.flexBases.find(id); it != l.flexBases.end()) {
+    it->second = w.bases;
+  } else {
+    l.flexBases.emplace(std::string(id), w.bases);
+  }
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
     h = std::max(h, std::min(it->second.H, f.maxWindowH()));
   }
@@ -356,7 +383,7 @@ std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
     p.DX = hold(p.DX, -e->nat.X, f.W - e->nat.W - e->nat.X);
     p.DY = hold(p.DY, -e->nat.Y, f.H - e->nat.H - e->nat.Y);
   }
-  store(l, std::string(id), p);
+  store(l, id, p);
   return {p.DX, p.DY};
 }
 
@@ -366,7 +393,7 @@ void Piece(Frame& f, std::string_view id, Rect r) {
   Input& in = *f.In;
   Placement p = placementOf(l, id);
   l.cur.push_back(
-      builtRect{std::string(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
+      builtRect{windowId(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
   if (!l.Arrange) return;
   bool hot = isHot(l, id);
   if (hot && in.Clicked && !in.clickUsed && r.Contains(in.MouseX, in.MouseY)) {
@@ -413,7 +440,7 @@ Error RestorePlaces(Layout& l, std::string_view text) {
             });
       });
   if (err) return Wrap("ui: arrangement", err);
-  l.Places = std::move(places);
+  l.Places = {std::make_move_iterator(places.begin()), std::make_move_iterator(places.end())};
   l.op.reset();
   l.menu.reset();
   return {};

@@ -35,7 +35,7 @@ struct Placement {
 
 // One rectangle built in a tick, as the arrangement and the input guard see it.
 struct builtRect {
-  std::string id;  // empty for an unmanaged window
+  std::string_view id;  // a windowId; empty for an unmanaged window
   Rect rect;
   Rect grip;  // the resize grip of an unrolled managed window
   double h = 0;
@@ -60,13 +60,18 @@ struct rollMenu {
   double x = 0, y = 0;
 };
 
+// windowId answers the one lasting copy of an id. Ids are kept for the program's life (a game
+// has a handful of windows and pieces), so the lists of built rectangles refer to them instead
+// of copying them every tick.
+std::string_view windowId(std::string_view id);
+
 struct Layout {
-  std::map<std::string, Placement> Places;
+  std::map<std::string, Placement, std::less<>> Places;
   bool Arrange = false;  // pieces can be moved and are highlighted
   std::shared_ptr<layoutOp> op;
   bool changed = false;
-  std::map<std::string, double> natural;  // natural heights in the last tick built
-  std::map<std::string, std::vector<int>> flexBases;
+  std::map<std::string, double, std::less<>> natural;  // natural heights in the last tick built
+  std::map<std::string, std::vector<int>, std::less<>> flexBases;
   std::vector<builtRect> last;  // built in the previous tick, in order
   std::vector<builtRect> cur;   // built so far this tick
   std::string hot;              // the topmost id under the mouse at the start of the tick

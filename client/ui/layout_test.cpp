@@ -89,6 +89,24 @@ TEST_F(LayoutTest, MoveByTitleBarKeepsThePlaceAcrossTicks) {
   EXPECT_EQ(tick(), (Rect{50.5, 50, 200, 200}));
 }
 
+// The built rectangles name their windows by a lasting copy of the id: an id made for one tick
+// only (and longer than a string holds in itself) still names the window in the next tick,
+// where the move by its title bar reads it.
+TEST_F(LayoutTest, IdsOutliveTheTextsTheyCameFrom) {
+  auto tickWith = [&](Mouse m) {
+    Frame f = begin(m);
+    Rect r = window(f, std::string("inventory.backpack.") + "main");
+    f.Finish();
+    return r;
+  };
+  EXPECT_EQ(tickWith({}), (Rect{20, 30, 200, 200}));
+  EXPECT_EQ(tickWith({50, 35, true, true}), (Rect{20, 30, 200, 200}));
+  EXPECT_EQ(tickWith({80, 55, false, true}), (Rect{50, 50, 200, 200}));
+  EXPECT_EQ(windowId(std::string("inventory.backpack.main")).data(),
+            windowId("inventory.backpack.main").data());
+  EXPECT_TRUE(windowId("").empty());
+}
+
 TEST_F(LayoutTest, ClickOnTheUpperOfTwoOverlappingWindowsMovesOnlyThatOne) {
   auto both = [&](Mouse m) {
     Frame f = begin(m);

@@ -128,7 +128,7 @@ Window Frame::Window(const WindowSpec& spec) {
   building++;
   open.emplace_back();
   open.back().order = w.order;
-  if (Layout != nullptr) open.back().id.assign(spec.ID);
+  if (Layout != nullptr) open.back().id = windowId(spec.ID);
   coverInput();
   if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
   w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
@@ -365,7 +365,7 @@ Rect Window::End() {
   }
   Rect r{x, y, w, h};
   f->ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
-  if (f->Layout != nullptr) f->ended.back().id.assign(spec.ID);
+  if (f->Layout != nullptr) f->ended.back().id = windowId(spec.ID);
   f->solid.push_back(r);
   f->windows.push_back(r);
 
