@@ -111,7 +111,10 @@ void BM_List10000IconRows(benchmark::State& state) {
   // The player made the window taller than its content: its list gets the extra rows.
   if (resized) arrangement.Places["stock"].H = 400;
   for (int i = 0; i < 3; i++) tick();
+  const uint64_t before = bench::Allocations();
   for (auto _ : state) tick();
+  state.counters["allocs/tick"] = benchmark::Counter(
+      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
   state.SetLabel("target: at most 0.15 ms");
 }
 BENCHMARK(BM_List10000IconRows)->ArgName("resized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

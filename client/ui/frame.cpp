@@ -24,6 +24,7 @@ struct listPool {
   std::vector<std::vector<Rect>> rects;
   std::vector<std::vector<openWindow>> opens;
   std::vector<std::vector<builtRect>> ended;
+  std::vector<std::vector<int>> ints;
 };
 listPool* pool() {
   static const std::thread::id owner = std::this_thread::get_id();
@@ -80,6 +81,17 @@ std::vector<DrawStep> takeStepList() {
 
 void giveStepList(std::vector<DrawStep>& list) {
   if (listPool* p = pool()) giveBack(p->steps, list);
+  list.clear();
+}
+
+std::vector<int> takeIntList() {
+  std::vector<int> list;
+  if (listPool* p = pool()) takeFrom(p->ints, list);
+  return list;
+}
+
+void giveIntList(std::vector<int>& list) {
+  if (listPool* p = pool()) giveBack(p->ints, list);
   list.clear();
 }
 

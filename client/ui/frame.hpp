@@ -142,6 +142,9 @@ Frame NewFrame(const Theme* theme, Input in, int w, int h);
 // giving back of one (emptied): windows record their steps in such lists.
 std::vector<DrawStep> takeStepList();
 void giveStepList(std::vector<DrawStep>& list);
+// The same for lists of numbers (a flexible window's row counts).
+std::vector<int> takeIntList();
+void giveIntList(std::vector<int>& list);
 
 // The process-wide tick counter: the number of frames made so far.
 int64_t currentTick();

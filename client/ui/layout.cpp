@@ -311,7 +311,10 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
     if (auto it = l.natural.find(id); it != l.natural.end()) {
       w.flex = std::min(p.H, maxH) - it->second;
       auto b = l.flexBases.find(id);
-      w.lastBases = b != l.flexBases.end() ? b->second : std::vector<int>{};
+      if (b != l.flexBases.end()) {
+        w.lastBases = takeIntList();  // storage of a list that ended, given back at End
+        w.lastBases.assign(b->second.begin(), b->second.end());
+      }
     }
     if (!p.Rolled) w.minBottom = y + std::min(p.H, maxH);
   }

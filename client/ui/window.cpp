@@ -248,6 +248,7 @@ int Window::flexRows(int m, int n, double rowH) {
   Window& rw = root ? *root : *this;
   size_t at = rw.bases.size();
   int last = at < rw.lastBases.size() ? rw.lastBases[at] : base;
+  if (rw.bases.capacity() == 0) rw.bases = takeIntList();  // given back at End
   rw.bases.push_back(base);
   int want = last + static_cast<int>(flex / rowH);
   want = std::min({want, n, std::max(fit, 1)});
@@ -363,6 +364,8 @@ Rect Window::End() {
   } else if (f->Layout != nullptr) {
     f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
   }
+  giveIntList(bases);
+  giveIntList(lastBases);
   Rect r{x, y, w, h};
   f->ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
   if (f->Layout != nullptr) f->ended.back().id = windowId(spec.ID);
