@@ -121,6 +121,11 @@ int CellSize() {
   return built().table.CellSize;
 }
 
+gfx::Image Sheet() {
+  Init();
+  return built().table.Sheet;
+}
+
 bool Has(std::string_view name) {
   return Icons().find(name) != Icons().end();
 }

@@ -23,6 +23,8 @@ Error Init();
 // The icon table: every name and alias to a view into the one finished sheet image.
 const std::map<std::string, gfx::Image, std::less<>>& Icons();
 int CellSize();
+// The finished sheet that every icon is a view of.
+gfx::Image Sheet();
 bool Has(std::string_view name);
 // The name's picture, or a null image.
 gfx::Image Image(std::string_view name);

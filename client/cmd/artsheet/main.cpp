@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "client/catalogfiles/catalogfiles.hpp"
 #include "client/gfx/gfx.hpp"
 #include "client/icons/icons.hpp"
 #include "client/ui/theme.hpp"
@@ -87,13 +86,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", err.message().c_str());
     return 1;
   }
-  // The finished item sheet, rebuilt so its whole picture is at hand.
-  auto table = icons::build(catalogfiles::Items());
-  if (!table) {
-    std::fprintf(stderr, "%s\n", table.error().message().c_str());
-    return 1;
-  }
-  const gfx::Image& sheet = table->Sheet;
+  const gfx::Image sheet = icons::Sheet();
 
   std::vector<std::shared_ptr<ui::Theme>> themes;
   for (const char* name : {"frontier", "nautical", "pirate", "terminal"}) {
@@ -116,8 +109,8 @@ int main(int argc, char** argv) {
     gfx::FillRect(dst, 0, y - 10, kThemeW + 16, 1, kLabel, false);
   }
   label(dst,
-        "item icons: " + std::to_string(table->Icons.size()) + " names, " +
-            std::to_string(table->CellSize) + "px cells",
+        "item icons: " + std::to_string(icons::Icons().size()) + " names, " +
+            std::to_string(icons::CellSize()) + "px cells",
         sheetX, 8, kLabel);
   gfx::DrawImageOptions o;
   o.Geo.Translate(sheetX, 28);
