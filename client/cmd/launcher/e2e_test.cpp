@@ -71,6 +71,7 @@ class EndToEnd : public ::testing::Test {
       if (path == clientPath) {
         std::unique_lock lock(mu);
         asked = true;
+        clientGets++;
         cv.wait(lock, [&] { return !holdClient; });
         return Reply::Body(client);
       }
@@ -106,6 +107,7 @@ class EndToEnd : public ::testing::Test {
   std::mutex mu;
   std::condition_variable cv;
   bool holdClient = false, asked = false;
+  int clientGets = 0;  // requests for the client's file
 };
 
 // Installs the release, starts the demo client with the release's server and exits 0.
@@ -175,6 +177,40 @@ TEST_F(EndToEnd, VerifyAndRepairTheInstalledGame) {
                            "updater: installed 1.0.0: ", "updater: launched ",
                            "updater: repaired 1.0.0: 1 files downloaded again"})
     EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+}
+
+// Two launcher processes started on one installation folder: the second waits for the first
+// one's install instead of downloading too, finds the release installed, and both start the
+// game. The client's file is sent once.
+TEST_F(EndToEnd, TwoLaunchersShareOneInstall) {
+  holdClient = true;
+  testrun::Ran first, second;
+  std::thread a([&] { first = testrun::Run(program, args(), env, root); });
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mu);
+    return asked;
+  }));
+  std::thread b([&] { second = testrun::Run(program, args(), env, root); });
+  const std::string logPath = dir + "/launcher.log";
+  const bool waited = waitFor([&] {
+    return testrun::ReadFile(logPath).find("another launcher is updating; waiting for it") !=
+           std::string::npos;
+  });
+  {
+    std::lock_guard lock(mu);
+    holdClient = false;
+    cv.notify_all();
+  }
+  a.join();
+  b.join();
+  const std::string log = testrun::ReadFile(logPath);
+  EXPECT_TRUE(waited) << log;
+  EXPECT_EQ(first.status, 0) << first.err << log;
+  EXPECT_EQ(second.status, 0) << second.err << log;
+  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "1.0.0\n");
+  EXPECT_EQ(testrun::ReadFile(dir + "/versions/1.0.0/client"), client);
+  std::lock_guard lock(mu);
+  EXPECT_EQ(clientGets, 1) << log;
 }
 
 #ifdef __linux__
