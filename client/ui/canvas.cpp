@@ -56,29 +56,26 @@ void Canvas::present(gfx::Image& screen, const Frame* frame,
   // clear canvas and that onto the screen wherever no translucent pixel lies on another
   // translucent one with nothing opaque below: the pixel-art pictures and the mono text are
   // opaque or clear, so that holds for what the toolkit draws.
-  if (direct) {
-    gfx::Image target = screen.SubImage(gfx::IRect{0, 0, img.Width(), img.Height()});
-    if (keepable) {
-      drawKept(target, *frame);
-    } else {
-      if (frame->Backdrop && step != &Frame::drawTop) target.Fill(*frame->Backdrop);
-      (frame->*step)(target);
-    }
-    return;
-  }
+  gfx::Image target = direct ? screen.SubImage(gfx::IRect{0, 0, img.Width(), img.Height()}) : img;
   if (keepable) {
-    drawKept(img, *frame);
+    drawKept(target, *frame);
   } else {
-    if (frame->Backdrop && step != &Frame::drawTop) {
-      img.Fill(*frame->Backdrop);
-    } else {
-      img.Clear();
-    }
-    (frame->*step)(img);
+    // The top list alone goes over what was presented before it, not over a backdrop.
+    begin(target, *frame, step != &Frame::drawTop, !direct);
+    (frame->*step)(target);
   }
+  if (direct) return;
   gfx::DrawImageOptions o;
   o.Geo.Scale(Scale(), Scale());
   screen.DrawImage(img, o);
+}
+
+void Canvas::begin(gfx::Image& target, const Frame& frame, bool backdrop, bool clear) {
+  if (backdrop && frame.Backdrop) {
+    target.Fill(*frame.Backdrop);
+  } else if (clear) {
+    target.Clear();
+  }
 }
 
 void Canvas::drawKept(gfx::Image& target, const Frame& frame) {
@@ -98,11 +95,7 @@ void Canvas::drawKept(gfx::Image& target, const Frame& frame) {
     // The steps shared with the frame before are likely to stay: keep up to there.
     if (keptFrame == frame.comparedWith && frame.sameSteps > keptSteps) keepAt = frame.sameSteps;
   } else {
-    if (frame.Backdrop) {
-      target.Fill(*frame.Backdrop);
-    } else {
-      target.Clear();
-    }
+    begin(target, frame, true, true);
     keepAt = frame.sameSteps > 0 ? frame.sameSteps : n;
   }
   for (size_t i = from; i < n; i++) {

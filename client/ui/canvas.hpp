@@ -43,6 +43,9 @@ struct Canvas {
   // drawKept draws the frame onto target, starting from the picture kept of the frame before
   // where their first steps are equal, and keeps the picture of this one's stable steps.
   void drawKept(gfx::Image& target, const Frame& frame);
+  // begin readies target for the steps: the frame's backdrop when it has one and backdrop is
+  // asked for, else clear pixels when clear is.
+  static void begin(gfx::Image& target, const Frame& frame, bool backdrop, bool clear);
   void keep(const gfx::Image& target, size_t steps);
 
   // The picture after the first keptSteps steps of frame keptFrame (0: none), drawn on the
