@@ -334,10 +334,13 @@ bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
 }
 
 // cleanTemporaries removes what interrupted work left in the installation folder: every partial
-// download that is not one of keep, whatever its age (only the lock's holder writes them), and
+// download but those of the files about to be fetched, whatever its age (only the lock's holder
+// writes them), and
 // the temporary copies of the small state files once they are a minute old (those are written
 // without the lock, and live for a moment).
-void cleanTemporaries(const std::string& dir, const std::set<std::string>& keep) {
+void cleanTemporaries(const std::string& dir, const std::vector<get>& fetching) {
+  std::set<std::string> keep;
+  for (const get& g : fetching) keep.insert(partialPath(g.dest, g.file.SHA256));
   std::error_code ec;
   for (fs::directory_iterator v(dir + "/versions", ec), end; !ec && v != end; v.increment(ec)) {
     std::error_code entry_ec;
@@ -568,9 +571,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   }
   std::string folder = Dir + "/versions/" + v;
   if (Error err = MakeDirs(folder)) return Fail(err);
-  std::set<std::string> keep;
-  for (const get& g : *gets) keep.insert(partialPath(g.dest, g.file.SHA256));
-  cleanTemporaries(Dir, keep);
+  cleanTemporaries(Dir, *gets);
 
   auto start = Clock::now();
   std::int64_t offset = 0, fetched = 0;
@@ -671,9 +672,7 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
     broken.push_back(g);
     total += g.file.Size;
   }
-  std::set<std::string> keep;
-  for (const get& g : broken) keep.insert(partialPath(g.dest, g.file.SHA256));
-  cleanTemporaries(Dir, keep);
+  cleanTemporaries(Dir, broken);
   if (broken.empty()) return {};
   std::int64_t offset = 0;
   for (const get& g : broken) {
