@@ -110,12 +110,12 @@ class Partial {
   }
 
   // digestKept digests the kept bytes here and now (when nothing more is to come).
-  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, sha); }
+  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, *sha); }
 
   // restart empties the file and the digest.
   Error restart() {
     kept = 0;
-    sha.Reset();
+    sha.emplace();  // in place: a writer may hold its address
     if (fd_ < 0) return {};
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
       return SystemError("truncate", path_, errno);
@@ -150,7 +150,7 @@ class Partial {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   std::int64_t kept = 0;
-  updates::Sha256 sha;
+  std::optional<updates::Sha256> sha{std::in_place};
 
  private:
   std::string path_;
@@ -184,7 +184,7 @@ class FileSink : public BodySink {
     }
     if (Error err = partial_.create()) return err;
     try {
-      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha,
+      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), &*partial_.sha,
                                          partial_.kept, sync_);
     } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
       return Errorf("write %s: %s", partial_.path().c_str(), LowerFirst(e.what()).c_str());
@@ -334,13 +334,12 @@ bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
 }
 
 // cleanTemporaries removes what interrupted work left in the installation folder: every partial
-// download but those of the files about to be fetched, whatever its age (only the lock's holder
-// writes them), and
-// the temporary copies of the small state files once they are a minute old (those are written
-// without the lock, and live for a moment).
-void cleanTemporaries(const std::string& dir, const std::vector<get>& fetching) {
+// download but those of the files still to get, whatever its age (only the lock's holder writes
+// them), and the temporary copies of the small state files once they are a minute old (those are
+// written without the lock, and live for a moment).
+void cleanTemporaries(const std::string& dir, const std::vector<get>& gets) {
   std::set<std::string> keep;
-  for (const get& g : fetching) keep.insert(partialPath(g.dest, g.file.SHA256));
+  for (const get& g : gets) keep.insert(partialPath(g.dest, g.file.SHA256));
   std::error_code ec;
   for (fs::directory_iterator v(dir + "/versions", ec), end; !ec && v != end; v.increment(ec)) {
     std::error_code entry_ec;
@@ -403,7 +402,7 @@ struct Download {
     partial.resume();
     if (partial.kept == size) {
       // A whole file that was never installed (the launcher ended before the rename).
-      if (partial.digestKept() && partial.sha.HexSum() == digest) {
+      if (partial.digestKept() && partial.sha->HexSum() == digest) {
         report.done = size;
         send();
         return {};
@@ -461,7 +460,7 @@ struct Download {
       return {Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
                      static_cast<long long>(got), static_cast<long long>(size)),
               false, true};
-    if (partial.sha.HexSum() != digest)
+    if (partial.sha->HexSum() != digest)
       return {Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
               false, true};
     return {};

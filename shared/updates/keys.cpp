@@ -261,10 +261,6 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   state_->ctx.reset(EVP_MD_CTX_new());
-  Reset();
-}
-
-void Sha256::Reset() {
   if (state_->ctx) EVP_DigestInit_ex(state_->ctx.get(), EVP_sha256(), nullptr);
 }
 

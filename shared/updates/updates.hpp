@@ -206,8 +206,6 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
   void Write(const void* data, std::size_t n);
   void Write(std::string_view data) { Write(data.data(), data.size()); }
-  // Reset starts a new digest, as if nothing had been written.
-  void Reset();
   // The digest of everything written so far, as 64 lower-case hexadecimal digits.
   std::string HexSum() const;
 
