@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "client/updater/internal.hpp"
 #include "client/updater/platform.hpp"
@@ -48,16 +47,10 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
 
 // readVersion: the file's content without surrounding white space, when it is a release version.
 static std::string readVersion(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  std::string text;
-  char buf[256];
   // A version file is a line; anything much longer is not one.
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, std::size_t(in.gcount()));
-    if (text.size() > 4096) return "";
-  }
-  std::string v(updates::TrimSpace(text));
+  auto text = ReadAll(path, 4096);
+  if (!text) return "";
+  std::string v(updates::TrimSpace(*text));
   return updates::ValidVersion(v) ? v : "";
 }
 

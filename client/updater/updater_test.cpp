@@ -639,7 +639,9 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
     EXPECT_GE(server->bytesSent() - sent, c.sent);
     EXPECT_LE(server->bytesSent() - sent, c.sentAtMost);
     // The cut run and the resumed one: under 1.1 times the file in all.
-    if (c.name == "honoured") EXPECT_LT(double(server->bytesSent()), 1.1 * double(body.size()));
+    if (c.name == "honoured") {
+      EXPECT_LT(double(server->bytesSent()), 1.1 * double(body.size()));
+    }
     auto all = server->ranges();
     EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()), c.ranges);
     ASSERT_FALSE(reports.empty());
