@@ -4,8 +4,6 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "client/cmd/gallery/golden.hpp"
@@ -18,10 +16,8 @@ TEST(Hello, ScreenshotMatchesTheCommittedPicture) {
                     ("kestrel-hello-" + std::to_string(::getpid()) + ".png");
   const std::string cmd = std::string(KESTREL_HELLO_BIN) + " -screenshot " + path.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto pic = golden::ReadPNG(path.string());
   std::filesystem::remove(path);
-  auto pic = gfx::DecodePNG(bytes);
   ASSERT_TRUE(pic) << pic.error().message();
   Error err =
       golden::Compare(gfx::Image::FromPicture(*pic), KESTREL_HELLO_GOLDEN, KESTREL_HELLO_MISMATCH);

@@ -3,7 +3,6 @@
 #include "client/cmd/gallery/gallery.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

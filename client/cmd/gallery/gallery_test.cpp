@@ -322,9 +322,7 @@ TEST_F(ScreenshotsRun, WritesEverySceneInEveryThemeAndPrintsThePaths) {
     EXPECT_TRUE(printed.insert(line).second) << line;
   EXPECT_EQ(printed, want);
   for (const std::string& path : want) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    auto pic = gfx::DecodePNG(bytes);
+    auto pic = golden::ReadPNG(path);
     ASSERT_TRUE(pic) << path;
     EXPECT_EQ(pic->W, kWidth);
     EXPECT_EQ(pic->H, kHeight);

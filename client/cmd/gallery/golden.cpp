@@ -8,14 +8,14 @@
 
 namespace kestrel::golden {
 
-namespace {
-
-Result<gfx::Picture> readPNG(const std::string& path) {
+Result<gfx::Picture> ReadPNG(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(Errorf("cannot read %s", path.c_str()));
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   return gfx::DecodePNG(bytes);
 }
+
+namespace {
 
 // Differing pixels in red; the rest is the golden image faded towards grey so the red stands
 // out. Where the sizes differ, the larger of the two is covered.
@@ -43,7 +43,7 @@ gfx::Picture difference(const gfx::Picture& got, const gfx::Picture& want, int* 
 
 Error Compare(const gfx::Image& got, const std::string& goldenPath, const std::string& outDir) {
   gfx::Picture pic = got.ToPicture();
-  auto want = readPNG(goldenPath);
+  auto want = ReadPNG(goldenPath);
   int differing = 0;
   gfx::Picture diff;
   if (want) {

@@ -9,6 +9,9 @@
 
 namespace kestrel::golden {
 
+// ReadPNG decodes the PNG file at path; a file that cannot be read is an error naming it.
+Result<gfx::Picture> ReadPNG(const std::string& path);
+
 // Compare answers no error when got equals the PNG at goldenPath in size and every pixel.
 // Otherwise it writes got to outDir/<name>.png and a difference picture (differing pixels red
 // over a faded copy of the golden image) to outDir/<name>-diff.png, and answers an error that

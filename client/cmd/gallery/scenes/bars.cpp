@@ -24,10 +24,13 @@ struct Stat {
   ui::Tone Tone;
 };
 
+const Stat kStats[] = {
+    {"Strength", 14, 20, Tone::Text}, {"Sailing", 18, 20, Tone::Good}, {"Luck", 4, 20, Tone::Bad}};
+
 class BarsScene : public Scene {
  public:
   BarsScene() {
-    for (const Stat& s : stats_) {
+    for (const Stat& s : kStats) {
       meters_.push_back(
           ui::MeterSpec{.Label = s.Name,
                         .Value = std::to_string(s.Value) + "/" + std::to_string(s.Max),
@@ -75,16 +78,14 @@ class BarsScene : public Scene {
     }
   }
 
-  // Clicks the third meter and the crew stepper's right arrow, then rests on the first meter.
+  // Clicks the crew stepper's right arrow twice.
   std::optional<app::Devices> Script(int step) override {
     const double right = stepper_.X + stepper_.W - 4, mid = CentreY(stepper_);
     switch (step) {
       case 0:
-        return PressAt(right, mid);
-      case 1:
-        return ReleaseAt(right, mid);
       case 2:
         return PressAt(right, mid);
+      case 1:
       case 3:
         return ReleaseAt(right, mid);
       default:
@@ -93,9 +94,6 @@ class BarsScene : public Scene {
   }
 
  private:
-  std::vector<Stat> stats_ = {{"Strength", 14, 20, Tone::Text},
-                              {"Sailing", 18, 20, Tone::Good},
-                              {"Luck", 4, 20, Tone::Bad}};
   // What the scene shows, kept from tick to tick: a steady tick copies none of it.
   ui::WindowSpec crewSpec_{
       .Title = "Ada Reyes", .Subtitle = "click a meter", .X = 16, .Width = 300};

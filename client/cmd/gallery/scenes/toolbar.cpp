@@ -78,7 +78,6 @@ class ToolbarScene : public Scene {
       case 1:
         return ReleaseAt(x, y);
       case 2:
-        return HoverAt(x, y).Press(ui::Key::ArrowDown);
       case 3:
         return HoverAt(x, y).Press(ui::Key::ArrowDown);
       default:
