@@ -90,13 +90,9 @@ class IconsScene : public Scene {
     ui::Window own = f.Window(ownSpec_);
     const double is = th->IconSize() + 4;
     const int ocols = std::max(1, static_cast<int>(own.InnerWidth() / is));
-    const size_t count = th->iconIndex.size();
-    std::string_view* kept = f.store.Uninitialized<std::string_view>(count);
-    size_t n = 0;
-    for (const auto& [name, index] : th->iconIndex)
-      ::new (kept + n++) std::string_view(f.Keep(name));
-    ui::Picture(own, std::ceil(double(count) / ocols) * is,
-                ThemeIcons{th, {kept, count}, ocols, is});
+    const ui::Items<std::string_view> kept = f.store.Each<std::string_view>(
+        th->iconIndex, [&f](const auto& entry) { return f.Keep(entry.first); });
+    ui::Picture(own, std::ceil(double(kept.size) / ocols) * is, ThemeIcons{th, kept, ocols, is});
     own.End();
 
     // Shortcuts stand free on the screen; the key on the cap is the caller's to handle.
