@@ -57,6 +57,16 @@ Placement placementOf(const Layout& l, std::string_view id) {
   return it == l.Places.end() ? Placement{} : it->second;
 }
 
+// Sets the entry of id, found and assigned over, so that a steady tick stores no new entry.
+template <typename V>
+void assignAt(std::map<std::string, V, std::less<>>& m, std::string_view id, const V& v) {
+  if (auto it = m.find(id); it != m.end()) {
+    it->second = v;
+  } else {
+    m.emplace(std::string(id), v);
+  }
+}
+
 // Stores p, except that an untouched window or piece leaves no entry.
 void store(Layout& l, std::string_view id, const Placement& p) {
   auto it = l.Places.find(id);
@@ -346,17 +356,8 @@ double endWindow(Frame& f, Window& w, double h) {
     return w.rolledH;
   }
   const std::string_view id = windowId(w.spec.ID);
-  // Found and assigned over, so that a steady tick stores no new entry.
-  if (auto it = l.natural.find(id); it != l.natural.end()) {
-    it->second = h - w.flexUsed;
-  } else {
-    l.natural.emplace(std::string(id), h - w.flexUsed);
-  }
-  if (auto it = l.flexBases.find(id); it != l.flexBases.end()) {
-    it->second = w.bases;
-  } else {
-    l.flexBases.emplace(std::string(id), w.bases);
-  }
+  assignAt(l.natural, id, h - w.flexUsed);
+  assignAt(l.flexBases, id, w.bases);
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
     h = std::max(h, std::min(it->second.H, f.maxWindowH()));
   }
