@@ -4,6 +4,7 @@
 // also prints the stack that made it to standard error, to find where a tick still allocates.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ inline void TraceAllocations(bool on) {
   tracing.store(on && std::getenv("KESTREL_ALLOC_TRACE") != nullptr, std::memory_order_relaxed);
 }
 
+// MeasureTicks runs tick once per iteration of state and reports the heap blocks a tick takes
+// as the counter allocs/tick (with their stacks printed under KESTREL_ALLOC_TRACE). Run a few
+// ticks first: storage reused from tick to tick is made then.
+template <typename Tick>
+void MeasureTicks(benchmark::State& state, Tick tick);
+
 // Prints the caller's stack; tracing is off meanwhile, since printing may allocate itself.
 inline void traceOne(std::size_t n) {
   if (!tracing.exchange(false, std::memory_order_relaxed)) return;
@@ -37,6 +44,16 @@ inline void traceOne(std::size_t n) {
 // Heap blocks taken so far by this process.
 inline uint64_t Allocations() {
   return allocations.load(std::memory_order_relaxed);
+}
+
+template <typename Tick>
+void MeasureTicks(benchmark::State& state, Tick tick) {
+  const uint64_t before = Allocations();
+  TraceAllocations(true);
+  for (auto _ : state) tick();
+  TraceAllocations(false);
+  state.counters["allocs/tick"] = benchmark::Counter(static_cast<double>(Allocations() - before) /
+                                                     static_cast<double>(state.iterations()));
 }
 
 }  // namespace kestrel::bench

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "bench/alloc_count.hpp"
 #include "client/cmd/gallery/gallery.hpp"
@@ -46,24 +47,35 @@ app::Devices playScript(Gallery& g, app::Headless& run, int scene) {
   return last;
 }
 
-void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
-  check(icons::Init());
-  auto themes = BuiltInThemes();
-  if (!themes) check(themes.error());
-  Gallery g(*themes, kScale);
-  g.UseTheme(3);
-  app::Headless run(g, kWidth * kScale, kHeight * kScale);
-  app::Devices last = playScript(g, run, 2);
-  if (!g.Dragging()) check(Errorf("the lists script left no drag in progress"));
-  // Every measured tick keeps the button held where the script left it: the drag goes on.
-  last.ButtonDown = {};
-  last.KeysDown.clear();
-  auto screen = *gfx::Image::New(kWidth * kScale, kHeight * kScale);
-  for (auto _ : state) {
-    check(run.Tick(last));
-    g.Draw(screen);
+// A gallery in the terminal theme at scale 2 whose scene has played its script; every tick
+// then keeps the pointer and the held button where the script left them.
+struct SceneRun {
+  explicit SceneRun(int scene) {
+    check(icons::Init());
+    auto themes = BuiltInThemes();
+    if (!themes) check(themes.error());
+    g.emplace(*themes, kScale);
+    g->UseTheme(3);
+    run.emplace(*g, kWidth * kScale, kHeight * kScale);
+    last = playScript(*g, *run, scene);
+    last.ButtonDown = {};
+    last.KeysDown.clear();
+  }
+  void tick() {
+    check(run->Tick(last));
+    g->Draw(screen);
     benchmark::DoNotOptimize(screen.At(960, 540));
   }
+  std::optional<Gallery> g;
+  std::optional<app::Headless> run;
+  app::Devices last;
+  gfx::Image screen = *gfx::Image::New(kWidth * kScale, kHeight* kScale);
+};
+
+void BM_ListsSceneWithDragAt1080p(benchmark::State& state) {
+  SceneRun s(2);
+  if (!s.g->Dragging()) check(Errorf("the lists script left no drag in progress"));
+  for (auto _ : state) s.tick();
   state.SetLabel("target < 3 ms");
 }
 BENCHMARK(BM_ListsSceneWithDragAt1080p)
@@ -71,34 +83,12 @@ BENCHMARK(BM_ListsSceneWithDragAt1080p)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// A scene's steady tick where its script ends: the pointer and keys stay as they were, so the
-// tick is the same one again and again.
+// A scene's steady tick where its script ends: the same tick again and again.
 void BM_SceneTick(benchmark::State& state) {
-  check(icons::Init());
-  auto themes = BuiltInThemes();
-  if (!themes) check(themes.error());
-  Gallery g(*themes, kScale);
-  g.UseTheme(3);
-  app::Headless run(g, kWidth * kScale, kHeight * kScale);
   const int scene = static_cast<int>(state.range(0));
-  app::Devices last = playScript(g, run, scene);
-  last.ButtonDown = {};
-  last.KeysDown.clear();
-  auto screen = *gfx::Image::New(kWidth * kScale, kHeight * kScale);
-  for (int i = 0; i < 5; i++) {  // storage reused from tick to tick is made here
-    check(run.Tick(last));
-    g.Draw(screen);
-  }
-  const uint64_t before = bench::Allocations();
-  bench::TraceAllocations(true);
-  for (auto _ : state) {
-    check(run.Tick(last));
-    g.Draw(screen);
-    benchmark::DoNotOptimize(screen.At(960, 540));
-  }
-  bench::TraceAllocations(false);
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  SceneRun s(scene);
+  for (int i = 0; i < 5; i++) s.tick();
+  bench::MeasureTicks(state, [&] { s.tick(); });
   state.SetLabel(std::string(Scenes()[static_cast<std::size_t>(scene)].ID) +
                  ", target 0 allocs/tick");
 }

@@ -124,24 +124,16 @@ void Tick(benchmark::State& state, Phase phase, bool details, bool moving = fals
   (void)run.Tick(details ? app::Devices().Press(app::Key::D) : app::Devices());
   (void)run.Tick(app::Devices());
   auto screen = gfx::Image::New(520, 260);
-  // A few ticks first: storage that is reused from tick to tick is made then.
-  for (int i = 0; i < 5; i++) {
-    (void)l->Update();
-    l->Draw(*screen);
-  }
-  const uint64_t before = bench::Allocations();
-  bench::TraceAllocations(true);
   std::int64_t done = 1572864;
-  for (auto _ : state) {
+  auto tick = [&] {
     if (moving) engine->Advance(done += 4096);
     if (Error err = l->Update()) state.SkipWithError(err.message().c_str());
     if (!l->FillsScreen()) screen->Clear();  // as the frame loop does
     l->Draw(*screen);
     benchmark::DoNotOptimize(screen->Width());
-  }
-  bench::TraceAllocations(false);
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  };
+  for (int i = 0; i < 5; i++) tick();
+  bench::MeasureTicks(state, tick);
   state.SetLabel("target: at most 60 us (worst phase), 0 allocs/tick");
   engine->Release();
   while (l.use_count() > 1) std::this_thread::sleep_for(1ms);

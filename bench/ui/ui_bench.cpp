@@ -69,10 +69,7 @@ void BM_FrameAt960x540Scale2(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.At(100, 100));
   };
   for (int i = 0; i < 5; i++) tick();  // storage reused from tick to tick is made here
-  const uint64_t before = bench::Allocations();
-  for (auto _ : state) tick();
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  bench::MeasureTicks(state, tick);
   state.SetLabel("target: at most 1.2 ms, 0 allocs/tick");
 }
 BENCHMARK(BM_FrameAt960x540Scale2)
@@ -111,10 +108,7 @@ void BM_List10000IconRows(benchmark::State& state) {
   // The player made the window taller than its content: its list gets the extra rows.
   if (resized) arrangement.Places["stock"].H = 400;
   for (int i = 0; i < 3; i++) tick();
-  const uint64_t before = bench::Allocations();
-  for (auto _ : state) tick();
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  bench::MeasureTicks(state, tick);
   state.SetLabel("target: at most 0.15 ms");
 }
 BENCHMARK(BM_List10000IconRows)->ArgName("resized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -147,10 +141,7 @@ void BM_ManagedWindowsWithLongIds(benchmark::State& state) {
     f.Finish();
   };
   for (int i = 0; i < 5; i++) tick();
-  const uint64_t before = bench::Allocations();
-  for (auto _ : state) tick();
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  bench::MeasureTicks(state, tick);
   state.SetLabel("target: 0 allocs/tick");
 }
 BENCHMARK(BM_ManagedWindowsWithLongIds)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "client/launcher/textwrap.hpp"
 #include "client/updater/updater.hpp"
 
 namespace kestrel::launcher {
@@ -163,20 +164,8 @@ std::string LogSafe(std::string_view text) {
       continue;
     }
     // A whole, shortest-form UTF-8 sequence is kept; any other byte is escaped on its own.
-    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    bool ok = n > 0 && i + n <= text.size();
-    for (std::size_t k = 1; ok && k < n; ++k) {
-      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (ok && n == 3) {
-      const auto c1 = static_cast<unsigned char>(text[i + 1]);
-      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);  // overlong, surrogate
-    }
-    if (ok && n == 4) {
-      const auto c1 = static_cast<unsigned char>(text[i + 1]);
-      ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);  // overlong, too large
-    }
-    if (!ok) {
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) {
       hex(c);
       ++i;
       continue;

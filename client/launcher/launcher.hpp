@@ -168,7 +168,6 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::shared_ptr<ui::Theme> theme;
   ui::Canvas canvas;
   std::optional<ui::Frame> frame;
-  std::shared_ptr<ui::Input> inputs[2];  // the frames' inputs, taking turns (Update)
   bool finished = false;                 // Finish has run for frame
   bool unchanged = false;                // frame draws what the frame before it drew
   int w = 0, h = 0;

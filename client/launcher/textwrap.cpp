@@ -9,8 +9,13 @@ namespace {
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// utf8Length: the length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
+bool breakAfter(char c) {
+  return std::string_view("/?&=._-:").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return 1;
   std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
@@ -19,22 +24,16 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
   }
   const auto c1 = static_cast<unsigned char>(s[i + 1]);
-  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
-  if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;  // overlong, surrogate
+  if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;  // overlong, too large
   return n;
 }
-
-bool breakAfter(char c) {
-  return std::string_view("/?&=._-:").find(c) != std::string_view::npos;
-}
-
-}  // namespace
 
 std::string ShowableText(std::string_view text, std::size_t maxBytes) {
   std::string out;
   out.reserve(std::min(text.size(), maxBytes) + kEllipsis.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = utf8Length(text, i);
+    std::size_t n = Utf8Length(text, i);
     std::string_view piece = n > 0 ? text.substr(i, n) : kReplacement;
     i += n > 0 ? n : 1;
     if (piece.size() == 1) {
@@ -105,7 +104,7 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
     std::size_t start = 0, lastBreak = 0;
     double pieceW = 0, widthAtBreak = 0;
     for (std::size_t k = 0; k < word.size();) {
-      std::size_t n = std::max<std::size_t>(utf8Length(word, k), 1);
+      std::size_t n = std::max<std::size_t>(Utf8Length(word, k), 1);
       const double cw = measure(word.substr(k, n));
       if (pieceW + cw > width && k > start) {
         std::size_t cut = lastBreak > start ? lastBreak : k;

@@ -123,14 +123,7 @@ Error Launcher::Update() {
   canvas.ScaleOverride = ScaleFor(w, h);
   ui::CanvasLayout size = canvas.Layout(w, h);
   std::optional<ui::Frame> prev = std::move(frame);
-  // Two input objects take turns, so the previous frame keeps its own while this one is built
-  // and a steady tick makes none.
-  std::shared_ptr<ui::Input>& in = inputs[ui::currentTick() % 2];
-  if (in.use_count() == 1)
-    *in = ui::ReadInput(size.Scale);
-  else
-    in = std::make_shared<ui::Input>(ui::ReadInput(size.Scale));
-  frame = ui::NewFrame(theme.get(), in, size.W, size.H);
+  frame = ui::NewFrame(theme.get(), ui::ReadInput(size.Scale), size.W, size.H);
   frame->Backdrop = kBackground;  // the window owns the whole screen
   finished = false;
   Error err = Build(*frame);

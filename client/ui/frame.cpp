@@ -73,26 +73,38 @@ Frame& Frame::operator=(Frame&& o) noexcept {
   return *this;
 }
 
-std::vector<DrawStep> takeStepList() {
-  std::vector<DrawStep> list;
-  if (listPool* p = pool()) takeFrom(p->steps, list);
+namespace {
+
+// A list of one kind from the pool (empty when it has none), and the giving back of one.
+template <typename T>
+std::vector<T> takeList(std::vector<std::vector<T>> listPool::*kind) {
+  std::vector<T> list;
+  if (listPool* p = pool()) takeFrom(p->*kind, list);
   return list;
+}
+
+template <typename T>
+void giveList(std::vector<std::vector<T>> listPool::*kind, std::vector<T>& list) {
+  if (listPool* p = pool()) giveBack(p->*kind, list);
+  list.clear();
+}
+
+}  // namespace
+
+std::vector<DrawStep> takeStepList() {
+  return takeList(&listPool::steps);
 }
 
 void giveStepList(std::vector<DrawStep>& list) {
-  if (listPool* p = pool()) giveBack(p->steps, list);
-  list.clear();
+  giveList(&listPool::steps, list);
 }
 
 std::vector<int> takeIntList() {
-  std::vector<int> list;
-  if (listPool* p = pool()) takeFrom(p->ints, list);
-  return list;
+  return takeList(&listPool::ints);
 }
 
 void giveIntList(std::vector<int>& list) {
-  if (listPool* p = pool()) giveBack(p->ints, list);
-  list.clear();
+  giveList(&listPool::ints, list);
 }
 
 int64_t currentTick() {

@@ -97,12 +97,9 @@ std::string hintKey(const Hint& h) {
 }
 
 Items<HintView> keepHints(Frame& f, std::span<const Hint> hints) {
-  if (hints.empty()) return {};
-  HintView* kept = f.store.Uninitialized<HintView>(hints.size());
-  for (size_t i = 0; i < hints.size(); i++) {
-    ::new (static_cast<void*>(kept + i)) HintView{f.Keep(hints[i].Key), f.Keep(hints[i].Label)};
-  }
-  return {kept, hints.size()};
+  return f.store.Each<HintView>(hints, [&f](const Hint& h) {
+    return HintView{f.Keep(h.Key), f.Keep(h.Label)};
+  });
 }
 
 std::vector<Rect> hintRects(const Theme& th, const std::vector<Hint>& hints, double x, double y) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <span>
 #include <string_view>
@@ -59,6 +60,18 @@ class FrameStore {
     T* p = Uninitialized<T>(values.size());
     std::memcpy(static_cast<void*>(p), values.data(), values.size_bytes());
     return {p, values.size()};
+  }
+
+  // Each keeps make(item) for every item of from, in order: an array of views made from the
+  // caller's values (texts in them kept with Text).
+  template <class T, class Range, class Make>
+  requires std::is_trivially_destructible_v<T> Items<T> Each(const Range& from, Make make) {
+    const std::size_t n = std::size(from);
+    if (n == 0) return {};
+    T* p = Uninitialized<T>(n);
+    std::size_t i = 0;
+    for (const auto& item : from) ::new (static_cast<void*>(p + i++)) T(make(item));
+    return {p, n};
   }
 
   // Uninitialized answers room for n values of a type that needs no destruction; the caller

@@ -61,11 +61,9 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   }
   if (n > 0) {
     Frame& f = *w.f;
-    std::string_view* kept = f.store.Uninitialized<std::string_view>(names.size());
-    for (size_t i = 0; i < names.size(); i++) {
-      ::new (static_cast<void*>(kept + i)) std::string_view(f.Keep(names[i]));
-    }
-    w.draw(TabsStep{th, f.store.Array<Rect>(tabs), {kept, names.size()}, selected, P, R});
+    const Items<std::string_view> kept =
+        f.store.Each<std::string_view>(names, [&f](const std::string& s) { return f.Keep(s); });
+    w.draw(TabsStep{th, f.store.Array<Rect>(tabs), kept, selected, P, R});
   }
   w.cy += h + th->Spacing.Gap;
   return selected != before;

@@ -268,13 +268,14 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   std::string_view selLabel = sel >= 0 && sel < n ? std::string_view(labels[sel]) : "";
   w->draw(DropdownStep{th, box, f.Keep(iconOf(sel)), f.Keep(selLabel), p, rp, iw, h, is});
   if (st.Open) {
-    DropdownEntry* entries = f.store.Uninitialized<DropdownEntry>(labels.size());
-    for (int i = 0; i < n; i++) {
-      ::new (static_cast<void*>(entries + i)) DropdownEntry{f.Keep(labels[i]), f.Keep(iconOf(i))};
-    }
+    int i = 0;
+    const Items<DropdownEntry> entries =
+        f.store.Each<DropdownEntry>(labels, [&](const std::string& label) {
+          return DropdownEntry{f.Keep(label), f.Keep(iconOf(i++))};
+        });
     if (w->overlays.capacity() == 0) w->overlays = takeStepList();
-    w->overlays.push_back(DropdownListStep{
-        th, list, box, {entries, labels.size()}, st.Hover, h, p, rh, width, rp, iw, is, lh});
+    w->overlays.push_back(
+        DropdownListStep{th, list, box, entries, st.Hover, h, p, rh, width, rp, iw, is, lh});
   }
   return sel != start;
 }

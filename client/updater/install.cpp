@@ -5,7 +5,6 @@
 // into the file of another release. Transient failures are retried after short waits. An install
 // holds the folder's lock, so two launchers never write the same partial file.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,40 +49,14 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A SHA-256 digest under way.
-class Sha {
- public:
-  Sha() : ctx_(EVP_MD_CTX_new()) { reset(); }
-  ~Sha() { EVP_MD_CTX_free(ctx_); }
-  Sha(const Sha&) = delete;
-  Sha& operator=(const Sha&) = delete;
-  bool reset() { return ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
-  EVP_MD_CTX* get() { return ctx_; }
-  std::string hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (ctx_ == nullptr || EVP_DigestFinal_ex(ctx_, md, &len) != 1) return "";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; i++) {
-      out += digits[md[i] >> 4];
-      out += digits[md[i] & 15];
-    }
-    return out;
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
-
 // hashFrom feeds n bytes of fd, from its current position, to sha. False on a short read.
-bool hashFrom(int fd, std::int64_t n, Sha& sha) {
+bool hashFrom(int fd, std::int64_t n, updates::Sha256& sha) {
   std::vector<char> buf(1 << 20);
   while (n > 0) {
     ssize_t got = ::read(fd, buf.data(), std::size_t(std::min<std::int64_t>(n, buf.size())));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    EVP_DigestUpdate(sha.get(), buf.data(), std::size_t(got));
+    sha.Write(buf.data(), std::size_t(got));
     n -= got;
   }
   return true;
@@ -96,10 +69,10 @@ bool intact(const std::string& path, const updates::File& file) {
     return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  Sha sha;
+  updates::Sha256 sha;
   bool read = hashFrom(fd, file.Size, sha);
   ::close(fd);
-  return read && sha.hex() == file.SHA256;
+  return read && sha.HexSum() == file.SHA256;
 }
 
 // parseRange reads "bytes first-last/size".
@@ -137,12 +110,12 @@ class Partial {
   }
 
   // digestKept digests the kept bytes here and now (when nothing more is to come).
-  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, sha); }
+  bool digestKept() { return ::lseek(fd_, 0, SEEK_SET) == 0 && hashFrom(fd_, kept, *sha); }
 
   // restart empties the file and the digest.
   Error restart() {
     kept = 0;
-    sha.reset();
+    sha.emplace();  // in place: a writer may hold its address
     if (fd_ < 0) return {};
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
       return SystemError("truncate", path_, errno);
@@ -177,7 +150,7 @@ class Partial {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   std::int64_t kept = 0;
-  Sha sha;
+  std::optional<updates::Sha256> sha{std::in_place};
 
  private:
   std::string path_;
@@ -211,7 +184,7 @@ class FileSink : public BodySink {
     }
     if (Error err = partial_.create()) return err;
     try {
-      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), partial_.sha.get(),
+      writer_ = std::make_unique<Writer>(partial_.fd(), partial_.path(), &*partial_.sha,
                                          partial_.kept, sync_);
     } catch (const std::exception& e) {  // no thread or no memory: never let it reach libcurl
       return Errorf("write %s: %s", partial_.path().c_str(), LowerFirst(e.what()).c_str());
@@ -361,10 +334,12 @@ bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
 }
 
 // cleanTemporaries removes what interrupted work left in the installation folder: every partial
-// download that is not one of keep, whatever its age (only the lock's holder writes them), and
-// the temporary copies of the small state files once they are a minute old (those are written
-// without the lock, and live for a moment).
-void cleanTemporaries(const std::string& dir, const std::set<std::string>& keep) {
+// download but those of the files still to get, whatever its age (only the lock's holder writes
+// them), and the temporary copies of the small state files once they are a minute old (those are
+// written without the lock, and live for a moment).
+void cleanTemporaries(const std::string& dir, const std::vector<get>& gets) {
+  std::set<std::string> keep;
+  for (const get& g : gets) keep.insert(partialPath(g.dest, g.file.SHA256));
   std::error_code ec;
   for (fs::directory_iterator v(dir + "/versions", ec), end; !ec && v != end; v.increment(ec)) {
     std::error_code entry_ec;
@@ -427,7 +402,7 @@ struct Download {
     partial.resume();
     if (partial.kept == size) {
       // A whole file that was never installed (the launcher ended before the rename).
-      if (partial.digestKept() && partial.sha.hex() == digest) {
+      if (partial.digestKept() && partial.sha->HexSum() == digest) {
         report.done = size;
         send();
         return {};
@@ -485,7 +460,7 @@ struct Download {
       return {Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
                      static_cast<long long>(got), static_cast<long long>(size)),
               false, true};
-    if (partial.sha.hex() != digest)
+    if (partial.sha->HexSum() != digest)
       return {Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
               false, true};
     return {};
@@ -595,9 +570,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   }
   std::string folder = Dir + "/versions/" + v;
   if (Error err = MakeDirs(folder)) return Fail(err);
-  std::set<std::string> keep;
-  for (const get& g : *gets) keep.insert(partialPath(g.dest, g.file.SHA256));
-  cleanTemporaries(Dir, keep);
+  cleanTemporaries(Dir, *gets);
 
   auto start = Clock::now();
   std::int64_t offset = 0, fetched = 0;
@@ -698,9 +671,7 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
     broken.push_back(g);
     total += g.file.Size;
   }
-  std::set<std::string> keep;
-  for (const get& g : broken) keep.insert(partialPath(g.dest, g.file.SHA256));
-  cleanTemporaries(Dir, keep);
+  cleanTemporaries(Dir, broken);
   if (broken.empty()) return {};
   std::int64_t offset = 0;
   for (const get& g : broken) {

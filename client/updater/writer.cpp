@@ -8,7 +8,7 @@
 
 namespace kestrel::updater {
 
-Writer::Writer(int fd, std::string path, EVP_MD_CTX* sha, std::int64_t kept, bool flushing)
+Writer::Writer(int fd, std::string path, updates::Sha256* sha, std::int64_t kept, bool flushing)
     : fd_(fd),
       path_(std::move(path)),
       sha_(sha),
@@ -159,7 +159,7 @@ void Writer::hashLoop() {
                            : Errorf("read %s: the file ended early", path_.c_str());
         return;
       }
-      EVP_DigestUpdate(sha_, buf.data(), std::size_t(got));
+      sha_->Write(buf.data(), std::size_t(got));
       at += got;
     }
   }

@@ -7,8 +7,6 @@
 // little left.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
 
 namespace kestrel::updater {
 
@@ -27,7 +26,7 @@ class Writer {
   // Writes to fd (path names it in messages) from its current position, kept, on; sha digests
   // the whole file from its start. With flushing, the written bytes are flushed to disk as they
   // accumulate.
-  Writer(int fd, std::string path, EVP_MD_CTX* sha, std::int64_t kept, bool flushing);
+  Writer(int fd, std::string path, updates::Sha256* sha, std::int64_t kept, bool flushing);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -54,7 +53,7 @@ class Writer {
 
   int fd_;
   std::string path_;
-  EVP_MD_CTX* sha_;
+  updates::Sha256* sha_;
   std::vector<std::vector<char>> buffers_;
   int current_ = -1;  // the buffer being filled by push, or none
 
