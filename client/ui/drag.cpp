@@ -20,16 +20,6 @@ std::optional<DragPayload> Loose(const Drag* d) {
 
 namespace {
 
-// The highlight of a target that accepts what is dragged over it.
-struct TargetStep {
-  const Theme* th;
-  Rect r;
-  void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-  }
-  bool operator==(const TargetStep&) const = default;
-};
-
 // The dragged item under the pointer; icon is kept by the frame.
 struct DraggedStep {
   const Theme* th;
@@ -72,7 +62,8 @@ std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
   // accepts reads the payload in place (it cannot change it); a copy is made only for a drop.
   if (!accepts || !accepts(std::as_const(*d->active))) return std::nullopt;
   if (!d->active) return std::nullopt;  // accepts ended the drag
-  record(TargetStep{f.Theme, r});
+  // Lit: it accepts what is dragged over it.
+  record(SliceStep{f.Theme, "row_highlight", r});
   if (!f.In->Released) return std::nullopt;
   std::optional<DragPayload> dropped = std::move(d->active);
   d->active.reset();
@@ -110,26 +101,20 @@ void finishDrag(Frame& f) {
   if (d == nullptr) return;
   d->lastWindows = f.ended;
   d->loose.reset();
-  // The marks are handed to the frame or dropped; the list keeps its storage for the next tick.
-  std::vector<DrawStep>& above = d->above;
   const Input& in = *f.In;
   const Theme* th = f.Theme;
-  if (!d->active) {
-    above.clear();
-  } else if (in.Released || !in.MouseDown) {
+  if (d->active && (in.Released || !in.MouseDown)) {
     // No target took it.
     d->loose = std::move(d->active);
     d->active.reset();
-    above.clear();
-  } else if (th == nullptr) {
-    above.clear();
-  } else {
+  } else if (d->active && th != nullptr) {
     const double s = SlotSize(*th);
     const double x = in.MouseX - s * 0.5, y = in.MouseY - s * 0.5;
     f.addTop(DraggedStep{th, f.Keep(d->active->Icon), d->active->Qty, x, y});
-    for (DrawStep& step : above) f.addTop(std::move(step));
-    above.clear();
+    for (DrawStep& step : d->above) f.addTop(std::move(step));
   }
+  // The marks were handed to the frame or are dropped; the list keeps its storage.
+  d->above.clear();
 }
 
 }  // namespace kestrel::ui

@@ -33,10 +33,6 @@ void cellRects(std::vector<Rect>& rects, int n, int columns, int rows, int scrol
   }
 }
 
-void drawSlice(gfx::Image& dst, const Theme& th, const char* name, Rect r) {
-  if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
-}
-
 // The visible cells as recorded, with the selection and the scroll bar: comparable, so that a
 // grid that did not change lets an idle window rest.
 struct GridStep {

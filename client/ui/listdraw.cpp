@@ -67,10 +67,6 @@ struct rowPicture {
   bool operator==(const rowPicture&) const = default;
 };
 
-void drawSlice(gfx::Image& dst, const Theme& th, const char* name, Rect r) {
-  if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
-}
-
 void drawParts(gfx::Image& dst, const Theme& th, Items<partPicture> parts, double textY) {
   const double pad = th.Spacing.RowPad;
   for (const partPicture& part : parts) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ui/theme.hpp"
+
 namespace kestrel::ui {
 
 namespace {
@@ -97,6 +99,10 @@ void NineSlice::DrawClipped(gfx::Image& dst, Rect r, double frac) const {
   // The view keeps the target's coordinates, so the full layout is drawn and only cut.
   gfx::Image clipped = dst.SubImage({pixel(s.X), pixel(s.Y), cw, pixel(s.H)});
   Draw(clipped, s);
+}
+
+void drawSlice(gfx::Image& dst, const Theme& th, std::string_view name, Rect r) {
+  if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
 }
 
 }  // namespace kestrel::ui

@@ -2,12 +2,15 @@
 // pixel size and its edges and centre stretched or repeated.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "client/gfx/gfx.hpp"
 #include "client/ui/types.hpp"
 
 namespace kestrel::ui {
+
+class Theme;
 
 // One piece of a nine-slice drawing: a rectangle of the picture and where it goes.
 struct slicePart {
@@ -36,6 +39,19 @@ struct NineSlice {
 // The pieces of a picture w x h with the given borders drawn into dst (already snapped), row by
 // row, left to right; empty pieces are left out. A negative border counts as 0.
 std::vector<slicePart> sliceParts(int w, int h, int left, int top, int right, int bottom, Rect dst);
+
+// Draws the theme's nine-slice picture of that name filling r; nothing when the theme has none.
+void drawSlice(gfx::Image& dst, const Theme& th, std::string_view name, Rect r);
+
+// drawSlice as a recorded step, comparable with an earlier frame's. The name outlives the frame
+// (a literal).
+struct SliceStep {
+  const Theme* th = nullptr;
+  std::string_view name;
+  Rect r;
+  void operator()(gfx::Image& dst) const { drawSlice(dst, *th, name, r); }
+  bool operator==(const SliceStep&) const = default;
+};
 
 // Each value brought to the nearest whole number, halves away from zero.
 Rect snap(double x, double y, double w, double h);

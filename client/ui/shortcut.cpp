@@ -26,7 +26,7 @@ struct ShortcutStep {
   void operator()(gfx::Image& dst) const {
     const double a = partGap(*th), R = th->Spacing.RowPad, L = th->lineH;
     const double is = th->iconSize, textY = r.Y + (r.H - L) / 2;
-    if (const NineSlice* s = th->nineSlice(hover ? "button_active" : "button")) s->Draw(dst, r);
+    drawSlice(dst, *th, hover ? "button_active" : "button", r);
     double cx = r.X + a;
     if (!icon.empty()) {
       drawIcon(dst, *th, icon, cx, r.Y + (r.H - is) / 2);
@@ -34,8 +34,7 @@ struct ShortcutStep {
     }
     if (!key.empty()) {
       const double k = 2 * R + L, kw = th->TextWidth(key) + capExtra;
-      if (const NineSlice* s = th->nineSlice("keycap"))
-        s->Draw(dst, Rect{cx, r.Y + (r.H - k) / 2, kw, k});
+      drawSlice(dst, *th, "keycap", Rect{cx, r.Y + (r.H - k) / 2, kw, k});
       // Disabled shortcuts draw key and label in the disabled tone, so a player can tell.
       drawText(dst, *th, key, disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
       cx += kw + a;

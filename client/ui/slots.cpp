@@ -12,10 +12,6 @@ namespace kestrel::ui {
 
 namespace {
 
-void drawSlice(gfx::Image& dst, const Theme& th, std::string_view name, Rect r) {
-  if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
-}
-
 // The recorded steps: comparable, so that slots that did not change let an idle window rest.
 struct SlotStep {
   const Theme* th;

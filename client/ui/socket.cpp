@@ -44,16 +44,6 @@ struct SocketsStep {
   bool operator==(const SocketsStep&) const = default;
 };
 
-// The highlight of a target with something over it.
-struct LitStep {
-  const Theme* th;
-  Rect r;
-  void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-  }
-  bool operator==(const LitStep&) const = default;
-};
-
 struct VerdictStep {
   bool ok;
   gfx::Color c;
@@ -117,15 +107,12 @@ void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& r
     res.Over.reset();
     return;
   }
-  // The caller's copy, which accepts is shown: it may not change the drag.
-  if (res.Over) {
-    *res.Over = *d->active;
-  } else {
-    res.Over = *d->active;
-  }
+  // The caller's copy, which accepts is shown: it may not change the drag. Assigned over an
+  // engaged copy, it reuses that copy's storage.
+  res.Over = *d->active;
   const bool ok = accepts && accepts(*res.Over);
   const Theme* th = f.Theme;
-  w.draw(LitStep{th, r});
+  w.draw(SliceStep{th, "row_highlight", r});  // something is over it
   // The verdict goes above the dragged item, which sits centred on the pointer over this slot.
   d->above.push_back(VerdictStep{ok, th->Color(ok ? Tone::Good : Tone::Bad), r});
   if (ok && f.In->Released) {

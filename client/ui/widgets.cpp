@@ -56,9 +56,7 @@ struct MeterStep {
   std::optional<gfx::Color> barFill;
   double frac, second;
   void operator()(gfx::Image& dst) const {
-    if (selected) {
-      if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, hit);
-    }
+    if (selected) drawSlice(dst, *th, "row_highlight", hit);
     drawText(dst, *th, label, tone, c, y + 1);
     if (!value.empty()) drawText(dst, *th, value, Tone::Dim, c + e - th->TextWidth(value), y + 1);
     drawBar(dst, *th, barLabel, barFill, c, y + L + 3, e, L + 2, frac, second);
@@ -103,7 +101,7 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
              std::optional<gfx::Color> fill, double x, double y, double w, double h, double frac,
              double second) {
   const double iw = w - 2, ih = h - 2;
-  if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
+  drawSlice(dst, th, "bar_frame", Rect{x, y, w, h});
   double f = drawnFrac(frac);
   if (fill) {
     double fw = std::round(f * iw);
@@ -171,7 +169,7 @@ void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
 void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::string_view value,
               Tone tone, Tone markTone, double x, double y, double w, double h, double frac,
               double mark) {
-  if (const NineSlice* s = th.nineSlice("bar_frame")) s->Draw(dst, Rect{x, y, w, h});
+  drawSlice(dst, th, "bar_frame", Rect{x, y, w, h});
   double fh = std::round(drawnFrac(frac) * (h - 2));
   if (fh > 0) {
     if (const NineSlice* s = th.nineSlice("bar_fill")) {
