@@ -83,7 +83,7 @@ struct RowStep {
   Rect bar;
   void operator()(gfx::Image& dst) const {
     if (badge) {
-      if (const NineSlice* s = th->nineSlice("badge")) s->Draw(dst, bar);
+      drawSlice(dst, *th, "badge", bar);
     }
     drawRow(&dst, *th, hints, lit, x, y);
   }

@@ -161,11 +161,11 @@ struct RollMenuStep {
   int lit, chosen;
   double r;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, box);
+    drawSlice(dst, *th, "panel", box);
     for (size_t i = 0; i < rollChoices.size(); i++) {
       const Rect& e = entries[i];
       if (static_cast<int>(i) == lit) {
-        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+        drawSlice(dst, *th, "row_highlight", e);
       }
       const bool marked = static_cast<int>(i) == chosen;
       char label[32];
@@ -402,13 +402,11 @@ void Piece(Frame& f, std::string_view id, Rect r) {
   bool hot = isHot(l, id);
   if (hot && in.Clicked && !in.clickUsed && r.Contains(in.MouseX, in.MouseY)) {
     in.TakeClick();
-    startOp(l, in, std::string(id), false, p, r);
+    startOp(l, in, id, false, p, r);
   }
   const Theme* th = f.Theme;
   if (th == nullptr) return;
-  f.add([th, r](gfx::Image& dst) {
-    if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, r);
-  });
+  f.add(SliceStep{th, "row_highlight", r});
 }
 
 std::string SavePlaces(const Layout& l) {

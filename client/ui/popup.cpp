@@ -53,7 +53,7 @@ struct PanelStep {
   std::string_view title;  // kept by the frame
   double P;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    drawSlice(dst, *th, "panel", r);
     if (!title.empty()) drawText(dst, *th, title, Tone::Title, r.X + P, r.Y + P);
   }
   bool operator==(const PanelStep&) const = default;

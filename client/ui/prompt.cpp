@@ -64,10 +64,10 @@ struct FieldStep {
   std::string_view ok;
   double P, R;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("input")) s->Draw(dst, field);
+    drawSlice(dst, *th, "input", field);
     drawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
     if (!ok.empty()) {
-      if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, button);
+      drawSlice(dst, *th, "button", button);
       drawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
     }
   }

@@ -25,7 +25,7 @@ struct TabsStep {
   void operator()(gfx::Image& dst) const {
     for (size_t i = 0; i < tabs.size; i++) {
       const bool active = static_cast<int>(i) == sel;
-      if (const NineSlice* s = th->nineSlice(active ? "tab_active" : "tab")) s->Draw(dst, tabs[i]);
+      drawSlice(dst, *th, active ? "tab_active" : "tab", tabs[i]);
       drawText(dst, *th, names[i], active ? Tone::Highlight : Tone::Dim, tabs[i].X + P,
                tabs[i].Y + R + 1);
     }

@@ -33,7 +33,7 @@ struct ButtonStep {
   Tone tone;
   double p, rp;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* n = th->nineSlice(active ? "button_active" : "button")) n->Draw(dst, r);
+    drawSlice(dst, *th, active ? "button_active" : "button", r);
     drawText(dst, *th, label, tone, r.X + p, r.Y + rp + 1);
   }
   bool operator==(const ButtonStep&) const = default;
@@ -52,7 +52,7 @@ struct DropdownStep {
   std::string_view icon, label;  // kept by the frame
   double p, rp, iw, h, is;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("button")) s->Draw(dst, box);
+    drawSlice(dst, *th, "button", box);
     if (!icon.empty()) drawIcon(dst, *th, icon, box.X + p - 2, box.Y + (h - is) * 0.5);
     drawText(dst, *th, label, Tone::Text, box.X + p + iw, box.Y + rp + 1);
     drawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
@@ -74,12 +74,12 @@ struct DropdownListStep {
   int hover;
   double h, p, rh, width, rp, iw, is, lh;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, list);
+    drawSlice(dst, *th, "panel", list);
     for (size_t i = 0; i < entries.size; i++) {
       Rect e{box.X + p, box.Y + h + p + static_cast<double>(i) * rh, width - 2 * p, rh};
       bool lit = static_cast<int>(i) == hover;
       if (lit) {
-        if (const NineSlice* s = th->nineSlice("row_highlight")) s->Draw(dst, e);
+        drawSlice(dst, *th, "row_highlight", e);
       }
       if (!entries[i].icon.empty()) {
         drawIcon(dst, *th, entries[i].icon, e.X + rp, e.Y + (rh - is) * 0.5);
@@ -99,7 +99,7 @@ struct SearchStep {
   Tone tone;
   double rp;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* n = th->nineSlice("input")) n->Draw(dst, box);
+    drawSlice(dst, *th, "input", box);
     drawText(dst, *th, text, tone, box.X + rp + 2, box.Y + rp + 1);
   }
   bool operator==(const SearchStep&) const = default;

@@ -35,7 +35,7 @@ struct TooltipStep {
   double p, lh;
   Items<TipPiece> pieces;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
+    drawSlice(dst, *th, "panel", r);
     for (size_t i = 0; i < pieces.size; i++) {
       drawText(dst, *th, pieces[i].text, pieces[i].tone, r.X + p, r.Y + p + i * lh);
     }

@@ -34,8 +34,8 @@ struct PanelStep {
   std::string_view title, sub;  // kept by the frame
   double p, rp, lh;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-    if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+    drawSlice(dst, *th, "panel", r);
+    drawSlice(dst, *th, "titlebar", bar);
     drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
     if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
   }
@@ -53,12 +53,10 @@ struct ScrollTextStep {
     for (size_t i = 0; i < shown.size; i++) drawText(dst, *th, shown[i], tone, ix, top + i * lh);
     if (n - rows <= 0) return;
     double bar = rows * lh;
-    if (const NineSlice* s = th->nineSlice("scrollbar"))
-      s->Draw(dst, Rect{ix + iw - 6, top, 6, bar});
+    drawSlice(dst, *th, "scrollbar", Rect{ix + iw - 6, top, 6, bar});
     double t = std::max(8.0, rows * bar / n);
-    if (const NineSlice* s = th->nineSlice("scroll_thumb")) {
-      s->Draw(dst, Rect{ix + iw - 6, top + first * (bar - t) / (n - rows), 6, t});
-    }
+    drawSlice(dst, *th, "scroll_thumb",
+              Rect{ix + iw - 6, top + first * (bar - t) / (n - rows), 6, t});
   }
   bool operator==(const ScrollTextStep&) const = default;
 };
@@ -70,8 +68,8 @@ struct StripStep {
   std::string_view title;  // kept by the frame
   double tx, ty;
   void operator()(gfx::Image& dst) const {
-    if (const NineSlice* s = th->nineSlice("panel")) s->Draw(dst, r);
-    if (const NineSlice* s = th->nineSlice("titlebar")) s->Draw(dst, bar);
+    drawSlice(dst, *th, "panel", r);
+    drawSlice(dst, *th, "titlebar", bar);
     drawTextSideways(dst, *th, title, Tone::Title, tx, ty);
   }
   bool operator==(const StripStep&) const = default;
@@ -89,7 +87,7 @@ void drawGripStep(gfx::Image& dst, const Theme* th, Rect r) {
 // placeWindow and endWindow live with the arrangement (layout.cpp).
 
 void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r) {
-  if (const NineSlice* k = th.nineSlice("keycap")) k->Draw(dst, r);
+  drawSlice(dst, th, "keycap", r);
   const char* s = rolled ? "+" : "-";
   drawText(dst, th, s, Tone::Text, r.X + (r.W - th.TextWidth(s)) * 0.5,
            r.Y + (r.H - th.lineH) * 0.5);
