@@ -71,7 +71,8 @@ Usage:
                               server (DIR/V/...; usually the -out folder itself): each file is
                               also written compressed whole (V/NAME.zst) and as patches from the
                               same file of the last N earlier releases in DIR
-                              (V/NAME.from-OLDER.patch), each checked by applying it; only a
+                              (V/NAME.from-OLDER.patch), each checked by applying it (DIR may
+                              be missing when it is the -out folder of a first release); only a
                               compressed copy smaller than the file, and patches smaller than
                               both, are kept and listed
         -patches N            how many earlier releases to make patches from (default 3; 0
@@ -564,8 +565,23 @@ int MakeManifest(const Parsed& p) {
     e.file->SHA256 = d->sha256;
   }
   if (Error err = m.Check()) throw err;
+  auto check_size = [&] {
+    std::string json = updates::ManifestJSON(m);
+    if (json.size() > updates::MaxListSize) {
+      throw Errorf("the list would be %zu bytes; the launcher reads at most %zu", json.size(),
+                   updates::MaxListSize);
+    }
+    return json;
+  };
+  check_size();
   std::vector<std::string> earlier;
-  if (p.has("previous")) earlier = EarlierReleases(p.get("previous"), m.Version, patch_count);
+  if (p.has("previous")) {
+    // The -out folder of a first release has no history yet; any other folder must be readable.
+    std::error_code missing;
+    bool first = fs::path(p.get("previous")).lexically_normal() == fs::path(out).lexically_normal() &&
+                 !fs::exists(out, missing);
+    if (!first) earlier = EarlierReleases(p.get("previous"), m.Version, patch_count);
+  }
 
   std::error_code ec;
   fs::path dir = fs::path(out) / m.Version;
@@ -583,11 +599,7 @@ int MakeManifest(const Parsed& p) {
       if (Error err = e.file->checkWays(m.Version)) throw err;
     }
   }
-  std::string json = updates::ManifestJSON(m);
-  if (json.size() > updates::MaxListSize) {
-    throw Errorf("the list would be %zu bytes; the launcher reads at most %zu", json.size(),
-                 updates::MaxListSize);
-  }
+  std::string json = check_size();
 
   // Lay the files out under DIR/V/, checking each copy against the first pass.
   for (const auto& e : entries) {
