@@ -3,8 +3,8 @@
 // one) and (b) a generated 200 MiB data pack of which 2 % changed in a few places. For each pair
 // it prints the bytes to download each way, the time to make the patch and the compressed copy
 // (kestrel-release's own code), the time and speed of applying them (the updater's own code, in a
-// fresh process whose peak resident memory is measured; best of three), and the time Updater::Update takes over
-// a loopback HTTPS line paced to 10 Mbit/s, each way.
+// fresh process whose peak resident memory is measured; best of three), and the time
+// Updater::Update takes over a loopback HTTPS line paced to 10 Mbit/s, each way.
 //
 //   bench_patch [OLDER NEWER]          the pairs; without files, only pair (b)
 //   bench_patch --apply PACKED OLDER OUT SIZE SHA256
@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,8 +104,8 @@ Applied apply(const char* self, const std::string& packed, const std::string& ol
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = {self,           "--apply",          packed, older.empty() ? "-" : older,
-                                   out,            std::to_string(size), sha};
+  std::vector<std::string> args = {
+      self, "--apply", packed, older.empty() ? "-" : older, out, std::to_string(size), sha};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -238,8 +238,8 @@ void runPair(const char* self, const std::string& name, const std::string& older
     updater::Updater u = line.updater(dir + "/install");
     updates::Manifest m1;
     m1.Version = "1";
-    m1.Released = std::chrono::time_point_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now());
+    m1.Released =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     m1.Client["linux-amd64"] = {"1/client", olderSize, fileDigest(older)};
     copy(older, line.folder / "1/client");
     line.rate = 0;
@@ -275,7 +275,8 @@ void runPair(const char* self, const std::string& name, const std::string& older
   std::printf("  bytes to download    patch %10lld   compressed %10lld   plain %10lld\n",
               static_cast<long long>(patch->size), static_cast<long long>(zst->size),
               static_cast<long long>(plain));
-  double ofPlain = double(patch->size) / double(plain), ofZst = double(patch->size) / double(zst->size);
+  double ofPlain = double(patch->size) / double(plain),
+         ofZst = double(patch->size) / double(zst->size);
   if (packTargets) {
     std::printf("  %s patch / plain        %7.3f  (target <= 0.05)\n", name.c_str(), ofPlain);
   } else {
@@ -291,11 +292,12 @@ void runPair(const char* self, const std::string& name, const std::string& older
               double(plain) / mb / az.seconds);
   std::printf("  decoder's own memory  patch %.2f MiB, compressed %.2f MiB\n",
               double(ap.decoderBytes) / (1 << 20), double(az.decoderBytes) / (1 << 20));
-  std::printf("  peak resident memory applying the patch %.1f MiB, of which the mapped older "
-              "file at most %.1f MiB\n",
-              ap.peakMiB, double(olderSize) / (1 << 20));
-  std::printf("  %s peak memory besides the older file, MiB  %6.1f  (target <= 64)\n",
-              name.c_str(), std::max(0.0, ap.peakMiB - double(olderSize) / (1 << 20)));
+  std::printf(
+      "  peak resident memory applying the patch %.1f MiB, of which the mapped older "
+      "file at most %.1f MiB\n",
+      ap.peakMiB, double(olderSize) / (1 << 20));
+  std::printf("  %s peak memory besides the older file, MiB  %6.1f  (target <= 64)\n", name.c_str(),
+              std::max(0.0, ap.peakMiB - double(olderSize) / (1 << 20)));
   std::printf("  %s peak memory applying the compressed file, MiB  %6.1f  (target <= 64)\n",
               name.c_str(), az.peakMiB);
   std::printf("  update over 10 Mbit/s  patch %7.2f s   compressed %7.2f s   plain %7.2f s\n",

@@ -60,7 +60,8 @@ namespace {
 
 std::string SizeText(std::int64_t bytes) {
   if (bytes >= kMiB) return MB(bytes) + " MB";
-  return Sprintf("%lld KB", static_cast<long long>(std::max<std::int64_t>(1, (bytes + 512) / 1024)));
+  return Sprintf("%lld KB",
+                 static_cast<long long>(std::max<std::int64_t>(1, (bytes + 512) / 1024)));
 }
 
 }  // namespace
@@ -69,7 +70,11 @@ std::string DownloadStatus(std::string_view version, const Report& r) {
   std::string out = "Downloading Kestrelmark ";
   out.append(version);
   if (r.total > 0 && r.whole > r.total)
-    out.append(" (").append(SizeText(r.total)).append(" instead of ").append(SizeText(r.whole)).append(")");
+    out.append(" (")
+        .append(SizeText(r.total))
+        .append(" instead of ")
+        .append(SizeText(r.whole))
+        .append(")");
   return out.append("...");
 }
 

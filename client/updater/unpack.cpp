@@ -90,8 +90,14 @@ Error decode(const std::string& packed, const std::string& older, const std::str
 
   // The output's blocks are taken now, so that a full disk is an error here and never a fault
   // while writing through the mapping.
+#if defined(__APPLE__)
+  fstore_t room = {F_ALLOCATEALL, F_PEOFPOSMODE, 0, off_t(size), 0};
+  if (::fcntl(outFd, F_PREALLOCATE, &room) != 0 || ::ftruncate(outFd, off_t(size)) != 0)
+    return SystemError("make room for", out, errno);
+#else
   if (int rc = ::posix_fallocate(outFd, 0, off_t(size)); rc != 0)
     return SystemError("make room for", out, rc);
+#endif
   Mapping outMap;
   outMap.size = std::size_t(size);
   outMap.at = ::mmap(nullptr, outMap.size, PROT_READ | PROT_WRITE, MAP_SHARED, outFd, 0);
@@ -148,7 +154,7 @@ Error decode(const std::string& packed, const std::string& older, const std::str
       sha.Write(outMap.bytes() + before, output.pos - before);
       if (stats) stats->decoderBytes = std::max(stats->decoderBytes, ZSTD_sizeof_DCtx(d.ctx));
       if (left == 0) ended = true;
-      if (output.pos - released >= (32u << 20)) release(outMap, released = output.pos);
+      if (output.pos - released >= (16u << 20)) release(outMap, released = output.pos);
       if (!ended && output.pos == output.size && input.pos < input.size && left > 0 &&
           before == output.pos)
         return Errorf("it decodes past the listed %lld bytes", static_cast<long long>(size));
@@ -164,7 +170,8 @@ Error decode(const std::string& packed, const std::string& older, const std::str
                   static_cast<long long>(output.pos), static_cast<long long>(size));
   if (sha.HexSum() != sha256)
     return Error::New("it decodes to other bytes than the file listed (their SHA-256 differs)");
-  if (sync && ::msync(outMap.at, outMap.size, MS_SYNC) != 0) return SystemError("flush", out, errno);
+  if (sync && ::msync(outMap.at, outMap.size, MS_SYNC) != 0)
+    return SystemError("flush", out, errno);
   return {};
 }
 

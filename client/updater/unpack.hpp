@@ -21,11 +21,11 @@ struct UnpackStats {
 // Unpack decodes the single Zstandard frame in the file packed into a new file out (created
 // anew, mode 0600), with the file older, when not empty, memory-mapped as the frame's reference
 // (patch-from). The output is written through a mapping of out, hashed as it grows, and may not
-// pass size bytes; frames asking for a larger window than updates::PatchWindowLog allows are refused. On
-// success out holds exactly size bytes whose SHA-256 is sha256 (flushed to disk with sync); on
-// any failure out is removed and the error says why: "the patch's frame asks for a %s window",
-// "it decodes past the listed %lld bytes", "it ends early", "it decodes to %lld bytes, not the
-// %lld listed", "it decodes to other bytes than the file listed (their SHA-256 differs)",
+// pass size bytes; frames asking for a larger window than updates::PatchWindowLog allows are
+// refused. On success out holds exactly size bytes whose SHA-256 is sha256 (flushed to disk with
+// sync); on any failure out is removed and the error says why: "the patch's frame asks for a %s
+// window", "it decodes past the listed %lld bytes", "it ends early", "it decodes to %lld bytes, not
+// the %lld listed", "it decodes to other bytes than the file listed (their SHA-256 differs)",
 // "bytes follow its frame", or the decoder's or the system's own text.
 Error Unpack(const std::string& packed, const std::string& older, const std::string& out,
              std::int64_t size, const std::string& sha256, bool sync, UnpackStats* stats = nullptr);

@@ -54,10 +54,11 @@ std::vector<Way> ways(const get& g, bool quiet = false) {
     return true;
   };
   if (!g.olderSHA256.empty()) {
+    // Named by the installed version it starts from: "the patch from 1.2.0's file".
+    const std::string what = "the patch from " + nameOf(folderOf(g.olderPath)) + "'s file";
     auto it = f.Patches.find(g.olderSHA256);
-    if (it != f.Patches.end() && it->first != f.SHA256 &&
-        usable(it->second, "the patch from the installed file"))
-      out.push_back({Way::patch, it->second, "the patch from the installed file"});
+    if (it != f.Patches.end() && it->first != f.SHA256 && usable(it->second, what))
+      out.push_back({Way::patch, it->second, what});
   }
   if (f.Zst && usable(*f.Zst, "the compressed file"))
     out.push_back({Way::zst, *f.Zst, "the compressed file"});

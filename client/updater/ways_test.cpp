@@ -66,8 +66,7 @@ std::string compress(const std::string& body, const std::string& older = "",
   ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, contentSize ? 1 : 0);
   if (!older.empty()) {
     ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
-    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog,
-                           updates::PatchWindowLog(older.size(), body.size()));
+    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, updates::PatchWindowLog(older.size(), body.size()));
     ZSTD_CCtx_refPrefix(c, older.data(), older.size());
   }
   std::string out(ZSTD_compressBound(body.size()), '\0');
@@ -227,7 +226,7 @@ TEST_F(WaysTest, TakesThePatchFromTheInstalledFileAndCountsItsBytes) {
   EXPECT_EQ(last.done, std::int64_t(patch.size()));
   EXPECT_EQ(last.total, std::int64_t(patch.size()));
   EXPECT_EQ(last.whole, std::int64_t(v2.size()));
-  EXPECT_NE(takeLog().find("1.1/client: rebuilt from the patch from the installed file"),
+  EXPECT_NE(takeLog().find("1.1/client: rebuilt from the patch from 1.0's file"),
             std::string::npos);
   EXPECT_EQ(leftovers(u.Dir), std::vector<std::string>{});
 }
@@ -263,19 +262,18 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
   const std::string patch = compress(v2, v1);
   struct Case {
     const char* name;
-    std::string patch;                    // served as 1.1/client.p, listed from v1 (unless key)
-    std::string zst;                      // served as 1.1/client.zst
-    std::string key = "";                 // the patch table's key, when not v1's SHA-256
-    std::string listedZstSha = "";        // the listed digest of the zst, when not its own
-    bool damageOlder = false;             // the installed file is damaged in place first
-    std::string why;                      // in the log
+    std::string patch;              // served as 1.1/client.p, listed from v1 (unless key)
+    std::string zst;                // served as 1.1/client.zst
+    std::string key = "";           // the patch table's key, when not v1's SHA-256
+    std::string listedZstSha = "";  // the listed digest of the zst, when not its own
+    bool damageOlder = false;       // the installed file is damaged in place first
+    std::string why;                // in the log
   } cases[] = {
-      {"a patch for another older file", compress(v2, v1.substr(5000) + v1.substr(0, 5000)), "", "", "", false,
+      {"a patch for another older file", compress(v2, v1.substr(5000) + v1.substr(0, 5000)), "", "",
+       "", false, "other bytes than the file listed"},
+      {"a truncated patch", patch.substr(0, patch.size() / 2), "", "", "", false, "it ends early"},
+      {"a patch that decodes to the wrong bytes", compress(changed(v2, 9), v1), "", "", "", false,
        "other bytes than the file listed"},
-      {"a truncated patch", patch.substr(0, patch.size() / 2), "", "", "", false,
-       "it ends early"},
-      {"a patch that decodes to the wrong bytes", compress(changed(v2, 9), v1), "", "", "",
-       false, "other bytes than the file listed"},
       {"a patch with bytes after its frame", patch + "x", "", "", "", false,
        "bytes follow its frame"},
       {"not a Zstandard frame at all", std::string(200, 'z'), "", "", "", false, "unknown"},
@@ -283,8 +281,8 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
        "other bytes than the file listed"},
       {"a compressed file that expands past the listed size", "", compress(v2 + "more"), "", "",
        false, "decodes past the listed 150000 bytes"},
-      {"one that only says so as it decodes", "", compress(v2 + "more", "", false), "", "",
-       false, "decodes past the listed 150000 bytes"},
+      {"one that only says so as it decodes", "", compress(v2 + "more", "", false), "", "", false,
+       "decodes past the listed 150000 bytes"},
       {"a frame asking for a 2 GiB window", "", hugeWindowFrame(v2), "", "", false,
        "asks for a 2 GiB window"},
       {"a zst entry whose digest is wrong", "", compress(v2), "", updates::Sha256Hex("other"),

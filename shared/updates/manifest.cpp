@@ -343,10 +343,8 @@ Error ReadFile(const Value& v, const std::string& path, File& f) {
         [&](const Value& m, const std::string& p) { return jsonread::ReadInt64(m, p, f.Size); }},
        {"sha256",
         [&](const Value& m, const std::string& p) { return jsonread::ReadString(m, p, f.SHA256); }},
-       {"zst",
-        [&](const Value& m, const std::string& p) {
-          return jsonread::ReadOptional(m, p, f.Zst, ReadBlob);
-        }},
+       {"zst", [&](const Value& m,
+                   const std::string& p) { return jsonread::ReadOptional(m, p, f.Zst, ReadBlob); }},
        {"patches", [&](const Value& m, const std::string& p) {
           return jsonread::ReadTable(m, p, f.Patches, ReadBlob);
         }}});

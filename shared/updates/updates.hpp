@@ -48,10 +48,10 @@ struct Blob {
 // "zst" (a Blob) and "patches" (a table from an older file's SHA-256 to a Blob). Launchers that
 // ignore unknown members download the file itself, as before.
 struct File {
-  std::string File;       // "<release version>/<file name>", relative to the update address
-  std::int64_t Size = 0;  // exact size in bytes
-  std::string SHA256;     // 64 lower-case hexadecimal digits
-  std::optional<Blob> Zst;             // "zst": the file compressed whole (left out when absent)
+  std::string File;         // "<release version>/<file name>", relative to the update address
+  std::int64_t Size = 0;    // exact size in bytes
+  std::string SHA256;       // 64 lower-case hexadecimal digits
+  std::optional<Blob> Zst;  // "zst": the file compressed whole (left out when absent)
   std::map<std::string, Blob> Patches;  // "patches": older file's SHA-256 -> patch from it
 
   // check validates this entry against release version `release`. The compressed copy and the

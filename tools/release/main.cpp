@@ -393,8 +393,7 @@ std::vector<std::string> EarlierReleases(const std::string& dir, const std::stri
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code kind_ec;
-    if (updates::ValidVersion(name) && updates::Newer(version, name) &&
-        it->is_directory(kind_ec))
+    if (updates::ValidVersion(name) && updates::Newer(version, name) && it->is_directory(kind_ec))
       found.push_back(name);
   }
   if (ec) {
@@ -439,10 +438,9 @@ int MakeWays(const Entry& e, const std::string& version, const std::string& outD
   updates::File& f = *e.file;
   const std::string name = f.File.substr(f.File.find('/') + 1);
   const int level = kestrel::release::LevelFor(f.Size);
-  auto zst = MakeBeside((fs::path(outDir) / version / (name + ".zst")).string(),
-                        [&](const std::string& tmp) {
-                          return kestrel::release::Compress(e.source, tmp, level);
-                        });
+  auto zst = MakeBeside(
+      (fs::path(outDir) / version / (name + ".zst")).string(),
+      [&](const std::string& tmp) { return kestrel::release::Compress(e.source, tmp, level); });
   if (!zst) throw kestrel::Wrap("compress " + e.source, zst.error());
   std::int64_t cheapest = f.Size;
   if (zst->size < f.Size) {
@@ -578,8 +576,9 @@ int MakeManifest(const Parsed& p) {
   if (p.has("previous")) {
     // The -out folder of a first release has no history yet; any other folder must be readable.
     std::error_code missing;
-    bool first = fs::path(p.get("previous")).lexically_normal() == fs::path(out).lexically_normal() &&
-                 !fs::exists(out, missing);
+    bool first =
+        fs::path(p.get("previous")).lexically_normal() == fs::path(out).lexically_normal() &&
+        !fs::exists(out, missing);
     if (!first) earlier = EarlierReleases(p.get("previous"), m.Version, patch_count);
   }
 
@@ -590,7 +589,8 @@ int MakeManifest(const Parsed& p) {
   if (p.has("previous")) {
     // Compressed copies and patches, written beside where the files go and listed with them.
     int patches = 0;
-    for (const auto& e : entries) patches += MakeWays(e, m.Version, out, p.get("previous"), earlier);
+    for (const auto& e : entries)
+      patches += MakeWays(e, m.Version, out, p.get("previous"), earlier);
     std::string from;
     for (const auto& v : earlier) from += (from.empty() ? "" : ", ") + v;
     std::printf("release %s: %d patch%s listed, from the earlier releases %s\n", m.Version.c_str(),
@@ -763,7 +763,8 @@ int Main(int argc, char** argv) {
   try {
     int status = command->run(*parsed);
     if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "release: write standard output: %s\n", kestrel::SystemText(errno).c_str());
+      std::fprintf(stderr, "release: write standard output: %s\n",
+                   kestrel::SystemText(errno).c_str());
       return 1;
     }
     return status;

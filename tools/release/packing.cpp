@@ -102,7 +102,8 @@ Result<Made> make(const Mapped* older, const std::string& file, const std::strin
   if (!ZSTD_isError(rc)) rc = ZSTD_CCtx_setParameter(c.get(), ZSTD_c_enableLongDistanceMatching, 1);
   if (!ZSTD_isError(rc)) {
     // The window covers the older file and the new one; never more than the launcher accepts.
-    rc = ZSTD_CCtx_setParameter(c.get(), ZSTD_c_windowLog, older ? windowLog : std::min(windowLog, 27));
+    rc = ZSTD_CCtx_setParameter(c.get(), ZSTD_c_windowLog,
+                                older ? windowLog : std::min(windowLog, 27));
   }
   if (!ZSTD_isError(rc) && older && older->size() > 0)
     rc = ZSTD_CCtx_refPrefix(c.get(), older->data(), older->size());

@@ -42,7 +42,8 @@ std::string build(std::size_t n, int changes) {
     std::uint64_t word = (x % 2048) * 0x2545f4914f6cdd1dULL;
     for (std::size_t k = 0; k < 8 && i + k < n; k++) out[i + k] = char(word >> (8 * k));
   }
-  for (int c = 1; c <= changes; c++) out.replace(n * c / (changes + 2), 40, std::string(40, char('A' + c)));
+  for (int c = 1; c <= changes; c++)
+    out.replace(n * c / (changes + 2), 40, std::string(40, char('A' + c)));
   return out;
 }
 
@@ -77,10 +78,17 @@ TEST_F(Patches, TheToolMakesCheckedPatchesFromTheLastReleases) {
   for (int v = 0; v < 4; v++) put(dir / ("client" + std::to_string(v)), build(200000, v));
   put(dir / "pack", build(300000, 0));
   for (int v = 0; v < 4; v++) {
-    std::vector<std::string> args = {"manifest", "-version", "1." + std::to_string(v), "-file",
-                                     "linux-amd64=client" + std::to_string(v), "-client25d",
-                                     "linux-amd64=client" + std::to_string(v), "-pack", "pack",
-                                     "-out", "up"};
+    std::vector<std::string> args = {"manifest",
+                                     "-version",
+                                     "1." + std::to_string(v),
+                                     "-file",
+                                     "linux-amd64=client" + std::to_string(v),
+                                     "-client25d",
+                                     "linux-amd64=client" + std::to_string(v),
+                                     "-pack",
+                                     "pack",
+                                     "-out",
+                                     "up"};
     if (v > 0) args.insert(args.end(), {"-previous", "up", "-patches", "2"});
     Ran r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -122,15 +130,16 @@ TEST_F(Patches, TheToolMakesCheckedPatchesFromTheLastReleases) {
     int status;
     std::string err;
   } refused[] = {
-      {{"-previous", "missing"}, 1,
+      {{"-previous", "missing"},
+       1,
        "release: -previous: can't read the earlier releases in missing: no such file or "
        "directory\n"},
       {{"-patches", "2"}, 2, "release: -patches needs -previous"},
       {{"-previous", "up", "-patches", "x"}, 2, "release: -patches wants a count from 0 to 16"},
   };
   for (const auto& c : refused) {
-    std::vector<std::string> args = {"manifest", "-version", "2.0", "-file", "a=client0", "-out",
-                                     "new"};
+    std::vector<std::string> args = {"manifest",  "-version", "2.0", "-file",
+                                     "a=client0", "-out",     "new"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Ran r = run(args);
     EXPECT_EQ(r.status, c.status) << r.err;
@@ -195,8 +204,8 @@ TEST_F(Patches, TheLauncherInstallsWhatTheToolMade) {
     EXPECT_EQ(u->Installed(), version);
     EXPECT_EQ(slurp(u->clientPath(version)), build(250000, v));
     std::lock_guard lock(mu);
-    std::string want = v == 0 ? "/1.0/client-linux-amd64.zst"
-                              : "/1.1/client-linux-amd64.from-1.0.patch";
+    std::string want =
+        v == 0 ? "/1.0/client-linux-amd64.zst" : "/1.1/client-linux-amd64.from-1.0.patch";
     EXPECT_EQ(hits.back(), want);
   }
 }
