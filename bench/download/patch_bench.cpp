@@ -7,6 +7,7 @@
 // Updater::Update takes over a loopback HTTPS line paced to 10 Mbit/s, each way.
 //
 //   bench_patch [OLDER NEWER]          the pairs; without files, only pair (b)
+//   bench_patch --make-pack DIR         writes pair (b) as DIR/older.pck and DIR/newer.pck
 //   bench_patch --apply PACKED OLDER OUT SIZE SHA256
 //                                      (internal) applies one frame, prints "seconds bytes"
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +95,7 @@ void makePack(const std::string& older, const std::string& newer) {
 }
 
 struct Applied {
-  double seconds = 0, peakMiB = 0;
+  double seconds = 0, peakMiB = 0, cpu = 0;  // wall and processor time of the best run
   std::size_t decoderBytes = 0;
 };
 
@@ -116,7 +118,7 @@ Applied apply(const char* self, const std::string& packed, const std::string& ol
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("applying failed: " + slurp(report));
   Applied a;
-  std::istringstream(slurp(report)) >> a.seconds >> a.decoderBytes >> a.peakMiB;
+  std::istringstream(slurp(report)) >> a.seconds >> a.decoderBytes >> a.peakMiB >> a.cpu;
   fs::remove(report);
   fs::remove(out);
   return a;
@@ -130,12 +132,19 @@ int applyMode(char** argv) {
   // OpenSSL's first use, which loads its provider, is no part of applying.
   (void)updates::Sha256Hex("");
   // The best of three runs: the machine's other work only ever adds time.
-  double took = 1e9;
+  double took = 1e9, cpu = 1e9;
+  auto cpuNow = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  };
   for (int run = 0; run < 3; run++) {
     auto start = Clock::now();
+    double cpuStart = cpuNow();
     Error err =
         updater::Unpack(argv[2], older, argv[4], std::atoll(argv[5]), argv[6], false, &stats);
     took = std::min(took, seconds(start));
+    cpu = std::min(cpu, cpuNow() - cpuStart);
     if (err) {
       std::printf("%s\n", err.message().c_str());
       return 1;
@@ -147,7 +156,7 @@ int applyMode(char** argv) {
   std::istringstream status(slurp("/proc/self/status"));
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmHWM:")) hwm = std::atof(line.c_str() + 6) / 1024;
-  std::printf("%.6f %zu %.1f\n", took, stats.decoderBytes, hwm);
+  std::printf("%.6f %zu %.1f %.6f\n", took, stats.decoderBytes, hwm, cpu);
   return 0;
 }
 
@@ -284,8 +293,10 @@ void runPair(const char* self, const std::string& name, const std::string& older
     std::printf("  %s patch / compressed   %7.3f  (target <= 0.6)\n", name.c_str(), ofZst);
   }
   std::printf("  time to make          patch %7.2f s   compressed %7.2f s\n", patchBuild, zstBuild);
-  std::printf("  time to apply         patch %7.3f s   compressed %7.3f s\n", ap.seconds,
-              az.seconds);
+  std::printf(
+      "  time to apply         patch %7.3f s   compressed %7.3f s   (processor time "
+      "%.3f s and %.3f s: what a busy machine does not stretch)\n",
+      ap.seconds, az.seconds, ap.cpu, az.cpu);
   std::printf("  %s apply patch MB/s     %7.0f  (target >= 300)\n", name.c_str(),
               double(plain) / mb / ap.seconds);
   std::printf("  %s apply compressed MB/s %6.0f  (target >= 300)\n", name.c_str(),
@@ -312,6 +323,10 @@ void runPair(const char* self, const std::string& name, const std::string& older
 
 int main(int argc, char** argv) {
   if (argc == 7 && std::string(argv[1]) == "--apply") return applyMode(argv);
+  if (argc == 3 && std::string(argv[1]) == "--make-pack") {
+    makePack(std::string(argv[2]) + "/older.pck", std::string(argv[2]) + "/newer.pck");
+    return 0;
+  }
   log::SetCapture([](const std::string&) {});
   if (argc != 1 && argc != 3) die("usage: bench_patch [OLDER NEWER]");
   std::string pattern = (fs::temp_directory_path() / "bench-patch-XXXXXX").string();

@@ -3,6 +3,7 @@
 // own (its memory stays small however far back a patch reaches), and reaches back into what it
 // has written and into the mapped older file directly. Pages already written are dropped from
 // this process now and then; the page cache keeps them, so the resident memory stays bounded.
+// The output is digested on a second thread as it grows.
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_stableOutBuffer, ZSTD_getFrameHeader
 #include "client/updater/unpack.hpp"
 
@@ -14,7 +15,12 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,6 +74,87 @@ void release(Mapping& m, std::size_t end) {
 #endif
 }
 
+// Hasher digests the output on a thread of its own while the decoder goes on: the bytes before
+// the decoder's position never change again.
+class Hasher {
+ public:
+  // Without threaded, reach digests at once (for small files a thread costs more than it saves).
+  Hasher(const unsigned char* bytes, bool threaded) : bytes_(bytes) {
+    if (threaded) thread_ = std::thread([this] { run(); });
+  }
+  ~Hasher() {
+    {
+      std::lock_guard lock(mu_);
+      abandon_ = true;
+    }
+    (void)sum();
+  }
+  // reach: the output is final up to end.
+  void reach(std::size_t end) {
+    if (!thread_.joinable()) {
+      std::size_t at = hashed_.load();
+      sha_.Write(bytes_ + at, end - at);
+      hashed_ = end;
+      return;
+    }
+    {
+      std::lock_guard lock(mu_);
+      ready_ = end;
+    }
+    cv_.notify_one();
+  }
+  std::size_t hashed() const { return hashed_.load(); }
+  // waitFor holds the decoder until the digest has reached at least pos (memory stays bounded
+  // when decoding outruns digesting).
+  void waitFor(std::size_t pos) {
+    std::unique_lock lock(mu_);
+    doneCv_.wait(lock, [&] { return hashed_.load() >= pos; });
+  }
+  // sum waits for what was reached to be digested: its SHA-256.
+  std::string sum() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return sha_.HexSum();
+  }
+
+ private:
+  void run() {
+    std::size_t at = 0;
+    for (;;) {
+      std::size_t end;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return ready_ > at || stop_ || abandon_; });
+        if (abandon_) return;
+        end = ready_;
+        if (end == at) return;  // stopped, and digested to the end
+      }
+      while (at < end) {
+        std::size_t n = std::min<std::size_t>(end - at, 1 << 20);
+        sha_.Write(bytes_ + at, n);
+        {
+          std::lock_guard lock(mu_);
+          hashed_ = at += n;
+        }
+        doneCv_.notify_one();
+      }
+    }
+  }
+
+  const unsigned char* bytes_;
+  updates::Sha256 sha_;
+  std::mutex mu_;
+  std::condition_variable cv_, doneCv_;
+  std::size_t ready_ = 0;
+  bool stop_ = false, abandon_ = false;
+  std::atomic<std::size_t> hashed_{0};
+  std::thread thread_;
+};
+
 Error decode(const std::string& packed, const std::string& older, const std::string& out, int outFd,
              std::int64_t size, const std::string& sha256, bool sync, UnpackStats* stats) {
   Fd in{::open(packed.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -112,11 +199,16 @@ Error decode(const std::string& packed, const std::string& older, const std::str
     rc = ZSTD_DCtx_refPrefix(d.ctx, olderMap.at, olderMap.size);
   if (ZSTD_isError(rc)) return zstdError(rc);
 
-  std::vector<unsigned char> buf(1 << 20);
+  std::vector<unsigned char> buf(256 << 10);  // small reads: the digest follows closely
   ZSTD_outBuffer output{outMap.at, outMap.size, 0};
-  updates::Sha256 sha;
+  std::optional<Hasher> sha;
+  try {
+    sha.emplace(outMap.bytes(), size > (8 << 20));
+  } catch (const std::exception& e) {  // no thread: never let it leave the updater
+    return Errorf("digest %s: %s", out.c_str(), LowerFirst(e.what()).c_str());
+  }
   bool headerChecked = false, ended = false;
-  std::size_t released = 0;
+  std::size_t released = 0, slice = 128 << 10;
   for (;;) {
     ssize_t got = ::read(in.fd, buf.data(), buf.size());
     if (got < 0 && errno == EINTR) continue;
@@ -142,7 +234,15 @@ Error decode(const std::string& packed, const std::string& older, const std::str
     while (input.pos < input.size) {
       if (ended) return Error::New("bytes follow its frame");
       std::size_t before = output.pos;
-      size_t left = ZSTD_decompressStream(d.ctx, &output, &input);
+      // The decoder is handed a slice of the input at a time, narrowed while a slice yields
+      // much (a patch's blocks are tiny), so that the output grows in steps the digest and the
+      // page dropping can follow.
+      ZSTD_inBuffer part{input.src, std::min(input.size, input.pos + slice), input.pos};
+      size_t left = ZSTD_decompressStream(d.ctx, &output, &part);
+      input.pos = part.pos;
+      const std::size_t made = output.pos - before;
+      slice = made > (2u << 20) ? std::max<std::size_t>(slice / 2, 256)
+                                : std::min<std::size_t>(slice * 2, 128 << 10);
       if (ZSTD_isError(left)) {
         if (output.pos == output.size || ZSTD_getErrorCode(left) == ZSTD_error_dstSize_tooSmall)
           return Errorf("it decodes past the listed %lld bytes", static_cast<long long>(size));
@@ -151,10 +251,12 @@ Error decode(const std::string& packed, const std::string& older, const std::str
                         windowText(1ULL << windowLog).c_str());
         return zstdError(left);
       }
-      sha.Write(outMap.bytes() + before, output.pos - before);
+      if (output.pos != before) sha->reach(output.pos);
+      if (output.pos > sha->hashed() + (24u << 20)) sha->waitFor(output.pos - (8u << 20));
       if (stats) stats->decoderBytes = std::max(stats->decoderBytes, ZSTD_sizeof_DCtx(d.ctx));
       if (left == 0) ended = true;
-      if (output.pos - released >= (16u << 20)) release(outMap, released = output.pos);
+      // Pages both written and digested leave this process (the page cache keeps them).
+      if (sha->hashed() - released >= (8u << 20)) release(outMap, released = sha->hashed());
       if (!ended && output.pos == output.size && input.pos < input.size && left > 0 &&
           before == output.pos)
         return Errorf("it decodes past the listed %lld bytes", static_cast<long long>(size));
@@ -168,7 +270,7 @@ Error decode(const std::string& packed, const std::string& older, const std::str
   if (std::int64_t(output.pos) != size)
     return Errorf("it decodes to %lld bytes, not the %lld listed",
                   static_cast<long long>(output.pos), static_cast<long long>(size));
-  if (sha.HexSum() != sha256)
+  if (sha->sum() != sha256)
     return Error::New("it decodes to other bytes than the file listed (their SHA-256 differs)");
   if (sync && ::msync(outMap.at, outMap.size, MS_SYNC) != 0)
     return SystemError("flush", out, errno);
