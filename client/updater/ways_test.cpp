@@ -410,7 +410,8 @@ TEST_F(WaysTest, RepairTakesTheCompressedCopy) {
 TEST(Unpack, StaysSmallAndRemovesWhatFailed) {
   std::string pattern = (fs::temp_directory_path() / "unpack-test-XXXXXX").string();
   std::string dir = ::mkdtemp(pattern.data());
-  const std::string older = blocks(6 << 20, 18), newer = changed(older, 19);
+  // Over 8 MiB: the output is digested on a thread of its own and dropped from memory as it goes.
+  const std::string older = blocks(12 << 20, 18), newer = changed(older, 19);
   writeFile(dir + "/older", older);
   writeFile(dir + "/patch", compress(newer, older));
   UnpackStats stats;
@@ -424,6 +425,11 @@ TEST(Unpack, StaysSmallAndRemovesWhatFailed) {
   err = Unpack(dir + "/patch", "", dir + "/out", std::int64_t(newer.size()),
                updates::Sha256Hex(newer), false);
   EXPECT_TRUE(err) << "without its older file a patch cannot decode";
+  EXPECT_FALSE(fs::exists(dir + "/out"));
+  err = Unpack(dir + "/patch", dir + "/older", dir + "/out", std::int64_t(newer.size()),
+               updates::Sha256Hex(older), false);
+  EXPECT_EQ(err.message(),
+            "it decodes to other bytes than the file listed (their SHA-256 differs)");
   EXPECT_FALSE(fs::exists(dir + "/out"));
   fs::remove_all(dir);
 }
