@@ -571,9 +571,11 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   }
 
   auto start = Clock::now();
+  std::int64_t skipped = 0;
   for (const get& g : *gets) {
     // A verified file of this version left by an earlier, failed update is not fetched again.
     if (intact(g.dest, g.file)) {
+      skipped += PlannedBytes(g);
       tally.offset += PlannedBytes(g);
       if (progress)
         progress(Report{.done = tally.offset, .total = tally.total, .whole = tally.whole});
@@ -581,7 +583,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
       return Fail(err);
     }
   }
-  std::int64_t fetched = tally.offset;
+  const std::int64_t fetched = tally.offset - skipped;
   // Keep the signed list beside the files, for checking them later.
   if (checked.version == v) {
     if (Error err = keepList(folder)) return Fail(err);
