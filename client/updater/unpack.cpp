@@ -1,9 +1,9 @@
-// Decoding a downloaded Zstandard frame into a file. The output is a shared mapping of the new
-// file, handed to the decoder as a stable output buffer: the decoder then keeps no window of its
-// own (its memory stays small however far back a patch reaches), and reaches back into what it
-// has written and into the mapped older file directly. Pages already written are dropped from
-// this process now and then; the page cache keeps them, so the resident memory stays bounded.
-// The output is digested on a second thread as it grows.
+// Decoding a downloaded Zstandard frame into a file. The output (for a large file) is a shared
+// mapping of the new file, handed to the decoder as a stable output buffer: the decoder then keeps
+// no window of its own (its memory stays small however far back a patch reaches), and reaches back
+// into what it has written and into the mapped older file directly. Pages already written are
+// dropped from this process now and then; the page cache keeps them, so the resident memory stays
+// bounded. The output is digested on a second thread as it grows.
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_stableOutBuffer, ZSTD_getFrameHeader
 #include "client/updater/unpack.hpp"
 
@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -175,20 +177,30 @@ Error decode(const std::string& packed, const std::string& older, const std::str
     if (olderMap.at == MAP_FAILED) return SystemError("map", older, errno);
   }
 
-  // The output's blocks are taken now, so that a full disk is an error here and never a fault
-  // while writing through the mapping.
-#if defined(__APPLE__)
-  fstore_t room = {F_ALLOCATEALL, F_PEOFPOSMODE, 0, off_t(size), 0};
-  if (::fcntl(outFd, F_PREALLOCATE, &room) != 0 || ::ftruncate(outFd, off_t(size)) != 0)
-    return SystemError("make room for", out, errno);
-#else
-  if (int rc = ::posix_fallocate(outFd, 0, off_t(size)); rc != 0)
-    return SystemError("make room for", out, rc);
-#endif
+  // A small file is decoded into memory and written at once, which costs less than faulting in
+  // a mapping's pages; a large one through a mapping of the new file.
+  const bool inMemory = size <= (8 << 20);
+  std::unique_ptr<unsigned char[]> heap;
   Mapping outMap;
-  outMap.size = std::size_t(size);
-  outMap.at = ::mmap(nullptr, outMap.size, PROT_READ | PROT_WRITE, MAP_SHARED, outFd, 0);
-  if (outMap.at == MAP_FAILED) return SystemError("map", out, errno);
+  if (inMemory) {
+    heap.reset(new (std::nothrow) unsigned char[std::size_t(size)]);
+    if (!heap) return Errorf("no memory to decode %s", out.c_str());
+  } else {
+    // The output's blocks are taken now, so that a full disk is an error here and never a fault
+    // while writing through the mapping.
+#if defined(__APPLE__)
+    fstore_t room = {F_ALLOCATEALL, F_PEOFPOSMODE, 0, off_t(size), 0};
+    if (::fcntl(outFd, F_PREALLOCATE, &room) != 0 || ::ftruncate(outFd, off_t(size)) != 0)
+      return SystemError("make room for", out, errno);
+#else
+    if (int rc = ::posix_fallocate(outFd, 0, off_t(size)); rc != 0)
+      return SystemError("make room for", out, rc);
+#endif
+    outMap.size = std::size_t(size);
+    outMap.at = ::mmap(nullptr, outMap.size, PROT_READ | PROT_WRITE, MAP_SHARED, outFd, 0);
+    if (outMap.at == MAP_FAILED) return SystemError("map", out, errno);
+  }
+  unsigned char* const outBytes = inMemory ? heap.get() : static_cast<unsigned char*>(outMap.at);
 
   DCtx d;
   if (d.ctx == nullptr) return Error::New("no memory for the decoder");
@@ -200,10 +212,10 @@ Error decode(const std::string& packed, const std::string& older, const std::str
   if (ZSTD_isError(rc)) return zstdError(rc);
 
   std::vector<unsigned char> buf(256 << 10);  // small reads: the digest follows closely
-  ZSTD_outBuffer output{outMap.at, outMap.size, 0};
+  ZSTD_outBuffer output{outBytes, std::size_t(size), 0};
   std::optional<Hasher> sha;
   try {
-    sha.emplace(outMap.bytes(), size > (8 << 20));
+    sha.emplace(outBytes, !inMemory);
   } catch (const std::exception& e) {  // no thread: never let it leave the updater
     return Errorf("digest %s: %s", out.c_str(), LowerFirst(e.what()).c_str());
   }
@@ -256,7 +268,8 @@ Error decode(const std::string& packed, const std::string& older, const std::str
       if (stats) stats->decoderBytes = std::max(stats->decoderBytes, ZSTD_sizeof_DCtx(d.ctx));
       if (left == 0) ended = true;
       // Pages both written and digested leave this process (the page cache keeps them).
-      if (sha->hashed() - released >= (8u << 20)) release(outMap, released = sha->hashed());
+      if (!inMemory && sha->hashed() - released >= (8u << 20))
+        release(outMap, released = sha->hashed());
       if (!ended && output.pos == output.size && input.pos < input.size && left > 0 &&
           before == output.pos)
         return Errorf("it decodes past the listed %lld bytes", static_cast<long long>(size));
@@ -272,8 +285,16 @@ Error decode(const std::string& packed, const std::string& older, const std::str
                   static_cast<long long>(output.pos), static_cast<long long>(size));
   if (sha->sum() != sha256)
     return Error::New("it decodes to other bytes than the file listed (their SHA-256 differs)");
-  if (sync && ::msync(outMap.at, outMap.size, MS_SYNC) != 0)
+  if (inMemory) {
+    for (std::size_t at = 0; at < output.pos;) {
+      ssize_t w = ::write(outFd, outBytes + at, output.pos - at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return SystemError("write", out, errno);
+      at += std::size_t(w);
+    }
+  } else if (sync && ::msync(outMap.at, outMap.size, MS_SYNC) != 0) {
     return SystemError("flush", out, errno);
+  }
   return {};
 }
 
