@@ -1,5 +1,6 @@
 // The hand-over to a newer installed launcher, and the watch over it (see handover.hpp).
 #include "client/cmd/launcher/handover.hpp"
+#include "client/cmd/launcher/flags.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,9 +22,6 @@ extern char** environ;
 
 namespace kestrel::cmd {
 namespace {
-
-// The launcher's text flags: their value may be the next argument.
-constexpr const char* kTextFlags[] = {"updates", "server"};
 
 // The signals that ask a program to end: passed on to the newer launcher, whose end is then not
 // its fault.
@@ -191,7 +189,7 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
         Sprintf(", %d times in a row: %s", failures,
                 marked ? ("marking it bad failed: " + marked.message()).c_str() : "marked bad");
   }
-  if (AsksFor(args, "rollback")) {
+  if (AsksFor(args, "rollback", kTextFlags)) {
     // A rollback it may have made already is not made twice.
     std::fprintf(stderr, "%s; the rollback isn't run again\n", h.note.c_str());
     std::fflush(stderr);
@@ -203,26 +201,12 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
 
 }  // namespace
 
-bool AsksFor(const std::vector<std::string>& args, const std::string& name) {
-  for (std::size_t i = 0; i < args.size(); i++) {
-    std::string_view a = args[i];
-    if (a == "--" || a.size() < 2 || a[0] != '-') return false;
-    a.remove_prefix(a.starts_with("--") ? 2 : 1);
-    std::string_view flag = a.substr(0, a.find('='));
-    if (flag == name) return true;
-    bool text = false;
-    for (const char* t : kTextFlags) text = text || flag == t;
-    if (text && a.find('=') == std::string_view::npos) i++;  // its value
-  }
-  return false;
-}
-
 Handover HandOver(int argc, char** argv) {
   Handover h;
   if (marked(h)) return h;  // handed over already: never again in the same start
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Taking a bad launcher back must not depend on that launcher.
-  if (AsksFor(args, "rollback-launcher")) return h;
+  if (AsksFor(args, "rollback-launcher", kTextFlags)) return h;
   auto u = updater::Updater::New("");
   if (!u) return h;  // start-up reports it
   auto to = u->FindLauncher();

@@ -38,8 +38,8 @@ struct Handover {
 // after a hand-over it ends the process as the newer launcher ended.
 Handover HandOver(int argc, char** argv);
 
-// AsksFor: the command line names the switch (before the first argument that isn't a flag).
-bool AsksFor(const std::vector<std::string>& args, const std::string& name);
+// The launcher's text flags, whose value may be the next argument.
+inline const std::vector<std::string> kTextFlags = {"updates", "server"};
 
 // FrameNotice passes every call to the launcher's game and, on the tick after the first frame
 // was drawn, writes one byte to the starting launcher's pipe and closes it.
