@@ -210,7 +210,32 @@ void Updater::LauncherStarted(const std::string& version) {
   if (text && updates::TrimSpace(*text).starts_with(version + " ")) ::unlink(path.c_str());
 }
 
-Result<Updater::HandOff> Updater::FindLauncher() const {
+namespace {
+
+// runnable: launcher v may run (it is not marked bad, lies in a real folder, and its file matches
+// the kept list, whose signature checks with u's keys): the file, open.
+Result<Updater::HandOff> runnable(const Updater& u, const std::string& v) {
+  const std::string dir = launcherDir(u);
+  if (u.LauncherBad(v)) return Fail(Errorf("updater: launcher %s is marked bad", v.c_str()));
+  for (const std::string& folder : {dir, dir + "/" + v}) {
+    if (Error err = realFolder(folder))
+      return Fail(Wrap("updater: launcher " + v + "'s folder", err));
+  }
+  auto entry = keptEntry(u, v);
+  if (!entry) return Fail(entry.error());
+  std::string path = u.launcherPath(v);
+  auto fd = openFile(path);
+  if (!fd) return Fail(Wrap("updater: launcher " + v, fd.error()));
+  if (Error err = checkOpen(*fd, *entry, v)) {
+    ::close(*fd);
+    return Fail(err);
+  }
+  return Updater::HandOff{v, path, *fd, ""};
+}
+
+}  // namespace
+
+Result<Updater::HandOff> Updater::FindLauncher(const std::vector<std::string>& visited) const {
   std::string dir = launcherDir(*this);
   auto record = readFile(dir + "/newest", 4096);
   if (!record) {
@@ -229,29 +254,38 @@ Result<Updater::HandOff> Updater::FindLauncher() const {
   if (Launcher.empty())
     return Fail(Errorf("updater: a development build doesn't hand over (launcher %s is installed)",
                        v.c_str()));
-  if (!updates::Newer(v, Launcher))
-    return Fail(
-        Errorf("updater: launcher %s isn't newer than this one (%s)", v.c_str(), Launcher.c_str()));
-  if (LauncherBad(v)) return Fail(Errorf("updater: launcher %s is marked bad", v.c_str()));
-  for (const std::string& folder : {dir, dir + "/" + v}) {
-    if (Error err = realFolder(folder))
-      return Fail(Wrap("updater: launcher " + v + "'s folder", err));
+  // A launcher may start only one newer than itself and than every launcher this start went
+  // through, and never one it went through: the hand-overs of a start cannot loop.
+  auto eligible = [&](const std::string& c) -> Error {
+    if (std::find(visited.begin(), visited.end(), c) != visited.end())
+      return Errorf("updater: launcher %s ran already in this start", c.c_str());
+    if (!updates::Newer(c, Launcher))
+      return Errorf("updater: launcher %s isn't newer than this one (%s)", c.c_str(),
+                    Launcher.c_str());
+    for (const std::string& seen : visited) {
+      if (!updates::Newer(c, seen))
+        return Errorf("updater: launcher %s isn't newer than launcher %s, which ran in this start",
+                      c.c_str(), seen.c_str());
+    }
+    return {};
+  };
+  if (Error err = eligible(v)) return Fail(err);
+  auto newest = runnable(*this, v);
+  if (newest) return newest;
+  for (const std::string& other : installedLaunchers(*this)) {
+    if (other == v || updates::Newer(other, v) || eligible(other)) continue;
+    if (auto found = runnable(*this, other)) {
+      found->passedOver = newest.error().message();
+      return found;
+    }
   }
-  auto entry = keptEntry(*this, v);
-  if (!entry) return Fail(entry.error());
-  std::string path = launcherPath(v);
-  auto fd = openFile(path);
-  if (!fd) return Fail(Wrap("updater: launcher " + v, fd.error()));
-  if (Error err = checkOpen(*fd, *entry, v)) {
-    ::close(*fd);
-    return Fail(err);
-  }
-  return HandOff{v, path, *fd};
+  return Fail(newest.error());
 }
 
 void Updater::pruneLaunchers(const std::string& keep) {
   std::vector<std::string> installed = installedLaunchers(*this);
   if (installed.size() > 2) installed.resize(2);
+  installed.insert(installed.end(), KeepLaunchers.begin(), KeepLaunchers.end());
   std::error_code ec;
   for (fs::directory_iterator it(launcherDir(*this), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();

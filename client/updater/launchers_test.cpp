@@ -281,6 +281,62 @@ TEST_F(Launchers, FindLauncherRefusesWhatMustNotRun) {
   EXPECT_EQ(none->version, "");
 }
 
+// After a change of release key, the newest launcher's list is signed by a key the starting
+// launcher doesn't know: the older launcher that it can check is taken instead (it trusts the
+// new key too, and hands over in turn). Never one that ran in this start, nor one not newer than
+// every launcher that did; and the way a start came is never pruned.
+TEST_F(Launchers, FallsBackToAnOlderLauncherItCanCheck) {
+  ASSERT_TRUE(install("1.2", "2.0.0", "program 2"));
+  ASSERT_TRUE(install("1.3", "3.0.0", "program 3"));
+  auto other = updates::GenerateKey();
+  ASSERT_TRUE(other);
+  const std::string v3 = launcherDir() + "/3.0.0";
+  writeText(v3 + "/manifest.json.sig",
+            *updates::SignatureText(readText(v3 + "/manifest.json"), other->Private));
+
+  auto found = u.FindLauncher();
+  ASSERT_TRUE(found) << found.error().message();
+  ::close(found->fd);
+  EXPECT_EQ(found->version, "2.0.0");
+  EXPECT_EQ(found->passedOver,
+            "updater: the list kept for launcher 3.0.0: updates: the list isn't signed by the "
+            "release key");
+
+  struct Case {
+    const char* name;
+    std::string running;
+    std::vector<std::string> visited;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"2.0.0 ran already",
+       "1.0.0",
+       {"2.0.0"},
+       "updater: the list kept for launcher 3.0.0: updates: the list isn't signed"},
+      {"the newest ran already",
+       "1.0.0",
+       {"3.0.0"},
+       "updater: launcher 3.0.0 ran already in this start"},
+      {"a newer one ran",
+       "1.0.0",
+       {"4.0.0"},
+       "updater: launcher 3.0.0 isn't newer than launcher 4.0.0, which ran in this start"},
+      {"running 2.0.0", "2.0.0", {"2.0.0"}, "updater: the list kept for launcher 3.0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    u = make(c.running);
+    auto none = u.FindLauncher(c.visited);
+    ASSERT_FALSE(none) << none->version;
+    EXPECT_NE(none.error().message().find(c.reason), std::string::npos) << none.error().message();
+  }
+
+  u = make("1.0.0");
+  u.KeepLaunchers = {"2.0.0"};
+  ASSERT_TRUE(install("1.4", "4.0.0", "program 4"));
+  for (const char* v : {"2.0.0", "3.0.0", "4.0.0"}) EXPECT_TRUE(fs::exists(u.launcherPath(v))) << v;
+}
+
 // Two launchers are kept; a rollback removes the newest and marks it bad, so that it is never
 // installed again; a newer one listed later is.
 TEST_F(Launchers, KeepsTwoAndRollsBack) {

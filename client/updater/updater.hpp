@@ -173,11 +173,17 @@ class Updater {
   struct HandOff {
     std::string version, path;
     int fd = -1;
+    std::string passedOver;  // why the recorded newest was passed over for this one ("" if not)
   };
-  // FindLauncher: the recorded newest launcher when it is newer than this one, not marked bad
-  // and intact; a HandOff with an empty version when none is recorded; an error saying why the
-  // recorded one must not run.
-  Result<HandOff> FindLauncher() const;
+  // FindLauncher: the recorded newest launcher when it is newer than this one and every launcher
+  // visited in this start, not visited itself, not marked bad and intact; a HandOff with an empty
+  // version when none is recorded; an error saying why the recorded one must not run. When the
+  // recorded one fails its checks, an older installed launcher that passes them (and is newer
+  // than this one) is taken instead: after a change of release key, the launcher that trusts
+  // both keys is the bridge from the starting launcher to those signed with the new key only.
+  Result<HandOff> FindLauncher(const std::vector<std::string>& visited = {}) const;
+  // The launchers this start went through, kept by pruneLaunchers beyond the newest two.
+  std::vector<std::string> KeepLaunchers;
   // NewestLauncher: the version "launcher/newest" names when it is a release version, else "".
   std::string NewestLauncher() const;
   bool LauncherBad(const std::string& version) const;

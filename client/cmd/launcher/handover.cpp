@@ -35,6 +35,23 @@ void passOn(int sig) {
   if (gChild > 0) ::kill(gChild, sig);
 }
 
+// tell reports the first frame to the launcher before this one, once, and closes the pipe.
+void tell(int& fd) {
+  if (fd < 0) return;
+  // A starting launcher that is gone must not end this one with SIGPIPE.
+  struct sigaction ignore {
+  }, old;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &old);
+  ssize_t n;
+  do n = ::write(fd, "F", 1);
+  while (n < 0 && errno == EINTR);
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ::close(fd);
+  fd = -1;
+}
+
 // endAs ends this process the way the newer launcher ended.
 [[noreturn]] void endAs(int status) {
   std::fflush(stdout);
@@ -75,8 +92,18 @@ bool marked(Handover& h) {
       h.frameFd = int(n);
     }
   }
-  ::unsetenv(kHandedOverMark);
-  ::unsetenv(kFrameFdMark);
+  if (const char* visited = std::getenv(kVisitedMark)) {
+    std::string_view rest = visited;
+    while (!rest.empty()) {
+      auto space = rest.find(' ');
+      if (space != 0) h.visited.emplace_back(rest.substr(0, space));
+      if (space == std::string_view::npos) break;
+      rest.remove_prefix(space + 1);
+    }
+  }
+  if (const char* why = std::getenv(kPassedOverMark)) h.passedOver = why;
+  for (const char* mark : {kHandedOverMark, kFrameFdMark, kVisitedMark, kPassedOverMark})
+    ::unsetenv(mark);
   return true;
 }
 
@@ -99,13 +126,23 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; e++) {
     std::string_view v(*e);
-    if (v.starts_with(std::string(kHandedOverMark) + "=") ||
-        v.starts_with(std::string(kFrameFdMark) + "="))
-      continue;
-    env.emplace_back(v);
+    bool mark = false;
+    for (const char* m : {kHandedOverMark, kFrameFdMark, kVisitedMark, kPassedOverMark})
+      mark = mark || v.starts_with(std::string(m) + "=");
+    if (!mark) env.emplace_back(v);
   }
+  std::string visited;
+  for (const std::string& v : h.visited) visited += v + " ";
   env.push_back(std::string(kHandedOverMark) + "=" + self);
   env.push_back(std::string(kFrameFdMark) + "=" + std::to_string(frame[1]));
+  env.push_back(std::string(kVisitedMark) + "=" + visited + to.version);
+  // Why launchers of this start passed over the newest, for the log of the one that runs.
+  std::string passedOver = h.passedOver;
+  if (!to.passedOver.empty()) {
+    if (!passedOver.empty()) passedOver += "; ";
+    passedOver += "launcher " + self + " passed over the newest: " + to.passedOver;
+  }
+  if (!passedOver.empty()) env.push_back(std::string(kPassedOverMark) + "=" + passedOver);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -167,7 +204,11 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
     if (::poll(&p, 1, 100) > 0) {
       char byte;
       ssize_t n = ::read(frame[0], &byte, 1);
-      if (n > 0) shown = true;
+      if (n > 0) {
+        shown = true;
+        // A launcher that was handed over to itself passes the news on to the one before it.
+        tell(h.frameFd);
+      }
       if (n >= 0) closed = true;  // after the byte, or at the pipe's end, only the end counts
     }
   }
@@ -203,13 +244,13 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
 
 Handover HandOver(int argc, char** argv) {
   Handover h;
-  if (marked(h)) return h;  // handed over already: never again in the same start
+  marked(h);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Taking a bad launcher back must not depend on that launcher.
   if (AsksFor(args, "rollback-launcher", kTextFlags)) return h;
   auto u = updater::Updater::New("");
   if (!u) return h;  // start-up reports it
-  auto to = u->FindLauncher();
+  auto to = u->FindLauncher(h.visited);
   if (!to) {
     h.note = "launcher: this launcher runs: " + to.error().message();
     return h;
@@ -223,20 +264,7 @@ FrameNotice::~FrameNotice() {
 }
 
 Error FrameNotice::Update() {
-  if (drawn_ && fd_ >= 0) {
-    // A starting launcher that is gone must not end this one with SIGPIPE.
-    struct sigaction ignore {
-    }, old;
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &old);
-    ssize_t n;
-    do n = ::write(fd_, "F", 1);
-    while (n < 0 && errno == EINTR);
-    ::sigaction(SIGPIPE, &old, nullptr);
-    ::close(fd_);
-    fd_ = -1;
-  }
+  if (drawn_) tell(fd_);
   return game_.Update();
 }
 

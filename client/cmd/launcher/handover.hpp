@@ -25,17 +25,25 @@ namespace kestrel::cmd {
 
 // The environment mark a handed-over launcher finds: the version of the launcher that started
 // it; and the descriptor to tell it that the first frame was shown.
+// The launchers handed over to in this start, and why the starting one passed over the newest.
 inline constexpr const char* kHandedOverMark = "KESTREL_LAUNCHER_HANDED_OVER";
 inline constexpr const char* kFrameFdMark = "KESTREL_LAUNCHER_FRAME_FD";
+inline constexpr const char* kVisitedMark = "KESTREL_LAUNCHER_VISITED";
+inline constexpr const char* kPassedOverMark = "KESTREL_LAUNCHER_PASSED_OVER";
 
 struct Handover {
   std::string from;  // the launcher that handed over to this one; "" when started directly
   int frameFd = -1;  // where to report the first frame; -1 when nobody waits for it
+  std::vector<std::string> visited;  // the launchers handed over to in this start
+  std::string passedOver;            // why launchers before passed over the newest, if they did
   std::string note;  // why this launcher runs itself, for the log; "" when nothing to say
 };
 
 // HandOver runs before anything else in main. It returns when this launcher is to run itself;
-// after a hand-over it ends the process as the newer launcher ended.
+// after a hand-over it ends the process as the newer launcher ended. A handed-over launcher may
+// hand over once more, only to a launcher newer than every one this start went through: that is
+// how a launcher trusting only an old release key reaches those signed with a new key, through
+// the launcher that trusts both.
 Handover HandOver(int argc, char** argv);
 
 // The launcher's text flags, whose value may be the next argument.

@@ -74,7 +74,8 @@ class Handover : public ::testing::Test {
     fs::create_directories(root + "/home");
     dir = root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
     env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER",
-                            "KESTREL_LAUNCHER_HANDED_OVER", "KESTREL_LAUNCHER_FRAME_FD"});
+                            "KESTREL_LAUNCHER_HANDED_OVER", "KESTREL_LAUNCHER_FRAME_FD",
+                            "KESTREL_LAUNCHER_VISITED", "KESTREL_LAUNCHER_PASSED_OVER"});
     env.push_back("HOME=" + root + "/home");
     env.push_back("XDG_CONFIG_HOME=" + root + "/config");
     env.push_back("SDL_VIDEODRIVER=dummy");
@@ -257,18 +258,35 @@ void refused(Handover& t, const std::string& program, std::vector<std::string> e
 }
 
 // A key change travels with the launcher: a list signed by the new key only is refused by 1.0.0
-// (kept from handing over by the mark) and accepted by the 2.0.0 it installed.
+// (kept from handing over by marks that say 2.0.0 ran already) and accepted by the 2.0.0 it
+// installed; 2.0.0 is then the bridge to the launchers whose lists only the new key signs.
 TEST_F(Handover, ANewKeyTravelsWithTheNewerLauncher) {
   publish("1.0.0", "A", "2.0.0", programs["2.0.0"]);
   logOf(programs["1.0.0"]);
   publish("2.0.0", "B");
-  refused(*this, programs["1.0.0"], {"KESTREL_LAUNCHER_HANDED_OVER=test"},
+  refused(*this, programs["1.0.0"],
+          {"KESTREL_LAUNCHER_HANDED_OVER=test", "KESTREL_LAUNCHER_VISITED=2.0.0"},
           "the list isn't signed by the release key");
   EXPECT_EQ(testrun::ReadFile(dir + "/current"), "1.0.0\n");
 
   std::string added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find("launcher: started by launcher 1.0.0"), std::string::npos) << added;
   EXPECT_EQ(testrun::ReadFile(dir + "/current"), "2.0.0\n") << added;
+
+  // A later release, signed by B only, names 3.0.0: 2.0.0 installs it. 1.0.0 cannot check its
+  // list, so it starts 2.0.0, which can and hands over to 3.0.0.
+  publish("3.0.0", "B", "3.0.0", programs["3.0.0"]);
+  added = logOf(programs["1.0.0"]);
+  EXPECT_NE(added.find("updater: installed launcher 3.0.0"), std::string::npos) << added;
+  testrun::Ran r = run(programs["1.0.0"], {"-version"});
+  EXPECT_EQ(r.out, versionOutput("3.0.0", "3.0.0", "3.0.0", "handed over by launcher 2.0.0"));
+  added = logOf(programs["1.0.0"]);
+  EXPECT_NE(added.find(" launcher 3.0.0 ("), std::string::npos) << added;
+  EXPECT_NE(added.find("launcher: launcher 1.0.0 passed over the newest: updater: the list kept "
+                       "for launcher 3.0.0: updates: the list isn't signed by the release key"),
+            std::string::npos)
+      << added;
+  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "3.0.0\n");
 }
 
 // 3.0.0 trusts A and B but revokes A: a list signed by A is refused, one signed by B accepted.

@@ -104,6 +104,7 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
     for (const std::string& a : args) quoted += " " + Quote(a);
     log::Printf("launcher: started by launcher %s, with the arguments:%s", handover.from.c_str(),
                 quoted.c_str());
+    if (!handover.passedOver.empty()) log::Print("launcher: " + handover.passedOver);
   }
   if (!handover.note.empty()) log::Print(handover.note);
 
@@ -238,6 +239,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (flags.verify || flags.repair) return checkFiles(*u, flags.repair);
+  u->KeepLaunchers = handover.visited;  // the way this start came stays installed
   runWindow(std::move(*u), flags, handover, args, started);
 }
 
