@@ -3,8 +3,9 @@
 // and renamed into place) into "launcher/<V>/", with the signed list that named it kept beside
 // it, and then recorded in "launcher/newest". A starting launcher hands over to that version only
 // when the file still matches the kept list and the list's signature checks with the starting
-// launcher's own keys (FindLauncher). Everything read here is read without following links, and
-// only from folders that are real folders inside the installation folder.
+// launcher's own keys (FindLauncher); failing that, to an older installed launcher that passes
+// those checks, the bridge after a change of release key. Everything read here is read without
+// following links, and only from folders that are real folders inside the installation folder.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -14,6 +14,12 @@
 // itself at once, in the same start; the second such failure in a row marks that version bad for
 // good (until a newer one is installed). Exit statuses and signals of the newer launcher are
 // passed on as this process's own, so whoever started the launcher sees one program.
+//
+// The marks list the launchers handed over to in this start. A launcher started by a hand-over
+// may hand over once more, but only to one newer than every launcher listed and not listed
+// itself, so the hand-overs of a start end, however the versions were labelled. This is what
+// carries a change of release key: the starting launcher cannot check a launcher whose list only
+// the new key signs, so it starts the launcher that trusts both keys, which can.
 #pragma once
 
 #include <string>
@@ -40,10 +46,7 @@ struct Handover {
 };
 
 // HandOver runs before anything else in main. It returns when this launcher is to run itself;
-// after a hand-over it ends the process as the newer launcher ended. A handed-over launcher may
-// hand over once more, only to a launcher newer than every one this start went through: that is
-// how a launcher trusting only an old release key reaches those signed with a new key, through
-// the launcher that trusts both.
+// after a hand-over it ends the process as the newer launcher ended.
 Handover HandOver(int argc, char** argv);
 
 // The launcher's text flags, whose value may be the next argument.
