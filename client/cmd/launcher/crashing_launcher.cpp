@@ -1,5 +1,6 @@
 // A stand-in for a faulty launcher in the hand-over tests: it notes how it was started, as a
-// launcher's log would, and ends by a signal before any window could show a frame.
+// launcher's log would, and ends before any window could show a frame: with the exit status
+// KESTREL_TEST_CRASH_STATUS names, or by a signal when that is unset.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
       std::fclose(f);
     }
   }
+  if (const char* status = std::getenv("KESTREL_TEST_CRASH_STATUS")) return std::atoi(status);
   std::abort();
 }

@@ -191,29 +191,35 @@ TEST_F(Handover, AnOlderLauncherInstallsTheNewerAndHandsOver) {
       << "installed again after the game started";
 }
 
-// A newer launcher that crashes before its first frame: the older one runs itself each time;
-// the second crash in a row marks it bad, and it is not started again. -rollback-launcher
+// A newer launcher that ends badly before its first frame: the older one runs itself each time;
+// the second such end in a row marks it bad, and it is not started again. -rollback-launcher
 // removes it.
 TEST_F(Handover, ALauncherThatCrashesTwiceIsMarkedBad) {
   publish("1.0.0", "A", "2.0.0", crasher);
   logOf(programs["1.0.0"]);
   ASSERT_EQ(testrun::ReadFile(dir + "/launcher/newest"), "2.0.0\n");
 
-  const std::string crashed =
-      "launcher: launcher 2.0.0 ended by signal 6 (Aborted) before its "
-      "first frame";
-  std::string added = logOf(programs["1.0.0"]);
-  EXPECT_NE(added.find(crashed + "; this launcher runs"), std::string::npos) << added;
+  // Statuses 0, 1 and 2 are a launcher's own answers: passed on, never counted.
+  testrun::Ran r = run(programs["1.0.0"], args(), {"KESTREL_TEST_CRASH_STATUS=1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir + "/launcher/failures"));
+  // Any other status counts, and so does a signal.
+  std::string added = logOf(programs["1.0.0"], {"KESTREL_TEST_CRASH_STATUS=3"});
+  EXPECT_NE(added.find("launcher: launcher 2.0.0 ended with status 3 before its first frame; "
+                       "this launcher runs"),
+            std::string::npos)
+      << added;
   EXPECT_NE(added.find("updater: launched "), std::string::npos) << "the game started";
   added = logOf(programs["1.0.0"]);
-  EXPECT_NE(added.find(crashed + ", 2 times in a row: marked bad; this launcher runs"),
+  EXPECT_NE(added.find("launcher: launcher 2.0.0 ended by signal 6 (Aborted) before its first "
+                       "frame, 2 times in a row: marked bad; this launcher runs"),
             std::string::npos)
       << added;
   std::string starts = testrun::ReadFile(root + "/home/crashed-launcher.log");
-  EXPECT_EQ(count(starts, "started by 1.0.0 with -updates " + server->url() + "updates/\n"), 2u)
+  EXPECT_EQ(count(starts, "started by 1.0.0 with -updates " + server->url() + "updates/\n"), 3u)
       << starts;
 
-  testrun::Ran r = run(programs["1.0.0"], {"-version"});
+  r = run(programs["1.0.0"], {"-version"});
   EXPECT_EQ(r.out, versionOutput("1.0.0", "1.0.0", "2.0.0 (marked bad)", "started directly"));
   added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find("this launcher runs: updater: launcher 2.0.0 is marked bad"),
