@@ -313,6 +313,13 @@ Result<bool> Updater::InstallLauncher(const Context& ctx, const updates::Manifes
     log::Printf("updater: launcher %s is marked bad; not installed", v.c_str());
     return false;
   }
+  // A launcher's version is a floor for the game's: one newer than the release that lists it
+  // would refuse that very release.
+  if (updates::Newer(v, manifest.Version)) {
+    log::Printf("updater: launcher %s is newer than its release %s; not installed", v.c_str(),
+                manifest.Version.c_str());
+    return false;
+  }
   std::string newest = NewestLauncher();
   if (updates::Newer(newest, v)) return false;
   const updates::File& file = listed->second;

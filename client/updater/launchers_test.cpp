@@ -122,7 +122,7 @@ class Launchers : public ::testing::Test {
 // A newer launcher is installed with its kept list and recorded as the newest; FindLauncher then
 // offers it, open and checked; asking again downloads nothing.
 TEST_F(Launchers, InstallsANewerLauncherAndFindsIt) {
-  auto done = install("1.1", "2.0.0", "program two");
+  auto done = install("2.0", "2.0.0", "program two");
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_TRUE(*done);
   EXPECT_EQ(readText(u.launcherPath("2.0.0")), "program two");
@@ -160,6 +160,7 @@ TEST_F(Launchers, InstallsNothingItMustNot) {
       {"older version", "2.0.0", "1.9", nullptr},
       {"development build", "", "2.0.0", nullptr},
       {"marked bad", "1.0.0", "2.0.0", [](Launchers& t) { (void)t.u.MarkLauncherBad("2.0.0"); }},
+      {"newer than its release", "1.0.0", "2.1", nullptr},
       {"older than the newest installed", "1.0.0", "2.0.0",
        [](Launchers& t) { writeText(t.launcherDir() + "/newest", "3.0.0\n"); }},
   };
@@ -168,7 +169,7 @@ TEST_F(Launchers, InstallsNothingItMustNot) {
     fs::remove_all(root + "/inst");
     u = make(c.running);
     if (c.prepare) c.prepare(*this);
-    auto m = offer("1.1", c.offered, "program");
+    auto m = offer("2.0", c.offered, "program");
     ASSERT_TRUE(u.Check(Context::Background()));
     int before = hits;
     auto done = u.InstallLauncher(Context::Background(), m, nullptr);
@@ -179,7 +180,7 @@ TEST_F(Launchers, InstallsNothingItMustNot) {
   }
   // A list with no launcher for this platform installs nothing either.
   u = make("1.0.0");
-  auto m = offer("1.1", "2.0.0", "program");
+  auto m = offer("2.0", "2.0.0", "program");
   m.Launcher->Files = {{"darwin-arm64", m.Launcher->Files.begin()->second}};
   auto done = u.InstallLauncher(Context::Background(), m, nullptr);
   ASSERT_TRUE(done);
@@ -188,7 +189,7 @@ TEST_F(Launchers, InstallsNothingItMustNot) {
 
 // A download that isn't the listed file is refused: no program, no record.
 TEST_F(Launchers, ADamagedDownloadIsNotInstalled) {
-  auto m = offer("1.1", "2.0.0", "program tw0", "program two");
+  auto m = offer("2.0", "2.0.0", "program tw0", "program two");
   ASSERT_TRUE(u.Check(Context::Background()));
   auto done = u.InstallLauncher(Context::Background(), m, nullptr);
   ASSERT_FALSE(done);
@@ -201,7 +202,7 @@ TEST_F(Launchers, ADamagedDownloadIsNotInstalled) {
 
 // Every fault in what is installed means no hand-over, with the reason.
 TEST_F(Launchers, FindLauncherRefusesWhatMustNotRun) {
-  ASSERT_TRUE(install("1.1", "2.0.0", "program two"));
+  ASSERT_TRUE(install("2.0", "2.0.0", "program two"));
   const std::string saved = root + "/saved";
   fs::copy(u.Dir, saved, fs::copy_options::recursive);
   const std::string v2 = launcherDir() + "/2.0.0";
@@ -286,8 +287,8 @@ TEST_F(Launchers, FindLauncherRefusesWhatMustNotRun) {
 // new key too, and hands over in turn). Never one that ran in this start, nor one not newer than
 // every launcher that did; and the way a start came is never pruned.
 TEST_F(Launchers, FallsBackToAnOlderLauncherItCanCheck) {
-  ASSERT_TRUE(install("1.2", "2.0.0", "program 2"));
-  ASSERT_TRUE(install("1.3", "3.0.0", "program 3"));
+  ASSERT_TRUE(install("2.0", "2.0.0", "program 2"));
+  ASSERT_TRUE(install("3.0", "3.0.0", "program 3"));
   auto other = updates::GenerateKey();
   ASSERT_TRUE(other);
   const std::string v3 = launcherDir() + "/3.0.0";
@@ -333,7 +334,7 @@ TEST_F(Launchers, FallsBackToAnOlderLauncherItCanCheck) {
 
   u = make("1.0.0");
   u.KeepLaunchers = {"2.0.0"};
-  ASSERT_TRUE(install("1.4", "4.0.0", "program 4"));
+  ASSERT_TRUE(install("4.0", "4.0.0", "program 4"));
   for (const char* v : {"2.0.0", "3.0.0", "4.0.0"}) EXPECT_TRUE(fs::exists(u.launcherPath(v))) << v;
 }
 
@@ -341,7 +342,7 @@ TEST_F(Launchers, FallsBackToAnOlderLauncherItCanCheck) {
 // installed again; a newer one listed later is.
 TEST_F(Launchers, KeepsTwoAndRollsBack) {
   for (const char* v : {"2.0.0", "3.0.0", "4.0.0"}) {
-    auto done = install(std::string("1.") + v[0], v, std::string("program ") + v);
+    auto done = install(v, v, std::string("program ") + v);
     ASSERT_TRUE(done && *done) << v;
   }
   EXPECT_FALSE(fs::exists(launcherDir() + "/2.0.0"));
@@ -354,10 +355,10 @@ TEST_F(Launchers, KeepsTwoAndRollsBack) {
   EXPECT_FALSE(fs::exists(launcherDir() + "/4.0.0"));
   EXPECT_TRUE(u.LauncherBad("4.0.0"));
   EXPECT_EQ(u.NewestLauncher(), "3.0.0");
-  auto again = install("1.5", "4.0.0", "program 4.0.0");
+  auto again = install("4.1", "4.0.0", "program 4.0.0");
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again) << "a launcher marked bad is not installed again";
-  auto newer = install("1.6", "5.0.0", "program 5.0.0");
+  auto newer = install("5.0", "5.0.0", "program 5.0.0");
   ASSERT_TRUE(newer && *newer);
   EXPECT_EQ(u.NewestLauncher(), "5.0.0");
 

@@ -152,7 +152,7 @@ class Handover : public ::testing::Test {
 // 1.0.0 installs the listed 2.0.0 after starting the game, and hands over to it on the next
 // start with the same arguments. A damaged 2.0.0 is not run, and the next update mends it.
 TEST_F(Handover, AnOlderLauncherInstallsTheNewerAndHandsOver) {
-  publish("1.0.0", "A", "2.0.0", programs["2.0.0"]);
+  publish("2.0.0", "A", "2.0.0", programs["2.0.0"]);
   std::string added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find("updater: installed launcher 2.0.0"), std::string::npos) << added;
   EXPECT_EQ(installedDigest("2.0.0"), updates::Sha256Hex(testrun::ReadFile(programs["2.0.0"])));
@@ -161,7 +161,7 @@ TEST_F(Handover, AnOlderLauncherInstallsTheNewerAndHandsOver) {
 
   testrun::Ran r = run(programs["1.0.0"], {"-version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, versionOutput("2.0.0", "1.0.0", "2.0.0", "handed over by launcher 1.0.0"));
+  EXPECT_EQ(r.out, versionOutput("2.0.0", "2.0.0", "2.0.0", "handed over by launcher 1.0.0"));
 
   added = logOf(programs["1.0.0"]);
   std::string quoted;
@@ -182,7 +182,7 @@ TEST_F(Handover, AnOlderLauncherInstallsTheNewerAndHandsOver) {
       "launcher: this launcher runs: updater: launcher 2.0.0 isn't the file listed (its SHA-256 "
       "differs)";
   r = run(programs["1.0.0"], {"-version"});
-  EXPECT_EQ(r.out, versionOutput("1.0.0", "1.0.0", "2.0.0", "started directly"));
+  EXPECT_EQ(r.out, versionOutput("1.0.0", "2.0.0", "2.0.0", "started directly"));
   EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
   added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find(reason), std::string::npos) << added;
@@ -195,7 +195,7 @@ TEST_F(Handover, AnOlderLauncherInstallsTheNewerAndHandsOver) {
 // the second such end in a row marks it bad, and it is not started again. -rollback-launcher
 // removes it.
 TEST_F(Handover, ALauncherThatCrashesTwiceIsMarkedBad) {
-  publish("1.0.0", "A", "2.0.0", crasher);
+  publish("2.0.0", "A", "2.0.0", crasher);
   logOf(programs["1.0.0"]);
   ASSERT_EQ(testrun::ReadFile(dir + "/launcher/newest"), "2.0.0\n");
 
@@ -220,7 +220,7 @@ TEST_F(Handover, ALauncherThatCrashesTwiceIsMarkedBad) {
       << starts;
 
   r = run(programs["1.0.0"], {"-version"});
-  EXPECT_EQ(r.out, versionOutput("1.0.0", "1.0.0", "2.0.0 (marked bad)", "started directly"));
+  EXPECT_EQ(r.out, versionOutput("1.0.0", "2.0.0", "2.0.0 (marked bad)", "started directly"));
   added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find("this launcher runs: updater: launcher 2.0.0 is marked bad"),
             std::string::npos)
@@ -267,17 +267,17 @@ void refused(Handover& t, const std::string& program, std::vector<std::string> e
 // (kept from handing over by marks that say 2.0.0 ran already) and accepted by the 2.0.0 it
 // installed; 2.0.0 is then the bridge to the launchers whose lists only the new key signs.
 TEST_F(Handover, ANewKeyTravelsWithTheNewerLauncher) {
-  publish("1.0.0", "A", "2.0.0", programs["2.0.0"]);
+  publish("2.0.0", "A", "2.0.0", programs["2.0.0"]);
   logOf(programs["1.0.0"]);
-  publish("2.0.0", "B");
+  publish("2.1", "B");
   refused(*this, programs["1.0.0"],
           {"KESTREL_LAUNCHER_HANDED_OVER=test", "KESTREL_LAUNCHER_VISITED=2.0.0"},
           "the list isn't signed by the release key");
-  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "1.0.0\n");
+  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "2.0.0\n");
 
   std::string added = logOf(programs["1.0.0"]);
   EXPECT_NE(added.find("launcher: started by launcher 1.0.0"), std::string::npos) << added;
-  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "2.0.0\n") << added;
+  EXPECT_EQ(testrun::ReadFile(dir + "/current"), "2.1\n") << added;
 
   // A later release, signed by B only, names 3.0.0: 2.0.0 installs it. 1.0.0 cannot check its
   // list, so it starts 2.0.0, which can and hands over to 3.0.0.
@@ -310,7 +310,7 @@ TEST_F(Handover, ARevokedKeysSignatureDoesNotCount) {
 // A listed "2.0.0" that is really 1.0.0 would hand over to itself for ever without the mark:
 // the launcher it starts sees the mark and runs itself.
 TEST_F(Handover, TheMarkPreventsALoop) {
-  publish("1.0.0", "A", "2.0.0", programs["1.0.0"]);
+  publish("2.0.0", "A", "2.0.0", programs["1.0.0"]);
   logOf(programs["1.0.0"]);
   ASSERT_EQ(testrun::ReadFile(dir + "/launcher/newest"), "2.0.0\n");
   std::string added = logOf(programs["1.0.0"]);
