@@ -50,6 +50,7 @@ Error Updater::Launch(const std::string& server) {
   if (version.empty())
     return Error::New("updater: the game isn't installed yet: it needs one update first");
   std::string path = clientPath(version);
+  if (Error err = checkClient(version)) return err;
 
   // The launcher's environment; SERVER_ADDR given here replaces any inherited one (a duplicate
   // entry would leave it to the client's C library which of the two it sees).

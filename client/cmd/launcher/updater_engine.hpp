@@ -24,6 +24,7 @@ class UpdaterEngine : public launcher::Engine {
   Error Repair(const Context& ctx, launcher::Progress progress) override {
     return updater_.Repair(ctx, progress);
   }
+  std::optional<std::string> CurrentServer() override { return updater_.CurrentServer(); }
 
  private:
   updater::Updater updater_;
