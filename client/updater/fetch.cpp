@@ -109,6 +109,7 @@ Result<updates::Manifest> Updater::checkList(const Context& ctx) {
 // this launcher goes on to install it: a launcher that only checked never raises the floor under
 // another that is installing the release it was offered (a staged rollout serves both).
 Result<updates::Manifest> Updater::Check(const Context& ctx) {
+  tidy();
   return checkList(ctx);
 }
 

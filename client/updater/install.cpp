@@ -378,6 +378,13 @@ void raiseHighest(const Updater& u, const std::string& version) {
 
 }  // namespace
 
+void Updater::tidy() {
+  struct stat st;
+  if (::lstat(Dir.c_str(), &st) != 0) return;  // nothing installed: nothing to tidy
+  FolderLock lock;
+  (void)lock.tryTake(*this);  // taking it removes what killed launchers left
+}
+
 void Updater::saw(const std::string& version) {
   if (!updates::Newer(version, highest()) || MakeDirs(Dir)) return;
   // A launcher that holds the lock is installing: then nothing is recorded here.

@@ -191,6 +191,9 @@ class Updater {
   std::string packPath(const std::string& version) const;
   std::string highest() const;
   void saw(const std::string& version);
+  // tidy takes the folder's lock when nobody holds it, which removes the state files'
+  // temporaries that launchers killed part way left; Check does it first.
+  void tidy();
   Error setCurrent(const std::string& version);
   void prune(const std::string& keep);
 

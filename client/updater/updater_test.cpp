@@ -783,6 +783,12 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   EXPECT_FALSE(fs::exists(stateOld));
   EXPECT_FALSE(fs::exists(stateNew));
   EXPECT_FALSE(fs::exists(stateHeld));
+  // And so does every window run's check.
+  for (const std::string& f : {stateOld, stateServer}) writeFile(f, "x");
+  publish(m);
+  ASSERT_TRUE(u.Check(ctx));
+  EXPECT_FALSE(fs::exists(stateOld));
+  EXPECT_FALSE(fs::exists(stateServer));
 }
 
 // Two launchers on one folder: one installs, the other waits for the lock and then finds the

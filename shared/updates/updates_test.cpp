@@ -102,12 +102,13 @@ TEST(Newer, StrictOrderForAnyText) {
   for (const auto& a : texts) {
     EXPECT_FALSE(Newer(a, a)) << Quote(a);
     for (const auto& b : texts) {
-      if (Newer(a, b)) EXPECT_FALSE(Newer(b, a)) << Quote(a) << " and " << Quote(b);
+      EXPECT_FALSE(Newer(a, b) && Newer(b, a)) << Quote(a) << " and " << Quote(b);
       for (const auto& c : texts) {
-        if (Newer(a, b) && Newer(b, c))
-          EXPECT_TRUE(Newer(a, c)) << Quote(a) << " > " << Quote(b) << " > " << Quote(c);
+        EXPECT_FALSE(Newer(a, b) && Newer(b, c) && !Newer(a, c))
+            << Quote(a) << " > " << Quote(b) << " > " << Quote(c);
         // Equivalence (neither newer) carries over as well.
-        if (!Newer(a, b) && !Newer(b, a) && Newer(b, c)) EXPECT_TRUE(Newer(a, c));
+        EXPECT_FALSE(!Newer(a, b) && !Newer(b, a) && Newer(b, c) && !Newer(a, c))
+            << Quote(a) << " ~ " << Quote(b) << " < " << Quote(c);
       }
     }
   }
