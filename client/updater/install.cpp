@@ -329,7 +329,7 @@ class FolderLock {
   // tryTake takes the lock when nobody holds it; false when someone does (or it can't be made).
   bool tryTake(const Updater& u) {
     std::string path = u.Dir + "/update.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd_ = openLock(path);
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
     cleanStateTemporaries(u.Dir);
     return true;
@@ -337,7 +337,7 @@ class FolderLock {
 
   Error take(const Updater& u, const Context& ctx, const Progress& progress, Report waiting) {
     std::string path = u.Dir + "/update.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd_ = openLock(path);
     if (fd_ < 0) return SystemError("open", path, errno);
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
       cleanStateTemporaries(u.Dir);
@@ -364,6 +364,14 @@ class FolderLock {
   }
 
  private:
+  // openLock opens the lock's file; a link planted under its name is removed, not followed.
+  static int openLock(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return fd;
+  }
+
   int fd_ = -1;
 };
 

@@ -25,7 +25,9 @@ int Updater::openLog() const {
   if (MakeDirs(Dir)) return -1;
   std::string log = Dir + "/client.log";
   (void)::rename(log.c_str(), (log + ".1").c_str());
-  return ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never through a link planted under the name: it would truncate a file of the player's.
+  ::unlink(log.c_str());
+  return ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 namespace {

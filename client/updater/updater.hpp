@@ -4,10 +4,13 @@
 // Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming a
 // temporary ".current-" or ".highest-" followed by random characters), "versions/<V>/client" and,
 // for the 2.5D client, "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the
-// signed list the version was installed from), "versions/<V>/.download-" followed by a file's
-// listed SHA-256 (a download in progress, continued by the next attempt), "server",
+// signed list the version was installed from), "versions/<V>/verified" (the client's file as it
+// was when its SHA-256 was last checked), "versions/<V>/.download-" followed by a file's listed
+// SHA-256 (a download in progress, continued by the next attempt), "server" (the game server of
+// the current version, written by the launcher like the other state files),
 // "launcher.log" (and ".1"), "client.log" and "client.log.1", and "update.lock", which an install
-// holds so that two launchers never install at once.
+// holds so that two launchers never install at once. Links are never followed inside the
+// folder: a link in the place of a file or version folder of ours is treated as damage.
 #pragma once
 
 #include <cstdint>

@@ -1209,6 +1209,19 @@ TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
   EXPECT_EQ(readFile(u.clientPath("1")), body);
   EXPECT_EQ(readFile(copy), body);
   EXPECT_EQ(u.Installed(), "1");
+
+  // The lock's file and the client's log: links there are replaced, never written through.
+  const std::string diary = tmp.path + "/player/diary.txt";
+  writeFile(diary, "dear diary", 0644);
+  for (const char* name : {"/update.lock", "/client.log", "/client.log.1"}) {
+    fs::remove(u.Dir + name);
+    fs::create_symlink(diary, u.Dir + name);
+  }
+  ASSERT_FALSE(u.Repair(ctx, nullptr));
+  // The client's log is opened before the client starts (this one is no program: exec fails).
+  EXPECT_NE(u.Launch("").message().find("exec "), npos);
+  EXPECT_EQ(readFile(diary), "dear diary");
+  EXPECT_FALSE(fs::is_symlink(u.Dir + "/client.log"));
 }
 
 // Launchers that see different lists during a staged rollout (one server offers N, another
