@@ -110,7 +110,10 @@ Result<updates::Manifest> Updater::checkList(const Context& ctx) {
 // another that is installing the release it was offered (a staged rollout serves both).
 Result<updates::Manifest> Updater::Check(const Context& ctx) {
   tidy();
-  return checkList(ctx);
+  std::string installed = Installed();
+  auto manifest = checkList(ctx);
+  if (manifest) checked.installed = std::move(installed);
+  return manifest;
 }
 
 }  // namespace kestrel::updater

@@ -726,7 +726,16 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   // Older than the installed version: refused at once. Older only than the newest release
   // seen (the floor) is decided under the lock, where a launcher that saw a newer list may
   // have installed it meanwhile.
-  if (!updates::Newer(v, current)) return Fail(ErrOlder);
+  if (!updates::Newer(v, current)) {
+    // Newer than what was installed when this launcher checked: another launcher installed a
+    // newer release meanwhile (a staged rollout serves both), and that one starts.
+    if (checked.version == v && updates::Newer(current, v) &&
+        updates::Newer(v, checked.installed)) {
+      log::Printf("updater: %s was installed meanwhile; starting it", current.c_str());
+      return false;
+    }
+    return Fail(ErrOlder);
+  }
   // The version and the listed paths become folder names and addresses: never trust a list
   // that has not passed the release list rules, whoever built it.
   if (Error err = manifest.Check()) return Fail(err);

@@ -223,6 +223,7 @@ class Updater {
   // when that version is installed.
   struct Checked {
     std::string version, list, signature;
+    std::string installed;  // the version installed when the check began
   };
   Checked checked;
 };

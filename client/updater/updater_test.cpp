@@ -1295,6 +1295,33 @@ TEST_F(UpdaterTest, LaunchersSeeingNAndNPlusOneNeverGoBack) {
   watch.join();
   for (std::size_t i = 1; i < seen.size(); i++)
     EXPECT_FALSE(updates::Newer(seen[i - 1], seen[i])) << seen[i - 1] << " then " << seen[i];
+
+  // The slow one checked N before the other installed N+1 in full: it starts N+1, no "older".
+  const std::string n = "2.1.0", next = "2.1.1";
+  publish(release(n, "n"));
+  Updater slow = u, quick = u;
+  quick.URL = (*second)->url();
+  updates::Manifest newest = release(next, "m");
+  {
+    std::string list = updates::ManifestJSON(newest);
+    std::lock_guard lock(newerMu);
+    newer["/manifest.json"] = Reply::Body(list);
+    newer["/manifest.json.sig"] = Reply::Body(updates::SignatureText(list, seed).value());
+    newer["/" + next + "/client"] = Reply::Body("m");
+  }
+  auto slowList = slow.Check(ctx);
+  ASSERT_TRUE(slowList);
+  auto quickList = quick.Check(ctx);
+  ASSERT_TRUE(quickList);
+  ASSERT_TRUE(quick.Update(ctx, *quickList, nullptr).value_or(false));
+  auto late = slow.Update(ctx, *slowList, nullptr);
+  ASSERT_TRUE(late) << late.error().message();
+  EXPECT_FALSE(*late);
+  EXPECT_EQ(slow.Installed(), next);
+  // A list older than what was installed before the check is still refused.
+  auto again = slow.Check(ctx);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(Is(slow.Update(ctx, *again, nullptr).error(), ErrOlder));
 }
 
 // A client whose file changed since it was verified is checked before it starts; an unchanged

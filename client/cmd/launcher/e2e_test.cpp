@@ -236,7 +236,7 @@ std::unique_ptr<updater::testing::Server> serveRelease(const std::string& versio
     if (path == file) {
       Reply r = Reply::Body(content);
       r.stallAt = 1000;  // long enough for the launchers of a round to meet
-      r.stallFor = 100ms;
+      r.stallFor = 300ms;
       return r;
     }
     return Reply::Status(404, "Not Found");
