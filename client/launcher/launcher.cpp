@@ -10,6 +10,7 @@
 
 #include "client/launcher/folders.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
@@ -236,7 +237,7 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
   }
-  log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
+  log::Printf("launcher: %s: %s", stepText.c_str(), err.message().c_str());
 
   {
     std::lock_guard lock(mu);
@@ -247,7 +248,9 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     step = failed;
     kind = Classify(failed, err);
     problem = std::string(Sentence(kind));
-    details = err.message();
+    // The details show the exact message as the log has it: escaped, so a server's text can
+    // neither hide nor forge anything there.
+    details = Escape(err.message());
     ++texts;
   }
   app::Wake();

@@ -57,7 +57,8 @@ inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std:
 std::string SystemText(int err);
 std::string LowerFirst(std::string_view text);
 
-// Quote writes s in double quotes with backslash escapes (Go's %q for text).
+// Quote writes s in double quotes, escaped as Escape does (shared/errors/escape.hpp) with the
+// double quote escaped too: valid UTF-8 without control characters whatever s holds.
 std::string Quote(std::string_view s);
 
 // Sprintf is printf into a std::string. Use Quote() for %q and .message() for %v / %w.
