@@ -65,13 +65,15 @@ inline const std::vector<std::string>& HostileTexts() {
       "lead bytes \xf5\x80\x80\x80 \xf8\x88\x80\x80\x80 \xff\xfe end",
       "cut \xe2\x82 and stray \x80\xbf and overlong \xc0\xaf \xe0\x80\xaf",
       "surrogate \xed\xa0\x80 and beyond \xf4\x90\x80\x80",
-      "C1: \xc2\x9b""31m 8-bit CSI, \xc2\x85 next line, \xc2\x80",
+      "C1: \xc2\x9b"
+      "31m 8-bit CSI, \xc2\x85 next line, \xc2\x80",
       "a literal \\t is not a tab, \\x1b not an escape, C:\\dir\\",
       "ESC \x1b[2J\x1b[31mred\x1b[0m",
       "OSC title \x1b]0;owned\x07 and BEL \x07",
       "CR\roverwrites, LF\nforged 2026/01/01 00:00:00 updater: installed 9.9.9",
       "NUL \0 inside"s,
-      "bidi \xe2\x80\xae""txt.exe\xe2\x80\xac and \xe2\x81\xa6isolate\xe2\x81\xa9, "
+      "bidi \xe2\x80\xae"
+      "txt.exe\xe2\x80\xac and \xe2\x81\xa6isolate\xe2\x81\xa9, "
       "separator \xe2\x80\xa8 here",
       "quotes \" and \\\" mixed",
   };

@@ -33,9 +33,13 @@ Error Error::WithCause(std::string message, Error cause) {
   return Error(std::make_shared<const Data>(Data{std::move(message), std::move(cause.data_)}));
 }
 
-const std::string& Error::message() const { return data_ ? data_->message : kEmpty; }
+const std::string& Error::message() const {
+  return data_ ? data_->message : kEmpty;
+}
 
-Error Error::cause() const { return data_ ? Error(data_->cause) : Error(); }
+Error Error::cause() const {
+  return data_ ? Error(data_->cause) : Error();
+}
 
 Error Wrap(std::string_view prefix, const Error& cause) {
   std::string msg(prefix);

@@ -49,7 +49,9 @@ bool Is(const Error& err, const Error& target);
 template <typename T>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> Fail(Error e) {
+  return std::unexpected<Error>(std::move(e));
+}
 
 // SystemText is the system's text for an errno value with its first letter in lower case, as our
 // messages are written ("no such file or directory"); LowerFirst does the same for any text

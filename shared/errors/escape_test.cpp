@@ -23,14 +23,16 @@ TEST(Escape, Forms) {
       {"a\\tb", "a\\\\tb"},  // a written backslash never reads as an escape
       {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
       {std::string("\x1b[2J\x07\x7f\0", 7), "\\x1b[2J\\a\\x7f\\x00"},
-      {"\xc2\x9b\xc2\x85", "\\u009b\\u0085"},                  // C1 controls
-      {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},                // U+00A0 and é stay
-      {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},            // no character starts with F5
-      {"\xff\xfe", "\\xff\\xfe"},                              //
-      {"\xe2\x82", "\\xe2\\x82"},                              // a cut sequence
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                     // a surrogate
-      {"\xe2\x80\xae" "abc", "\\u202eabc"},                    // right-to-left override
-      {"\xe2\x80\xa8", "\\u2028"},                             // line separator
+      {"\xc2\x9b\xc2\x85", "\\u009b\\u0085"},        // C1 controls
+      {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},      // U+00A0 and é stay
+      {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},  // no character starts with F5
+      {"\xff\xfe", "\\xff\\xfe"},                    //
+      {"\xe2\x82", "\\xe2\\x82"},                    // a cut sequence
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+      {"\xe2\x80\xae"
+       "abc",
+       "\\u202eabc"},               // right-to-left override
+      {"\xe2\x80\xa8", "\\u2028"},  // line separator
       {"\xe4\xb8\xad\xf0\x9f\x91\x8d", "\xe4\xb8\xad\xf0\x9f\x91\x8d"},
   };
   for (const auto& c : cases) EXPECT_EQ(Escape(c.in), c.want) << Quote(c.in);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shared/errors/errors.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/updates/updates.hpp"
 
 namespace fs = std::filesystem;
@@ -589,7 +590,7 @@ int Main(int argc, char** argv) {
       {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},
   };
   auto usage_fail = [](const std::string& msg) {
-    std::fprintf(stderr, "release: %s\n\n%s", msg.c_str(), kUsage);
+    std::fprintf(stderr, "release: %s\n\n%s", kestrel::Escape(msg).c_str(), kUsage);
     return 2;
   };
   if (argc < 2) return usage_fail("no command given");
@@ -612,14 +613,15 @@ int Main(int argc, char** argv) {
   try {
     int status = command->run(*parsed);
     if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "release: write standard output: %s\n", kestrel::SystemText(errno).c_str());
+      std::fprintf(stderr, "release: write standard output: %s\n",
+                   kestrel::SystemText(errno).c_str());
       return 1;
     }
     return status;
   } catch (const UsageError& e) {
     return usage_fail(e.message);
   } catch (const Error& e) {
-    std::fprintf(stderr, "release: %s\n", e.message().c_str());
+    std::fprintf(stderr, "release: %s\n", kestrel::Escape(e.message()).c_str());
     return 1;
   }
 }
