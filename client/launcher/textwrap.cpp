@@ -111,6 +111,9 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
         start = cut;
         lastBreak = start;
         widthAtBreak = 0;
+        // What followed the break and this character may still be too wide together: look
+        // at this character again (once more at most, as the piece then starts with it).
+        continue;
       }
       pieceW += cw;
       k += n;
@@ -132,15 +135,18 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
   }
   while (!more && i < text.size() && text[i] == ' ') ++i;
   if (more || i < text.size()) {
-    // Make room for "..." on the last line, cutting whole characters off its end.
+    // Make room for "..." on the last line, cutting whole characters off its end; a line too
+    // narrow for three dots gets as many as fit, at least one.
     std::string& last = lines.back();
-    const double dots = measure(kEllipsis);
+    std::string_view ellipsis = kEllipsis;
+    while (ellipsis.size() > 1 && measure(ellipsis) > width) ellipsis.remove_suffix(1);
+    const double dots = measure(ellipsis);
     while (!last.empty() && measure(last) + dots > width) {
       std::size_t k = last.size() - 1;
       while (k > 0 && (static_cast<unsigned char>(last[k]) & 0xC0) == 0x80) --k;
       last.erase(k);
     }
-    last += kEllipsis;
+    last += ellipsis;
   }
   return lines;
 }
