@@ -237,7 +237,8 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
   }
-  log::Printf("launcher: %s: %s", stepText.c_str(), err.message().c_str());
+  // Whole, even with a NUL inside: the logger escapes it.
+  log::Print("launcher: " + stepText + ": " + err.message());
 
   {
     std::lock_guard lock(mu);

@@ -90,10 +90,12 @@ TEST_F(Text, FitAndWrapAreLinearAndAgreeWithTextWidth) {
   ASSERT_GT(lines.size(), 100u);
   for (const std::string& l : lines) EXPECT_LE(th->TextWidth(l), 300) << l;
 
-  // The cut is the longest prefix whose width with "..." fits, as TextWidth measures it.
+  // The cut is the longest prefix whose width with "..." fits, as TextWidth measures it; with
+  // no such prefix, as many dots as fit (at least one).
   const std::string sample = "ab\u2026cd efg h\u2014ij";
   for (double w = 0; w <= 130; w += 1) {
     std::string want = "...";
+    while (want.size() > 1 && th->TextWidth(want) > w) want.pop_back();
     for (size_t n = sample.size(); n > 0; n--) {
       if ((static_cast<unsigned char>(sample[n]) & 0xC0) == 0x80) continue;
       if (th->TextWidth(sample.substr(0, n) + "...") <= w) {
