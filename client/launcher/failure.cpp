@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "client/launcher/textwrap.hpp"
 #include "client/updater/updater.hpp"
 
 namespace kestrel::launcher {
@@ -142,43 +141,6 @@ std::string_view StepText(Step step) {
       return "Couldn't repair the game";
   }
   return "Couldn't update";
-}
-
-std::string LogSafe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  auto hex = [&](unsigned char c) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\t') {
-        out += "\\t";
-      } else if (c < 0x20 || c == 0x7f) {
-        hex(c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // A whole, shortest-form UTF-8 sequence is kept; any other byte is escaped on its own.
-    const std::size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      hex(c);
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace kestrel::launcher

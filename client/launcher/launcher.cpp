@@ -5,6 +5,7 @@
 
 #include "client/launcher/folders.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
@@ -235,7 +236,8 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
   }
-  log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
+  // Whole, even with a NUL inside: the logger escapes it.
+  log::Print("launcher: " + stepText + ": " + err.message());
 
   {
     std::lock_guard lock(mu);
@@ -249,7 +251,9 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     offered = updater::OfferedInstead(err);
     if (!offered.empty())
       problem = Sprintf("This version is no longer offered. Retry updates to %s.", offered.c_str());
-    details = err.message();
+    // The details show the exact message as the log has it: escaped, so a server's text can
+    // neither hide nor forge anything there.
+    details = Escape(err.message());
     ++texts;
   }
   app::Wake();

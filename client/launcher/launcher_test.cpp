@@ -14,6 +14,8 @@
 
 #include "client/launcher/testgate.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
@@ -277,8 +279,31 @@ TEST_F(LauncherTest, LogKeepsHostileMessagesWholeAndEscaped) {
       "launcher: Couldn't check for updates: updater: x: 500 Bad\\nforged 2026/01/01 "
       "line\\x1b[31m\\xff end\n"))
       << lines[0];
-  EXPECT_EQ(s.details, reason);            // the window cleans it when it shows it
+  EXPECT_EQ(s.details, Escape(reason));    // the window's details hold it as the log does
   EXPECT_EQ(s.kind, FailureKind::server);  // a 500 all the same
+}
+
+// Every hostile text reaches the log and the details clean, and both read back to the error's
+// exact message.
+TEST_F(LauncherTest, HostileTextsReachLogAndDetailsCleanAndReadBack) {
+  for (const std::string& text : testing::HostileTexts()) {
+    const std::string message = "updater: https://u/manifest.json: 503 " + text;
+    engine->check = [&]() -> Result<updates::Manifest> { return Fail(Error::New(message)); };
+    std::vector<std::string> lines;
+    log::SetCapture([&](const std::string& line) { lines.push_back(line); });
+    Snapshot s = runOnce(make());
+    log::SetCapture(nullptr);
+    ASSERT_EQ(lines.size(), 1u) << Quote(text);
+    EXPECT_EQ(testing::CleanText(lines[0]), "") << lines[0];
+    const std::string prefix = "launcher: Couldn't check for updates: ";
+    const std::size_t at = lines[0].find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    std::string_view logged(lines[0]);
+    logged = logged.substr(at + prefix.size(), logged.size() - at - prefix.size() - 1);
+    EXPECT_EQ(Unescape(logged), message) << lines[0];
+    EXPECT_EQ(testing::CleanText(s.details), "") << s.details;
+    EXPECT_EQ(Unescape(s.details), message) << s.details;
+  }
 }
 
 // The updater's own messages, as it writes them, sort into the kinds the player is told about.

@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "client/updater/testserver.hpp"
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::updater {
@@ -586,6 +588,30 @@ TEST_F(UpdaterTest, TransientFailuresAreRetried) {
   retryLines = 0;
   for (const std::string& line : logged.lines) retryLines += line.find(": retry ") != npos;
   EXPECT_EQ(retryLines, 3);
+}
+
+// A server whose reason phrase carries terminal sequences, a title change, a bell, a carriage
+// return, stray bytes and a forged log line: every retry and the give-up line are logged
+// clean, and the phrase reads back from them whole.
+TEST_F(UpdaterTest, HostileReasonPhrasesAreLoggedEscaped) {
+  const std::string reason =
+      "Busy\x1b[2J\x1b]0;owned\x07 \xc2\x9b"
+      "31m\xff\xf5\x80\x80\x80 a\\tb \rcut "
+      "2026/01/01 00:00:00 updater: installed 9.9.9";
+  updates::Manifest m = release("1", "body");
+  route("/1/client", Reply::Status(503, reason));
+  log::Captured logged;
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(got);
+  int hostile = 0;
+  for (const std::string& line : logged.lines) {
+    EXPECT_EQ(kestrel::testing::CleanText(line), "") << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    auto back = Unescape(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(back.has_value()) << line;
+    hostile += back->find("503 " + reason) != npos;
+  }
+  EXPECT_EQ(hostile, 4) << "three retries and the give-up line";
 }
 
 // A download cut part way continues from the bytes on disk in the next run, with a range

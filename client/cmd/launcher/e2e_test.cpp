@@ -11,12 +11,15 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "client/cmd/launcher/testrun.hpp"
 #include "client/updater/testserver.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/updates/updates.hpp"
 
 namespace kestrel::cmd {
@@ -73,6 +76,7 @@ class EndToEnd : public ::testing::Test {
         asked = true;
         clientGets++;
         cv.wait(lock, [&] { return !holdClient; });
+        if (!busyReason.empty()) return Reply::Status(503, busyReason);
         return Reply::Body(client);
       }
       return Reply::Status(404, "Not Found");
@@ -107,7 +111,8 @@ class EndToEnd : public ::testing::Test {
   std::mutex mu;
   std::condition_variable cv;
   bool holdClient = false, asked = false;
-  int clientGets = 0;  // requests for the client's file
+  std::string busyReason;  // when set, the client's file is answered 503 with this phrase
+  int clientGets = 0;      // requests for the client's file
 };
 
 // Installs the release, starts the demo client with the release's server and exits 0.
@@ -177,6 +182,39 @@ TEST_F(EndToEnd, VerifyAndRepairTheInstalledGame) {
                            "updater: installed 1.0.0: ", "updater: launched ",
                            "updater: repaired 1.0.0: 1 files downloaded again"})
     EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+}
+
+// -repair against a server whose 503 reason phrase carries terminal sequences, a title change,
+// a bell, a carriage return, stray bytes and a forged log line: standard error and
+// launcher.log hold clean lines only, from which the phrase reads back whole.
+TEST_F(EndToEnd, HostileReasonPhraseReachesStderrAndLogEscaped) {
+  testrun::Ran r = testrun::Run(program, args(), env, root);
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::remove(dir + "/versions/1.0.0/client");
+  const std::string reason =
+      "Busy\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+      "31m\xff \\t \rcut "
+      "2026/01/01 00:00:00 updater: installed 9.9.9";
+  {
+    std::lock_guard lock(mu);
+    busyReason = reason;
+  }
+  std::vector<std::string> repair = args();
+  repair.push_back("-repair");
+  r = testrun::Run(program, repair, env, root);
+  EXPECT_EQ(r.status, 1);
+  const std::string log = testrun::ReadFile(dir + "/launcher.log");
+  for (const std::string* text : {static_cast<const std::string*>(&r.err), &log}) {
+    int hostile = 0;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(kestrel::testing::CleanText(line), "") << line;
+      auto back = Unescape(line);
+      ASSERT_TRUE(back.has_value()) << line;
+      hostile += back->find("503 " + reason) != std::string::npos;
+    }
+    EXPECT_GE(hostile, 4) << "three retries, the give-up line and the failure\n" << *text;
+  }
 }
 
 // Two launcher processes started on one installation folder: the second waits for the first

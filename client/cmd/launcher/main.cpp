@@ -22,6 +22,7 @@
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
 #include "shared/errors/errors.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::cmd {
@@ -146,7 +147,7 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
 bool printChecks(const std::vector<updater::Updater::FileCheck>& checks) {
   bool whole = true;
   for (const auto& c : checks) {
-    std::printf("%s: %s\n", c.path.c_str(), updater::StateName(c.state));
+    std::printf("%s: %s\n", Escape(c.path).c_str(), updater::StateName(c.state));
     whole = whole && c.state == updater::Updater::FileState::ok;
   }
   std::fflush(stdout);
@@ -164,7 +165,7 @@ int checkFiles(updater::Updater& u, bool repair) {
   }
   auto checks = u.Verify();
   if (!checks) {
-    std::fprintf(stderr, "%s\n", checks.error().message().c_str());
+    std::fprintf(stderr, "%s\n", Escape(checks.error().message()).c_str());
     // Without a valid kept list nothing can be checked; repair fetches it again first.
     if (!repair) return 1;
   } else {
@@ -173,7 +174,7 @@ int checkFiles(updater::Updater& u, bool repair) {
   }
   if (Error err = u.Repair(Context::Background(), nullptr)) {
     log::Print(err.message());
-    std::fprintf(stderr, "%s\n", err.message().c_str());
+    std::fprintf(stderr, "%s\n", Escape(err.message()).c_str());
     if (std::string newer = updater::OfferedInstead(err); !newer.empty())
       std::fprintf(stderr, "Start the launcher without -repair to update to %s.\n", newer.c_str());
     return 1;
@@ -181,13 +182,14 @@ int checkFiles(updater::Updater& u, bool repair) {
   if (!checks) {
     auto after = u.Verify();
     if (!after) {
-      std::fprintf(stderr, "%s\n", after.error().message().c_str());
+      std::fprintf(stderr, "%s\n", Escape(after.error().message()).c_str());
       return 1;
     }
     return printChecks(*after) ? 0 : 1;
   }
   for (const auto& c : *checks) {
-    if (c.state != updater::Updater::FileState::ok) std::printf("%s: repaired\n", c.path.c_str());
+    if (c.state != updater::Updater::FileState::ok)
+      std::printf("%s: repaired\n", Escape(c.path).c_str());
   }
   return 0;
 }
@@ -217,7 +219,7 @@ int run(int argc, char** argv) {
       std::fputs(set.Usage().c_str(), stderr);
       return 0;
     }
-    std::fprintf(stderr, "%s\n%s", err.message().c_str(), set.Usage().c_str());
+    std::fprintf(stderr, "%s\n%s", Escape(err.message()).c_str(), set.Usage().c_str());
     return 2;
   }
 
@@ -239,7 +241,7 @@ int run(int argc, char** argv) {
   if (flags.rollback) {
     Result<std::string> now = u->Rollback();
     if (!now) {
-      std::fprintf(stderr, "%s\n", now.error().message().c_str());
+      std::fprintf(stderr, "%s\n", Escape(now.error().message()).c_str());
       return 1;
     }
     std::printf("%s %s is current again.\n", title.c_str(), now->c_str());
