@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -34,7 +35,14 @@ bool writeAll(int fd, std::string_view text) {
 Launcher::Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder)
     : engine(std::move(engine)),
       server(std::move(server)),
-      serverFile(folder.empty() ? std::string() : JoinPath(folder, "server")) {}
+      serverFile(folder.empty() ? std::string() : JoinPath(folder, "server")),
+      folder(std::move(folder)) {}
+
+double Launcher::now() const {
+  if (Clock) return Clock();
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 Result<std::shared_ptr<Launcher>> Launcher::New(std::shared_ptr<Engine> engine, std::string server,
                                                 std::string folder) {
@@ -60,15 +68,24 @@ void Launcher::begin(Work work) {
     busy = true;
     myGen = ++gen;
     this->work = work;
+    // Resuming a paused update keeps its bytes on disk in view while the list is checked again.
+    const bool resuming = phase == Phase::paused && work == Work::update && total > 0;
     phase = Phase::checking;
     status = work == Work::repair ? "Checking the game's files..." : "Checking for updates...";
+    neutral = false;
     problem.clear();
     details.clear();
     notes.clear();
+    repairNote.clear();
     ++texts;
-    done = 0;
-    total = 0;
-    report = Report{};
+    phaseAt = lastByteAt = now();
+    if (resuming) {
+      report = Report{.done = done, .total = total, .resumedAt = done};
+    } else {
+      done = 0;
+      total = 0;
+      report = Report{};
+    }
     ctx = Context::Background().WithCancel();
     if (running) {
       // A cancelled run is still winding down on its thread: it takes this one over when it
@@ -85,7 +102,7 @@ void Launcher::begin(Work work) {
   }).detach();
 }
 
-void Launcher::Cancel() {
+void Launcher::Pause() {
   std::lock_guard lock(mu);
   if (!busy || (phase != Phase::checking && phase != Phase::downloading)) return;
   if (ctx) ctx->Cancel();
@@ -93,11 +110,13 @@ void Launcher::Cancel() {
   busy = false;
   phase = Phase::paused;
   status = "Update paused.";
+  neutral = false;
   problem.clear();
   details.clear();
   ++texts;
   report.retryIn = 0;
   report.waiting = false;
+  report.serverAsked = false;
 }
 
 void Launcher::Play() {
@@ -130,10 +149,16 @@ void Launcher::run(std::uint64_t myGen, Work work, Context runCtx) {
 }
 
 void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
-  auto progress = [this, myGen](const Report& r) {
+  auto progress = [this, myGen, work](const Report& r) {
     {
       std::lock_guard lock(mu);
       if (myGen != gen) return;
+      if (r.done != done || r.checkingFiles != report.checkingFiles) lastByteAt = now();
+      if (work == Work::repair && !r.checkingFiles && r.broken > 0 && report.broken == 0) {
+        status = Sprintf("Repairing %d damaged or missing file%s...", r.broken,
+                         r.broken == 1 ? "" : "s");
+        ++texts;
+      }
       report = r;
       done = r.done;
       total = r.total;
@@ -142,12 +167,30 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   };
 
   if (work == Work::repair) {
-    set(myGen, Phase::downloading, "Repairing Kestrelmark...");
+    set(myGen, Phase::downloading, "Checking the game's files...");
     if (Error err = engine->Repair(runCtx, progress)) {
       fail(myGen, Step::repair, err);
       return;
     }
-    set(myGen, Phase::starting, "Repaired. Starting...");
+    // Say what the check found: the player sees that something happened even when nothing
+    // needed mending.
+    std::string found;
+    {
+      std::lock_guard lock(mu);
+      if (myGen != gen) return;
+      const int files = report.files, broken = report.broken;
+      if (broken > 0) {
+        found = Sprintf("Repaired %d file%s", broken, broken == 1 ? "" : "s");
+      } else if (files == 1) {
+        found = "The game's file is intact";
+      } else if (files > 1) {
+        found = Sprintf("All %d of the game's files are intact", files);
+      } else {
+        found = "The game's files are intact";
+      }
+      repairNote = found;
+    }
+    set(myGen, Phase::starting, found + ". Starting...");
     launch(myGen);
     return;
   }
@@ -159,6 +202,10 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   }
   rememberServer(list->Server);
   set(myGen, Phase::downloading, Sprintf("Downloading Kestrelmark %s...", list->Version.c_str()));
+  {
+    std::lock_guard lock(mu);
+    if (myGen == gen) lastByteAt = now();
+  }
   {
     std::lock_guard lock(mu);
     if (myGen == gen) {
@@ -220,8 +267,10 @@ void Launcher::set(std::uint64_t myGen, Phase p, std::string s) {
   {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
+    if (phase != p) phaseAt = now();
     phase = p;
     status = std::move(s);
+    neutral = false;
     problem.clear();
     details.clear();
     ++texts;
@@ -238,16 +287,26 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
   }
   log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
 
+  // The words depend on whether a game is there to play; asking opens files, so not under the
+  // lock.
+  Circumstances c{.installed = engine->Installed(), .folder = folder};
+  const FailureKind k = Classify(failed, err);
   {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
+    c.needBytes = report.total - report.done;
+    c.repairNote = repairNote;
+    Told told = Tell(failed, k, c);
     busy = false;
     phase = Phase::failed;
-    status = stepText + ".";
+    phaseAt = now();
+    status = std::move(told.heading);
+    neutral = told.neutral;
     step = failed;
-    kind = Classify(failed, err);
-    problem = std::string(Sentence(kind));
+    kind = k;
+    problem = std::move(told.sentence);
     details = err.message();
+    notes.clear();  // a release's note never stands under a failure
     ++texts;
   }
   app::Wake();
@@ -266,6 +325,7 @@ void Launcher::snapshotInto(Snapshot& s) const {
   // keeps the record's storage.
   if (s.texts != texts || s.status.empty()) {
     s.status = status;
+    s.neutral = neutral;
     s.problem = problem;
     s.details = details;
     s.notes = notes;
@@ -277,6 +337,9 @@ void Launcher::snapshotInto(Snapshot& s) const {
   s.total = total;
   s.work = work;
   s.report = report;
+  s.phaseAt = phaseAt;
+  s.afterRepair = !repairNote.empty();
+  s.lastByteAt = lastByteAt;
 }
 
 }  // namespace kestrel::launcher

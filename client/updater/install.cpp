@@ -247,6 +247,7 @@ struct Attempt {
   bool transient = false;  // a later attempt may succeed
   bool discard = false;    // the partial file is of no use: delete it
   std::string retryAfter;  // the server's Retry-After, when it sent one
+  bool asked = false;      // the server asked for the wait (429, or a Retry-After)
 };
 
 // retryAfter reads a Retry-After header given in seconds (a date is not honoured).
@@ -450,7 +451,7 @@ struct Download {
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
       return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
-              false, ex.retryAfter};
+              false, ex.retryAfter, ex.status == 429 || !ex.retryAfter.empty()};
     }
     Error closed = sink.close();
     if (ex.stream) return {Wrap("updater: download", ex.stream), ex.transient, ex.sinkFailed};
@@ -478,16 +479,21 @@ struct Download {
       if (!sleepFor(ctx, std::min(left, milliseconds(1000)))) return false;
     }
     report.retryIn = 0;
+    report.serverAsked = false;
     send();
     return true;
   }
 };
 
 // shifted reports one file's progress as progress of all files: offset bytes come before it.
-Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total) {
+// A repair's reports also carry the count of files and of broken ones.
+Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total, int files = 0,
+                 int broken = 0) {
   if (!progress) return nullptr;
-  return [&progress, offset, total](const Report& r) {
+  return [&progress, offset, total, files, broken](const Report& r) {
     Report whole = r;
+    whole.files = files;
+    whole.broken = broken;
     whole.done = offset + r.done;
     if (r.resumedAt > 0) whole.resumedAt = offset + r.resumedAt;
     whole.total = total;
@@ -526,6 +532,7 @@ Error Updater::download(const Context& ctx, const std::string& address, const st
     milliseconds wait = limits.retryWaits[std::size_t(n)];
     if (auto asked = retryAfter(a.retryAfter))
       wait = std::max(wait, std::min(*asked, limits.longestRetryAfter));
+    d.report.serverAsked = a.asked;
     log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), n + 1, d.report.retries,
                 double(wait.count()) / 1000, a.err.message().c_str());
     if (!d.wait(wait, n + 1)) return a.err;
@@ -664,19 +671,30 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   if (Error err = lock.take(*this, ctx, progress, Report{})) return err;
   auto gets = kept(v);
   if (!gets) return gets.error();
+  // Reading every file takes a while for a large game: the check reports its bytes as it goes.
+  Report checking{.checkingFiles = true, .files = int(gets->size())};
+  for (const get& g : *gets) checking.total += g.file.Size;
+  if (progress) progress(checking);
   std::vector<get> broken;
   std::int64_t total = 0;
   for (const get& g : *gets) {
-    if (stateOf(g) == FileState::ok) continue;
+    if (ctx.Done()) return Error::New("updater: context canceled");
+    const bool ok = stateOf(g) == FileState::ok;
+    checking.done += g.file.Size;
+    if (progress) progress(checking);
+    if (ok) continue;
     broken.push_back(g);
     total += g.file.Size;
   }
   cleanTemporaries(Dir, broken);
+  if (progress) {
+    progress(Report{.total = total, .files = checking.files, .broken = int(broken.size())});
+  }
   if (broken.empty()) return {};
   std::int64_t offset = 0;
   for (const get& g : broken) {
     log::Printf("updater: repairing %s", g.dest.c_str());
-    Progress adapter = shifted(progress, offset, total);
+    Progress adapter = shifted(progress, offset, total, checking.files, int(broken.size()));
     if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
                              g.file.SHA256))
       return err;

@@ -34,6 +34,14 @@ struct Report {
   int retries = 0;             // how many retries may follow a transient failure
   double retryIn = 0;          // > 0: seconds left before the next retry starts
   bool waiting = false;        // another launcher holds the installation folder
+  bool serverAsked = false;    // the wait before the retry is one the server asked for (429, or
+                               // a Retry-After)
+  // A repair: while checkingFiles, done and total count the bytes of the installed files read so
+  // far; afterwards they count the bytes downloaded again. files is how many the version has,
+  // broken how many of them were damaged or missing (known once checkingFiles is false).
+  bool checkingFiles = false;
+  int files = 0;
+  int broken = 0;
 };
 
 // Progress receives each report, on the thread that runs the update.

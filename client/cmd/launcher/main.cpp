@@ -67,6 +67,7 @@ std::string shownVersion() {
 // still be checking or downloading when the window is closed.
 [[noreturn]] void runWindow(updater::Updater u, const Flags& flags, std::int64_t started) {
   const std::string title = updater::Title(u.Kind);
+  const std::string kind = u.Kind;
   const std::string dir = u.Dir;
   std::FILE* logFile = OpenLogFile(dir, updater::MaxLogSize);
   log::SetFile(logFile);
@@ -77,7 +78,10 @@ std::string shownVersion() {
   auto l =
       launcher::Launcher::New(std::make_shared<UpdaterEngine>(std::move(u)), flags.server, dir);
   if (!l) fatal(l.error());
-  (*l)->Title = title;
+  // The system's title bar keeps the product label; inside, the title is the product's name and
+  // the subtitle under it names the flavour.
+  (*l)->Title = "Kestrelmark";
+  (*l)->Flavour = kind == "2.5d" ? "2.5D" : "2D";
 
   app::RunOptions window;
   window.Width = kWindowW;
