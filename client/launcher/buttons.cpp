@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/ui/draw.hpp"
-#include "client/ui/input.hpp"
-#include "client/ui/toolbar.hpp"
+#include "client/ui/core/input.hpp"
+#include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::launcher {
 

@@ -17,11 +17,11 @@
 #include "client/launcher/engine.hpp"
 #include "client/launcher/failure.hpp"
 #include "client/launcher/progress.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/frame.hpp"
-#include "client/ui/theme.hpp"
-#include "client/ui/widgets.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/core/frame.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/theme.hpp"
+#include "client/ui/widgets/bars.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::launcher {
