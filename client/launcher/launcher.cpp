@@ -153,7 +153,11 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
     {
       std::lock_guard lock(mu);
       if (myGen != gen) return;
-      if (r.done != done || r.checkingFiles != report.checkingFiles) lastByteAt = now();
+      // The quiet time counts from the last byte, or from the end of a wait that explained it.
+      if (r.done != done || r.checkingFiles != report.checkingFiles || r.retryIn > 0 ||
+          report.retryIn > 0 || r.waiting || report.waiting || r.resumedAt != report.resumedAt) {
+        lastByteAt = now();
+      }
       if (work == Work::repair && !r.checkingFiles && r.broken > 0 && report.broken == 0) {
         status = Sprintf("Repairing %d damaged or missing file%s...", r.broken,
                          r.broken == 1 ? "" : "s");

@@ -566,6 +566,40 @@ TEST_F(LauncherTest, RepairTellsWhatItFound) {
   log::SetCapture(nullptr);
 }
 
+// The time without a byte counts from the last byte, or from the end of a wait that explained
+// the still bar (a retry's countdown, another launcher's work); a report with no new bytes
+// doesn't restart it.
+TEST_F(LauncherTest, QuietTimeCountsFromTheLastByteOrWait) {
+  std::atomic<double> t{0};
+  struct Step {
+    double at;
+    Report r;
+    double lastByteAt;  // what the snapshot says after this report
+  };
+  const Step steps[] = {
+      {10, {.done = 5, .total = 10}, 10},
+      {20, {.done = 5, .total = 10}, 10},
+      {30, {.done = 5, .total = 10, .retry = 1, .retries = 3, .retryIn = 2}, 30},
+      {32, {.done = 5, .total = 10, .retry = 1, .retries = 3}, 32},
+      {40, {.done = 5, .total = 10, .retry = 1, .retries = 3}, 32},
+      {50, {.done = 6, .total = 10, .retry = 1, .retries = 3}, 50},
+  };
+  std::vector<double> seen;
+  auto l = make();
+  l->Clock = [&] { return t.load(); };
+  engine->update = [&](const Progress& p) -> Result<bool> {
+    for (const Step& s : steps) {
+      t = s.at;
+      p(s.r);
+      seen.push_back(l->snapshot().lastByteAt);
+    }
+    return true;
+  };
+  runOnce(l);
+  ASSERT_EQ(seen.size(), std::size(steps));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], steps[i].lastByteAt) << i;
+}
+
 // The list's note reaches the window with the downloading phase.
 TEST_F(LauncherTest, NotesComeWithTheList) {
   Gate downloading;
