@@ -52,6 +52,29 @@ bool RateMeter::Steady() const {
   return std::abs(recent - *whole) <= kSteadyBand * *whole;
 }
 
+namespace {
+
+// A size in the status line: megabytes (of 1,000,000 bytes), or kilobytes under one.
+std::string SizeText(std::int64_t bytes) {
+  if (bytes >= kMB) return MB(bytes) + " MB";
+  return Sprintf("%lld kB",
+                 static_cast<long long>(std::max<std::int64_t>(1, (bytes + 500) / 1000)));
+}
+
+}  // namespace
+
+std::string DownloadStatus(std::string_view version, const Report& r) {
+  std::string out = "Downloading Kestrelmark ";
+  out.append(version);
+  if (r.total > 0 && r.whole > r.total)
+    out.append(" (")
+        .append(SizeText(r.total))
+        .append(" instead of ")
+        .append(SizeText(r.whole))
+        .append(")");
+  return out.append("...");
+}
+
 std::string TimeLeft(double seconds) {
   const auto s = static_cast<long long>(std::ceil(std::max(seconds, 1.0)));
   if (s < 90) return Sprintf("%lld s left", s);

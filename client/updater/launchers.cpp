@@ -346,9 +346,10 @@ Result<bool> Updater::InstallLauncher(const Context& ctx, const updates::Manifes
     log::Printf("%s; leaving launcher %s to it", err.message().c_str(), v.c_str());
     return false;
   }
-  if (Error err =
-          download(ctx, *address + file.File, dest, progress, file.File, file.Size, file.SHA256))
-    return Fail(err);
+  // The compressed copy when the list has one (patches need an older file of this folder's
+  // kind, which GetFile is not given here), else the program itself.
+  Tally tally{.total = PlannedBytes(get{file, dest}), .whole = file.Size};
+  if (Error err = GetFile(*this, ctx, *address, get{file, dest}, progress, tally)) return Fail(err);
   if (Error err = keepList(folder)) return Fail(err);
   if (limits.sync) {
     if (Error err = SyncFolder(folder)) return Fail(err);

@@ -44,6 +44,9 @@ struct Report {
   bool checkingFiles = false;
   int files = 0;
   int broken = 0;
+  // Bytes of the update's files in full; more than total while patches or compressed copies
+  // are downloaded in their place (0: not known, the same as total).
+  std::int64_t whole = 0;
 };
 
 // Progress receives each report, on the thread that runs the update.
@@ -103,10 +106,14 @@ struct HTTPClient {
   std::string CAFile;
 };
 
-// One file to download: the listed entry and the path to install it at.
+// One file to download: the listed entry and the path to install it at, and the installed
+// version's file in the same place when it is there with its listed size (a patch may start
+// from it).
 struct get {
   updates::File file;
   std::string dest;
+  std::string olderPath;    // empty: no older file
+  std::string olderSHA256;  // its SHA-256, as the signed list kept beside it says
 };
 
 class Updater {
