@@ -1,5 +1,8 @@
 #include "client/launcher/buttons.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "client/ui/core/input.hpp"
 #include "client/ui/theme/text.hpp"
 #include "client/ui/widgets/toolbar.hpp"
@@ -14,16 +17,22 @@ struct ButtonStep {
   ui::Rect r;
   std::string_view s;  // kept by the frame
   ui::Tone tone;
-  bool hover, focus;
+  bool lit, focus;
   gfx::Color ring;
-  double p, rp;
+  double tx, ty;          // where the text starts, from the button's corner
+  const gfx::Face* face;  // the small face, or null for the theme's
   void operator()(gfx::Image& dst) const {
-    if (const ui::NineSlice* n = th->nineSlice(hover ? "button_active" : "button")) {
+    if (const ui::NineSlice* n = th->nineSlice(lit ? "button_active" : "button")) {
       n->Draw(dst, r);
     }
     // The focus: a ring just outside the button, in the highlight colour.
     if (focus) gfx::StrokeRect(dst, r.X - 0.5, r.Y - 0.5, r.W + 1, r.H + 1, 1, ring, false);
-    ui::drawText(dst, *th, s, tone, r.X + p, r.Y + rp + 1);
+    if (face) {
+      thread_local std::string scratch;
+      face->DrawAt(dst, ui::plainView(s, scratch), r.X + tx, r.Y + ty, th->Color(tone));
+    } else {
+      ui::drawText(dst, *th, s, tone, r.X + tx, r.Y + ty);
+    }
   }
   bool operator==(const ButtonStep&) const = default;
 };
@@ -44,24 +53,79 @@ bool usable(const ButtonSpec& b) {
   return !b.Disabled;
 }
 
-// place writes each shown button's rectangle into rects, wrapping to a new line when the next
-// one would pass the window's inner width; the row starts at y.
+// A button's face: the small one for a secondary button when there is one, else the theme's
+// (null).
+const gfx::Face* faceOf(const ButtonSpec& b, const gfx::Face* small) {
+  return b.Primary ? nullptr : small;
+}
+double lineOf(const ui::Window& win, const gfx::Face* face) {
+  return face ? std::ceil(face->Ascent() + face->Descent()) : win.lineH();
+}
+double textWidth(const ui::Window& win, const gfx::Face* face, std::string_view text) {
+  if (!face) return win.theme().TextWidth(text);
+  thread_local std::string scratch;
+  return face->Advance(ui::plainView(text, scratch));
+}
+
+constexpr double kPrimaryTaller = 6;  // the primary button is this much taller ...
+constexpr double kPrimaryWider = 8;   // ... and this much wider than its text needs
+
+double heightOf(const ui::Window& win, const ButtonSpec& b, const gfx::Face* small) {
+  const double h = 2 * win.theme().Spacing.RowPad + lineOf(win, faceOf(b, small)) + 2;
+  return b.Primary ? h + kPrimaryTaller : h;
+}
+
+double widthOf(const ui::Window& win, const ButtonSpec& b, const gfx::Face* small) {
+  const double text = textWidth(win, faceOf(b, small), shownInto(scratchText, b));
+  return std::round(text + 2 * win.pad() + (b.Primary ? kPrimaryWider : 0));
+}
+
+// place writes each shown button's rectangle into rects: the secondary ones from the left,
+// wrapping to a new line when the next would pass the window's inner width, and the primary
+// one at the right end of the last line (or of a line of its own when there is no room). The
+// row starts at y; a line holding the primary button is as tall as it, the others centred in it.
 void place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y,
-           std::vector<ui::Rect>& rects) {
+           std::vector<ui::Rect>& rects, const gfx::Face* small) {
   const ui::Theme& th = win.theme();
   const double p = win.pad(), gap = th.Spacing.Gap;
-  const double h = 2 * th.Spacing.RowPad + win.lineH() + 2;
   const double left = win.x + p, right = win.x + win.w - p;
-  rects.resize(buttons.size());
-  double x = left;
+  rects.assign(buttons.size(), ui::Rect{});
+  int primary = -1;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const double w = th.TextWidth(shownInto(scratchText, buttons[i])) + 2 * p;
-    if (x > left && x + w > right) {
+    if (buttons[i].Primary && primary < 0) primary = static_cast<int>(i);
+  }
+  const double wp = primary >= 0 ? widthOf(win, buttons[primary], small) : 0;
+  const double hp = primary >= 0 ? heightOf(win, buttons[primary], small) : 0;
+  // Lines of secondary buttons: the index where each begins.
+  std::vector<std::size_t> starts;
+  std::vector<double> widths(buttons.size());
+  double x = left, h = 0;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (static_cast<int>(i) == primary) continue;
+    widths[i] = widthOf(win, buttons[i], small);
+    h = std::max(h, heightOf(win, buttons[i], small));
+    if (starts.empty() || (x > left && x + widths[i] > right)) {
+      starts.push_back(i);
       x = left;
-      y += h + gap;
     }
-    rects[i] = ui::Rect{x, y, w, h};
-    x += w + gap;
+    rects[i].X = x;
+    x += widths[i] + gap;
+  }
+  const bool ownLine = primary >= 0 && !starts.empty() && x + wp > right + gap;
+  const std::size_t lines = starts.size() + (ownLine || starts.empty() ? 1 : 0);
+  double top = y;
+  for (std::size_t line = 0; line < lines; ++line) {
+    const bool last = line + 1 == lines;
+    const double lineH = last && primary >= 0 ? std::max(h, hp) : h;
+    if (line < starts.size()) {
+      const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : buttons.size();
+      for (std::size_t i = starts[line]; i < end; ++i) {
+        if (static_cast<int>(i) == primary) continue;
+        rects[i] = ui::Rect{rects[i].X, top + std::round((lineH - h) / 2), widths[i], h};
+      }
+    }
+    if (last && primary >= 0) rects[primary] = ui::Rect{right - wp, top, wp, hp};
+    top += lineH + gap;
   }
 }
 
@@ -76,15 +140,16 @@ int nextUsable(std::span<const ButtonSpec> buttons, int from, int step) {
 
 }  // namespace
 
-double ButtonRowHeight(const ui::Window& win, std::span<const ButtonSpec> buttons) {
-  place(win, buttons, 0, scratchRects);
+double ButtonRowHeight(const ui::Window& win, std::span<const ButtonSpec> buttons,
+                       const gfx::Face* small) {
+  place(win, buttons, 0, scratchRects, small);
   double bottom = 0;
   for (const ui::Rect& r : scratchRects) bottom = std::max(bottom, r.Y + r.H);
   return bottom;
 }
 
 int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> buttons,
-              int defaultFocus) {
+              int defaultFocus, const gfx::Face* small) {
   std::string& set = scratchSet;
   set.clear();
   for (const ButtonSpec& b : buttons) {
@@ -114,9 +179,8 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
   }
 
   std::vector<ui::Rect>& rects = scratchRects;
-  place(win, buttons, win.cy, rects);
+  place(win, buttons, win.cy, rects, small);
   const ui::Theme* th = &win.theme();
-  const double p = win.pad(), rp = th->Spacing.RowPad;
   double bottom = win.cy;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const ButtonSpec& b = buttons[i];
@@ -133,8 +197,13 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                           : hover    ? ui::Tone::Highlight
                                      : ui::Tone::Text;
     const gfx::Color ring = th->Color(ui::Tone::Highlight);
-    win.draw(
-        ButtonStep{th, r, win.f->Keep(shownInto(scratchText, b)), tone, hover, focus, ring, p, rp});
+    const gfx::Face* face = faceOf(b, small);
+    const std::string& text = shownInto(scratchText, b);
+    // The text centred in the button, on whole pixels.
+    const double tx = std::round((r.W - textWidth(win, face, text)) / 2);
+    const double ty = std::round((r.H - lineOf(win, face)) / 2);
+    win.draw(ButtonStep{th, r, win.f->Keep(text), tone, hover || b.Primary || b.Lit, focus, ring,
+                        tx, ty, face});
   }
   win.cy = bottom + th->Spacing.Gap;
   return pressed;

@@ -55,7 +55,11 @@ constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
 constexpr std::array<std::string_view, 5> kServer = {" is too big", "too many redirects",
                                                      "refused a redirect", " isn't https",
                                                      "answered the range with"};
-constexpr std::array<std::string_view, 19> kConnection = {
+// A server too slow to answer in time: not the player's connection to blame.
+constexpr std::array<std::string_view, 5> kSlow = {"connection timed out", "timed out",
+                                                   "timeout was reached", "deadline exceeded",
+                                                   "operation too slow"};
+constexpr std::array<std::string_view, 15> kConnection = {
     "no byte arrived for",          // the updater's stall rule
     "the connection closed after",  // a body shorter than listed, without a length
     "couldn't connect",
@@ -64,10 +68,6 @@ constexpr std::array<std::string_view, 19> kConnection = {
     "couldn't resolve",
     "connection refused",
     "connection reset",
-    "connection timed out",
-    "timed out",
-    "timeout was reached",
-    "deadline exceeded",
     "transfer closed",
     "recv failure",
     "send failure",
@@ -96,6 +96,7 @@ FailureKind Classify(Step step, const Error& err) {
   // under unsafe because the player can do nothing better than tell us.
   if (containsAny(m, kUnsafe)) return FailureKind::unsafe;
   if (httpStatus(err.message()) != 0 || containsAny(m, kServer)) return FailureKind::server;
+  if (containsAny(m, kSlow)) return FailureKind::slowServer;
   if (containsAny(m, kConnection)) return FailureKind::connection;
   return FailureKind::other;
 }
@@ -104,11 +105,13 @@ std::string_view Sentence(FailureKind kind) {
   switch (kind) {
     case FailureKind::connection:
       return "Can't reach the update server. Check your connection, then Retry.";
+    case FailureKind::slowServer:
+      return "The update server is slow or unreachable right now. Retry in a little while.";
     case FailureKind::server:
       return "The update server isn't answering properly. Try again later.";
     case FailureKind::unsafe:
-      return "The update didn't pass its safety check, so it wasn't installed. Retry won't help; "
-             "please tell us.";
+      return "The update didn't pass its safety check, so it wasn't installed. Retry won't help: "
+             "open the log folder (L) and send us launcher.log.";
     case FailureKind::unsupported:
       return "This release has no game for your computer yet. Try again later.";
     case FailureKind::diskFull:
@@ -117,16 +120,46 @@ std::string_view Sentence(FailureKind kind) {
       return "The launcher can't write to its game folder. Check that folder's permissions, then "
              "Retry.";
     case FailureKind::older:
-      return "The update server offered an older version than you have. Play anyway, or try "
-             "again later.";
+      return "The update server offered an older version than this launcher has seen. Try again "
+             "later.";
     case FailureKind::gameStart:
-      return "The game didn't start. Repair downloads its damaged or missing files again.";
+      return "Repair checks the game's files and downloads again what is damaged or missing.";
     case FailureKind::notOffered:
       return "This version is no longer offered. Retry updates to the newest release.";
     case FailureKind::other:
       break;
   }
-  return "Something went wrong. Retry, and if it happens again, please tell us.";
+  return "Something went wrong. Retry, and if it happens again, open the log folder (L) and send "
+         "us launcher.log.";
+}
+
+std::string MB(std::int64_t bytes) {
+  return Sprintf("%.1f", static_cast<double>(bytes) / 1e6);
+}
+
+Told Tell(Step step, FailureKind kind, const Circumstances& c) {
+  Told t{std::string(StepText(step)) + ".", std::string(Sentence(kind)), false};
+  const bool game = !c.installed.empty();
+  if (game && kind == FailureKind::older) {
+    // The installed game is newer than what the server offers: nothing is wrong.
+    t = {"Kestrelmark " + c.installed + " is ready (the server offers nothing newer).", "", true};
+  } else if (game && step == Step::check && kind == FailureKind::connection) {
+    t = {"You're offline. You can play " + c.installed + ".",
+         "Retry looks for updates once you're connected.", true};
+  } else if (game && step == Step::check && kind == FailureKind::slowServer) {
+    t = {"The update server is slow or unreachable. You can play " + c.installed + ".",
+         "Retry looks for updates again.", true};
+  } else if (kind == FailureKind::diskFull) {
+    t.sentence = "Your disk is full";
+    if (c.needBytes > 0) t.sentence += ": the update needs " + MB(c.needBytes) + " MB more";
+    if (!c.folder.empty()) t.sentence += " in " + c.folder;
+    t.sentence += ". Free some space there, then Retry.";
+  } else if (step == Step::launch && !c.repairNote.empty()) {
+    // A repair came before: the files are whole, so only the logs can tell what is wrong.
+    t = {c.repairNote + ", but the game still won't start.",
+         "Open the log folder (L) and send us launcher.log and client.log.", false};
+  }
+  return t;
 }
 
 std::string_view StepText(Step step) {

@@ -1,6 +1,13 @@
 #include "client/launcher/launcher.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "client/launcher/folders.hpp"
@@ -15,7 +22,14 @@ const Error ErrDone = Error::New("launcher: done");
 Launcher::Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder)
     : engine(std::move(engine)),
       server(std::move(server)),
-      serverFile(folder.empty() ? std::string() : JoinPath(folder, "server")) {}
+      serverFile(folder.empty() ? std::string() : JoinPath(folder, "server")),
+      folder(std::move(folder)) {}
+
+double Launcher::now() const {
+  if (Clock) return Clock();
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 Result<std::shared_ptr<Launcher>> Launcher::New(std::shared_ptr<Engine> engine, std::string server,
                                                 std::string folder) {
@@ -41,16 +55,25 @@ void Launcher::begin(Work work) {
     busy = true;
     myGen = ++gen;
     this->work = work;
+    // Resuming a paused update keeps its bytes on disk in view while the list is checked again.
+    const bool resuming = phase == Phase::paused && work == Work::update && total > 0;
     phase = Phase::checking;
     status = work == Work::repair ? "Checking the game's files..." : "Checking for updates...";
+    neutral = false;
     problem.clear();
     details.clear();
     notes.clear();
     offered.clear();
+    repairNote.clear();
     ++texts;
-    done = 0;
-    total = 0;
-    report = Report{};
+    phaseAt = lastByteAt = now();
+    if (resuming) {
+      report = Report{.done = done, .total = total, .resumedAt = done};
+    } else {
+      done = 0;
+      total = 0;
+      report = Report{};
+    }
     ctx = Context::Background().WithCancel();
     if (running) {
       // A cancelled run is still winding down on its thread: it takes this one over when it
@@ -67,7 +90,7 @@ void Launcher::begin(Work work) {
   }).detach();
 }
 
-void Launcher::Cancel() {
+void Launcher::Pause() {
   std::lock_guard lock(mu);
   if (!busy || (phase != Phase::checking && phase != Phase::downloading)) return;
   if (ctx) ctx->Cancel();
@@ -75,11 +98,13 @@ void Launcher::Cancel() {
   busy = false;
   phase = Phase::paused;
   status = "Update paused.";
+  neutral = false;
   problem.clear();
   details.clear();
   ++texts;
   report.retryIn = 0;
   report.waiting = false;
+  report.serverAsked = false;
 }
 
 void Launcher::Play() {
@@ -113,10 +138,20 @@ void Launcher::run(std::uint64_t myGen, Work work, Context runCtx) {
 
 void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   std::string version;  // the release being installed, once the list is checked
-  auto progress = [this, myGen, &version](const Report& r) {
+  auto progress = [this, myGen, work, &version](const Report& r) {
     {
       std::lock_guard lock(mu);
       if (myGen != gen) return;
+      // The quiet time counts from the last byte, or from the end of a wait that explained it.
+      if (r.done != done || r.checkingFiles != report.checkingFiles || r.retryIn > 0 ||
+          report.retryIn > 0 || r.waiting || report.waiting || r.resumedAt != report.resumedAt) {
+        lastByteAt = now();
+      }
+      if (work == Work::repair && !r.checkingFiles && r.broken > 0 && report.broken == 0) {
+        status = Sprintf("Repairing %d damaged or missing file%s...", r.broken,
+                         r.broken == 1 ? "" : "s");
+        ++texts;
+      }
       // Patches and compressed copies: the status line says what they save.
       bool saving = r.whole != report.whole || r.total != report.total;
       report = r;
@@ -134,12 +169,30 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   };
 
   if (work == Work::repair) {
-    set(myGen, Phase::downloading, "Repairing Kestrelmark...");
+    set(myGen, Phase::downloading, "Checking the game's files...");
     if (Error err = engine->Repair(runCtx, progress)) {
       fail(myGen, Step::repair, err);
       return;
     }
-    set(myGen, Phase::starting, "Repaired. Starting...");
+    // Say what the check found: the player sees that something happened even when nothing
+    // needed mending.
+    std::string found;
+    {
+      std::lock_guard lock(mu);
+      if (myGen != gen) return;
+      const int files = report.files, broken = report.broken;
+      if (broken > 0) {
+        found = Sprintf("Repaired %d file%s", broken, broken == 1 ? "" : "s");
+      } else if (files == 1) {
+        found = "The game's file is intact";
+      } else if (files > 1) {
+        found = Sprintf("All %d of the game's files are intact", files);
+      } else {
+        found = "The game's files are intact";
+      }
+      repairNote = found;
+    }
+    set(myGen, Phase::starting, found + ". Starting...");
     launch(myGen);
     return;
   }
@@ -153,6 +206,10 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
   {
     std::lock_guard lock(mu);
     version = list->Version;
+  }
+  {
+    std::lock_guard lock(mu);
+    if (myGen == gen) lastByteAt = now();
   }
   {
     std::lock_guard lock(mu);
@@ -220,8 +277,10 @@ void Launcher::set(std::uint64_t myGen, Phase p, std::string s) {
   {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
+    if (phase != p) phaseAt = now();
     phase = p;
     status = std::move(s);
+    neutral = false;
     problem.clear();
     details.clear();
     ++texts;
@@ -239,21 +298,31 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
   // Whole, even with a NUL inside: the logger escapes it.
   log::Print("launcher: " + stepText + ": " + err.message());
 
+  // The words depend on whether a game is there to play; asking opens files, so not under the
+  // lock.
+  Circumstances c{.installed = engine->Installed(), .folder = folder};
+  const FailureKind k = Classify(failed, err);
   {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
+    c.needBytes = report.total - report.done;
+    c.repairNote = repairNote;
+    Told told = Tell(failed, k, c);
     busy = false;
     phase = Phase::failed;
-    status = stepText + ".";
+    phaseAt = now();
+    status = std::move(told.heading);
+    neutral = told.neutral;
     step = failed;
-    kind = Classify(failed, err);
-    problem = std::string(Sentence(kind));
+    kind = k;
+    problem = std::move(told.sentence);
     offered = updater::OfferedInstead(err);
     if (!offered.empty())
       problem = Sprintf("This version is no longer offered. Retry updates to %s.", offered.c_str());
     // The details show the exact message as the log has it: escaped, so a server's text can
     // neither hide nor forge anything there.
     details = Escape(err.message());
+    notes.clear();  // a release's note never stands under a failure
     ++texts;
   }
   app::Wake();
@@ -272,6 +341,7 @@ void Launcher::snapshotInto(Snapshot& s) const {
   // keeps the record's storage.
   if (s.texts != texts || s.status.empty()) {
     s.status = status;
+    s.neutral = neutral;
     s.problem = problem;
     s.details = details;
     s.notes = notes;
@@ -284,6 +354,9 @@ void Launcher::snapshotInto(Snapshot& s) const {
   s.total = total;
   s.work = work;
   s.report = report;
+  s.phaseAt = phaseAt;
+  s.afterRepair = !repairNote.empty();
+  s.lastByteAt = lastByteAt;
 }
 
 }  // namespace kestrel::launcher

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,7 +37,7 @@ enum class Phase : int {
   starting = 2,
   failed = 3,
   launched = 4,
-  paused = 5,  // the player cancelled checking or downloading; the partial file stays
+  paused = 5,  // the player paused checking or downloading; the partial file stays
 };
 
 // What a run does after the check: install the list's release, or mend the installed one.
@@ -46,9 +47,12 @@ enum class Work { update, repair };
 struct Snapshot {
   Phase phase = Phase::checking;
   std::string status;
-  std::string problem;      // after a failure: what happened and what to do, in plain words
-  std::string details;      // after a failure: the technical message, as logged
-  Step step = Step::check;  // the failed step
+  bool neutral = false;      // after a failure: news rather than an error (a game can be played)
+  std::string problem;       // after a failure: what happened and what to do, in plain words
+  bool afterRepair = false;  // the failure came after a repair (which found the files whole
+                             // or mended them)
+  std::string details;       // after a failure: the technical message, as logged
+  Step step = Step::check;   // the failed step
   FailureKind kind = FailureKind::other;  // what went wrong
   std::int64_t done = 0;
   std::int64_t total = 0;
@@ -58,6 +62,8 @@ struct Snapshot {
   // After a repair found the installed version no longer offered (kind notOffered): the newer
   // release the server lists, which Retry (an update run) installs. Empty otherwise.
   std::string offered;
+  double phaseAt = 0;        // the launcher's clock when the phase began
+  double lastByteAt = 0;     // the launcher's clock when the bytes on disk last grew
   // texts counts changes of status, problem, details and notes: the window wraps its texts
   // again only when it moves.
   std::uint64_t texts = 0;
@@ -82,17 +88,26 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
-  // Title is the window's title; start-up sets it to the product label.
+  // Title is the window's title, the product's name; Flavour ("2D", "2.5D"), when set, is
+  // named in the subtitle under it.
   std::string Title = "Kestrelmark";
+  std::string Flavour;
+  // Clock answers seconds on a steady clock: the time a check has taken, and how long no byte
+  // has arrived, are measured with it. Tests set their own before the first Start.
+  std::function<double()> Clock;
+  // OpenFolder shows a folder in the system's file manager (L opens the folder of the logs).
+  // Tests set their own; it is called on the frame loop's thread and must not wait long.
+  std::function<Error(const std::string&)> OpenFolder;
 
   // Start begins a run on a new background thread unless one is busy. After Cancel the
   // cancelled run may still be winding down; the new run then follows on its thread.
   void Start();
   // Repair begins a run that mends the installed version's files, then starts the game.
   void Repair();
-  // Cancel stops checking or downloading at once: the phase becomes paused ("Update paused.")
-  // and the run's context is cancelled. The bytes on disk stay for the next run.
-  void Cancel();
+  // Pause stops checking or downloading at once: the phase becomes paused ("Update paused.")
+  // and the run's context is cancelled. The bytes on disk stay, and stay shown, for the next
+  // run, which resumes from them.
+  void Pause();
   // Play starts the installed game without checking ("Play anyway"). It runs on the caller's
   // thread, so the window calls it on a background thread of its own; it does not count as a
   // run.
@@ -139,17 +154,20 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   // still winding down cannot overwrite what came after it.
   void set(std::uint64_t gen, Phase phase, std::string status);
   void fail(std::uint64_t gen, Step step, const Error& err);
+  double now() const;
 
   // Fixed after New.
   const std::shared_ptr<Engine> engine;
   const std::string server;
   const std::string serverFile;
+  const std::string folder;  // the installation folder, which holds the logs
 
   // mu guards exactly the fields below it. It is held only for short copies, never while
   // calling the engine or the logger.
   mutable std::mutex mu;
   Phase phase = Phase::checking;
   std::string status;
+  bool neutral = false;
   std::string problem;
   std::int64_t done = 0;
   std::int64_t total = 0;
@@ -160,9 +178,11 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::string notes;
   std::string offered;
   std::uint64_t texts = 0;
-  bool running = false;  // a run thread exists
-  bool busy = false;     // a run is working for the current generation
-  bool queued = false;   // a run waits for the winding-down thread to take it over
+  double phaseAt = 0, lastByteAt = 0;
+  std::string repairNote;  // what the latest repair found, for a failed start after it
+  bool running = false;    // a run thread exists
+  bool busy = false;       // a run is working for the current generation
+  bool queued = false;     // a run waits for the winding-down thread to take it over
   Work queuedWork = Work::update;
   Work work = Work::update;    // the latest run's
   std::uint64_t gen = 0;       // bumped by every Start, Repair, Cancel and Play
@@ -186,6 +206,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   ui::WindowSpec windowSpec;
   ui::BarSpec barSpec;
   std::string captionText;  // a wait or retry told before the first bytes
+  std::string statusText;   // the status line with the time checking has taken
   bool showDetails = false;
   // The installed version and the subtitle that names it. Asking the engine opens files, so
   // the answer is kept for a second, or until the launcher's texts change (every change of

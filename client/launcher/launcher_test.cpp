@@ -49,7 +49,14 @@ class FakeEngine : public Engine {
     checks_++;
     return check();
   }
-  std::string Installed() override { return ""; }
+  std::string Installed() override {
+    std::lock_guard lock(mu_);
+    return installed_;
+  }
+  void setInstalled(std::string v) {
+    std::lock_guard lock(mu_);
+    installed_ = std::move(v);
+  }
   Error Launch(const std::string& server) override {
     {
       std::lock_guard lock(mu_);
@@ -77,6 +84,7 @@ class FakeEngine : public Engine {
   std::atomic<int> checks_{0}, updates_{0};
   std::mutex mu_;
   std::vector<std::string> servers_;
+  std::string installed_;
 };
 
 // waitIdle waits until no background thread holds the launcher any more.
@@ -167,7 +175,7 @@ TEST_F(LauncherTest, RunDownloadsThenLaunches) {
 TEST_F(LauncherTest, StatusSaysWhatPatchesSave) {
   Gate downloading;
   engine->update = [&](const Progress& progress) {
-    progress({.done = 600000, .total = 1258291, .whole = 40 * 1048576});
+    progress({.done = 600000, .total = 1200000, .whole = 40000000});
     downloading.Pass();
     return true;
   };
@@ -177,7 +185,7 @@ TEST_F(LauncherTest, StatusSaysWhatPatchesSave) {
   Snapshot s = l->snapshot();
   EXPECT_EQ(s.status, "Downloading Kestrelmark 1.2 (1.2 MB instead of 40.0 MB)...");
   EXPECT_EQ(s.done, 600000);
-  EXPECT_EQ(s.total, 1258291);
+  EXPECT_EQ(s.total, 1200000);
   downloading.Open();
   ASSERT_TRUE(waitIdle(l));
 }
@@ -216,6 +224,9 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
     Error err;
     const char* status;
     FailureKind kind;
+    const char* installed = "";
+    bool neutral = false;
+    const char* problem = nullptr;  // nullptr: the kind's sentence
   };
   const Case cases[] = {
       {"check, no connection", "check",
@@ -231,6 +242,23 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
        "Couldn't update.", FailureKind::connection},
       {"update, older list wrapped", "update", Wrap("updater: install", updater::ErrOlder),
        "Couldn't update.", FailureKind::older},
+      // News rather than errors when a game is there to play: a neutral heading, no blame.
+      {"update, older list, game installed", "update", Wrap("updater: install", updater::ErrOlder),
+       "Kestrelmark 1.3.0 is ready (the server offers nothing newer).", FailureKind::older, "1.3.0",
+       true, ""},
+      {"check, offline, game installed", "check",
+       Error::New("updater: Get \"https://u/manifest.json\": Could not resolve host: u"),
+       "You're offline. You can play 1.1.0.", FailureKind::connection, "1.1.0", true,
+       "Retry looks for updates once you're connected."},
+      {"check, list timed out, no game", "check",
+       Error::New("updater: Get \"https://u/manifest.json\": Operation timed out after 15000 "
+                  "milliseconds with 0 bytes received"),
+       "Couldn't check for updates.", FailureKind::slowServer},
+      {"update, disk full", "update",
+       Error::New("updater: write /f/.download-1: No space left on device"), "Couldn't update.",
+       FailureKind::diskFull, "", false,
+       "Your disk is full: the update needs 3.5 MB more in /f. Free some space there, then "
+       "Retry."},
       {"launch", "launch", Error::New("updater: start the game: exec client: Exec format error"),
        "Couldn't start the game.", FailureKind::gameStart},
   };
@@ -243,6 +271,13 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
     if (which == "update")
       engine->update = [&](const Progress&) -> Result<bool> { return Fail(err); };
     if (which == "launch") engine->launch = [&](const std::string&) { return err; };
+    if (which == "update" && c.kind == FailureKind::diskFull) {
+      engine->update = [&](const Progress& p) -> Result<bool> {
+        p({.done = 500000, .total = 4000000});
+        return Fail(err);
+      };
+    }
+    engine->setInstalled(c.installed);
 
     std::mutex logMu;
     std::vector<std::string> lines;
@@ -250,17 +285,21 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
       std::lock_guard lock(logMu);
       lines.push_back(line);
     });
-    Snapshot s = runOnce(make());
+    Snapshot s = runOnce(make("", "/f"));
     log::SetCapture(nullptr);
 
     EXPECT_EQ(s.phase, Phase::failed);
     EXPECT_EQ(s.status, c.status);
     EXPECT_EQ(s.kind, c.kind);
-    EXPECT_EQ(s.problem, Sentence(c.kind));
+    EXPECT_EQ(s.neutral, c.neutral);
+    EXPECT_EQ(s.problem, c.problem ? std::string(c.problem) : std::string(Sentence(c.kind)));
     EXPECT_EQ(s.details, err.message());
+    EXPECT_EQ(s.notes, "");  // a release's note never stands under a failure
     ASSERT_EQ(lines.size(), 1u);
-    std::string step(c.status);
-    step.pop_back();  // the logged step has no full stop
+    // The log names the failed step, whatever the window's heading says.
+    std::string step(StepText(which == std::string("launch")  ? Step::launch
+                              : which == std::string("check") ? Step::check
+                                                              : Step::update));
     EXPECT_TRUE(lines[0].ends_with(" launcher: " + step + ": " + err.message() + "\n")) << lines[0];
     EXPECT_EQ(engine->servers().size(), which == "launch" ? 1u : 0u);
   }
@@ -316,10 +355,10 @@ TEST(Classify, UpdaterMessages) {
   const Case cases[] = {
       {Step::check, "updater: Get \"https://u/manifest.json\": Could not resolve host: u",
        FailureKind::connection},
-      {Step::check, "updater: context deadline exceeded", FailureKind::connection},
+      {Step::check, "updater: context deadline exceeded", FailureKind::slowServer},
       {Step::update, "updater: download: Connection reset by peer", FailureKind::connection},
       {Step::update, "updater: download: Operation timed out after 30000 milliseconds",
-       FailureKind::connection},
+       FailureKind::slowServer},
       {Step::update, "updater: download: no byte arrived for 30 s", FailureKind::connection},
       {Step::check, "updater: https://u/manifest.json: 404 Not Found", FailureKind::server},
       {Step::update, "updater: download: the server answered the range with \"bytes 0-1/9\"",
@@ -363,17 +402,23 @@ TEST(Classify, UpdaterMessages) {
                                                     "to 1.2.0",
                                                     updater::ErrNotOffered)),
             FailureKind::notOffered);
-  // Every kind has its own sentence; the older list keeps its long-standing text.
-  EXPECT_EQ(Sentence(FailureKind::older),
-            "The update server offered an older version than you have. Play anyway, or try again "
-            "later.");
+  // A slow server is not blamed on the player's connection; what can't be mended by retrying
+  // points at the logs.
+  EXPECT_EQ(Sentence(FailureKind::slowServer),
+            "The update server is slow or unreachable right now. Retry in a little while.");
   EXPECT_EQ(Sentence(FailureKind::connection),
             "Can't reach the update server. Check your connection, then Retry.");
-  EXPECT_EQ(Sentence(FailureKind::server),
-            "The update server isn't answering properly. Try again later.");
   EXPECT_EQ(Sentence(FailureKind::unsafe),
-            "The update didn't pass its safety check, so it wasn't installed. Retry won't help; "
-            "please tell us.");
+            "The update didn't pass its safety check, so it wasn't installed. Retry won't help: "
+            "open the log folder (L) and send us launcher.log.");
+  // The heading and the sentence never say the same thing twice.
+  for (int k = 0; k <= static_cast<int>(FailureKind::other); ++k) {
+    for (Step step : {Step::check, Step::update, Step::launch, Step::repair}) {
+      const Told t = Tell(step, FailureKind(k), {});
+      EXPECT_EQ(t.sentence.find("didn't start"), std::string::npos) << t.sentence;
+      EXPECT_EQ(t.sentence.find("please tell us"), std::string::npos) << t.sentence;
+    }
+  }
 }
 
 TEST_F(LauncherTest, RetryClearsProblemAndCounters) {
@@ -459,9 +504,9 @@ struct PartialFile {
   }
 };
 
-// Cancel pauses at once and keeps the bytes; Resume continues from them. Resume pressed while
+// Pause pauses at once and keeps the bytes; Resume continues from them. Resume pressed while
 // the cancelled download is still winding down waits for it: never two updates at once.
-TEST_F(LauncherTest, CancelPausesAndResumeContinues) {
+TEST_F(LauncherTest, PausePausesAndResumeContinues) {
   PartialFile file;
   engine->updateWith = [&](const Context& ctx, const Progress& p) { return file.update(ctx, p); };
   auto l = make();
@@ -469,7 +514,7 @@ TEST_F(LauncherTest, CancelPausesAndResumeContinues) {
   log::SetCapture([&](const std::string& line) { lines.push_back(line); });
   l->Start();
   ASSERT_TRUE(file.wrote.WaitReached());
-  l->Cancel();
+  l->Pause();
   Snapshot s = l->snapshot();
   EXPECT_EQ(s.phase, Phase::paused);
   EXPECT_EQ(s.status, "Update paused.");
@@ -479,7 +524,12 @@ TEST_F(LauncherTest, CancelPausesAndResumeContinues) {
   ASSERT_TRUE(file.unwind.WaitReached());  // the cancelled attempt saw the cancel
 
   l->Start();  // Resume, while the first attempt has not returned yet
-  EXPECT_EQ(l->snapshot().phase, Phase::checking);
+  s = l->snapshot();
+  EXPECT_EQ(s.phase, Phase::checking);
+  // The bytes on disk stay in view while the list is checked again.
+  EXPECT_EQ(s.done, 300);
+  EXPECT_EQ(s.total, PartialFile::kTotal);
+  EXPECT_EQ(s.report.resumedAt, 300);
   file.unwind.Open();
   ASSERT_TRUE(waitIdle(l));
   log::SetCapture(nullptr);
@@ -493,13 +543,13 @@ TEST_F(LauncherTest, CancelPausesAndResumeContinues) {
   EXPECT_TRUE(lines.empty()) << "a cancel is no failure: " << lines[0];
 }
 
-// Cancel does nothing outside checking and downloading.
-TEST_F(LauncherTest, CancelOnlyWhileWorking) {
+// Pause does nothing outside checking and downloading.
+TEST_F(LauncherTest, PauseOnlyWhileWorking) {
   auto l = make();
   log::SetCapture([](const std::string&) {});
   engine->check = []() -> Result<updates::Manifest> { return Fail(Error::New("updater: no")); };
   runOnce(l);
-  l->Cancel();
+  l->Pause();
   log::SetCapture(nullptr);
   EXPECT_EQ(l->snapshot().phase, Phase::failed);
 }
@@ -529,6 +579,84 @@ TEST_F(LauncherTest, RepairThenLaunch) {
   EXPECT_EQ(s.status, "Couldn't repair the game.");
   EXPECT_EQ(s.kind, FailureKind::diskFull);
   EXPECT_EQ(s.step, Step::repair);
+}
+
+// A repair says what it found, and a start that still fails after it says so with that finding
+// and points at the logs, never repeating itself.
+TEST_F(LauncherTest, RepairTellsWhatItFound) {
+  struct Case {
+    int files, broken;
+    const char* during;  // the status while the broken files download again ("" none)
+    const char* status;  // after the start failed again
+  };
+  const Case cases[] = {
+      {1, 0, "", "The game's file is intact, but the game still won't start."},
+      {3, 0, "", "All 3 of the game's files are intact, but the game still won't start."},
+      {2, 1, "Repairing 1 damaged or missing file...",
+       "Repaired 1 file, but the game still won't start."},
+      {3, 2, "Repairing 2 damaged or missing files...",
+       "Repaired 2 files, but the game still won't start."},
+  };
+  log::SetCapture([](const std::string&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    engine = std::make_shared<FakeEngine>();
+    engine->setInstalled("1.2.0");
+    std::string during;
+    auto l = make("", "/f");
+    engine->repair = [&](const Context&, const Progress& p) {
+      p({.total = 90, .checkingFiles = true, .files = c.files});
+      EXPECT_EQ(l->snapshot().status, "Checking the game's files...");
+      p({.done = 90, .total = 90, .checkingFiles = true, .files = c.files});
+      p({.total = 30, .files = c.files, .broken = c.broken});
+      if (c.broken > 0) during = l->snapshot().status;
+      return Error();
+    };
+    engine->launch = [](const std::string&) { return Error::New("updater: start: exec failed"); };
+    l->Repair();
+    ASSERT_TRUE(waitIdle(l));
+    Snapshot s = l->snapshot();
+    EXPECT_EQ(during, c.during);
+    EXPECT_EQ(s.phase, Phase::failed);
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_TRUE(s.afterRepair);
+    EXPECT_EQ(s.problem, "Open the log folder (L) and send us launcher.log and client.log.");
+  }
+  log::SetCapture(nullptr);
+}
+
+// The time without a byte counts from the last byte, or from the end of a wait that explained
+// the still bar (a retry's countdown, another launcher's work); a report with no new bytes
+// doesn't restart it.
+TEST_F(LauncherTest, QuietTimeCountsFromTheLastByteOrWait) {
+  std::atomic<double> t{0};
+  struct Step {
+    double at;
+    Report r;
+    double lastByteAt;  // what the snapshot says after this report
+  };
+  const Step steps[] = {
+      {10, {.done = 5, .total = 10}, 10},
+      {20, {.done = 5, .total = 10}, 10},
+      {30, {.done = 5, .total = 10, .retry = 1, .retries = 3, .retryIn = 2}, 30},
+      {32, {.done = 5, .total = 10, .retry = 1, .retries = 3}, 32},
+      {40, {.done = 5, .total = 10, .retry = 1, .retries = 3}, 32},
+      {50, {.done = 6, .total = 10, .retry = 1, .retries = 3}, 50},
+  };
+  std::vector<double> seen;
+  auto l = make();
+  l->Clock = [&] { return t.load(); };
+  engine->update = [&](const Progress& p) -> Result<bool> {
+    for (const Step& s : steps) {
+      t = s.at;
+      p(s.r);
+      seen.push_back(l->snapshot().lastByteAt);
+    }
+    return true;
+  };
+  runOnce(l);
+  ASSERT_EQ(seen.size(), std::size(steps));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], steps[i].lastByteAt) << i;
 }
 
 // The list's note reaches the window with the downloading phase.

@@ -6,7 +6,7 @@
 namespace kestrel::launcher {
 
 namespace {
-constexpr double kMiB = 1048576;
+constexpr double kMB = 1e6;  // the log's unit too
 }
 
 void RateMeter::Add(double t, std::int64_t done) {
@@ -52,16 +52,13 @@ bool RateMeter::Steady() const {
   return std::abs(recent - *whole) <= kSteadyBand * *whole;
 }
 
-std::string MB(std::int64_t bytes) {
-  return Sprintf("%.1f", static_cast<double>(bytes) / kMiB);
-}
-
 namespace {
 
+// A size in the status line: megabytes (of 1,000,000 bytes), or kilobytes under one.
 std::string SizeText(std::int64_t bytes) {
-  if (bytes >= kMiB) return MB(bytes) + " MB";
-  return Sprintf("%lld KB",
-                 static_cast<long long>(std::max<std::int64_t>(1, (bytes + 512) / 1024)));
+  if (bytes >= kMB) return MB(bytes) + " MB";
+  return Sprintf("%lld kB",
+                 static_cast<long long>(std::max<std::int64_t>(1, (bytes + 500) / 1000)));
 }
 
 }  // namespace
@@ -87,19 +84,25 @@ std::string TimeLeft(double seconds) {
 }
 
 std::string SpeedText(double bytesPerSecond) {
-  if (bytesPerSecond >= kMiB) return Sprintf("%.1f MB/s", bytesPerSecond / kMiB);
-  return Sprintf("%.0f KB/s", bytesPerSecond / 1024);
+  if (bytesPerSecond >= kMB) return Sprintf("%.1f MB/s", bytesPerSecond / kMB);
+  return Sprintf("%.0f kB/s", bytesPerSecond / 1000);
 }
 
-const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter) {
+const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter,
+                               double quiet) {
   if (r.waiting) {
     out.assign("Another launcher is updating...");
     return out;
   }
   if (r.retryIn > 0) {
     const int secs = static_cast<int>(std::ceil(r.retryIn));
-    out.assign(Sprintf("Retrying in %d s (attempt %d of %d)...", secs, std::max(r.retry, 1),
-                       std::max({r.retries, r.retry, 1})));
+    const int retry = std::max(r.retry, 1), retries = std::max({r.retries, r.retry, 1});
+    out.assign(Sprintf("Retrying in %d s (retry %d of %d)...", secs, retry, retries));
+    return out;
+  }
+  if (r.checkingFiles) {
+    out.assign("Checked ").append(MB(r.done)).append(" of ").append(MB(r.total));
+    out.append(" MB of the game's files");
     return out;
   }
   if (r.resumedAt > 0 && r.done <= r.resumedAt) {
@@ -108,14 +111,16 @@ const std::string& CaptionInto(std::string& out, const Report& r, const RateMete
   }
   out.assign(MB(r.done)).append(" of ").append(MB(r.total)).append(" MB");
   if (r.total > 0) {
-    // Rounded to the nearest whole percent in exact arithmetic, but 100 % only once everything
+    // Rounded to the nearest whole percent in exact arithmetic, but 100% only once everything
     // is there.
     const std::int64_t done = std::clamp<std::int64_t>(r.done, 0, r.total);
     std::int64_t pct = (done * 100 + r.total / 2) / r.total;
     if (done < r.total) pct = std::min<std::int64_t>(pct, 99);
-    out.append(" - ").append(std::to_string(pct)).append(" %");
+    out.append(" - ").append(std::to_string(pct)).append("%");
   }
-  if (!meter) return out;
+  // No byte for a while: the speed of the last seconds would only mislead (the status line says
+  // why the bar stands still).
+  if (!meter || (quiet >= kStallShownAfter && r.done < r.total)) return out;
   std::optional<double> speed = meter->Speed();
   if (!speed || *speed <= 0) return out;
   out.append(" - ").append(SpeedText(*speed));
@@ -125,9 +130,20 @@ const std::string& CaptionInto(std::string& out, const Report& r, const RateMete
   return out;
 }
 
-std::string Caption(const Report& r, const RateMeter* meter) {
+std::string WaitLine(const Report& r, double quiet) {
+  if (r.waiting) return {};
+  if (r.retryIn > 0) {
+    if (!r.serverAsked) return {};
+    return Sprintf("The server asked to wait: retrying in %d s",
+                   static_cast<int>(std::ceil(r.retryIn)));
+  }
+  if (r.checkingFiles || quiet < kStallShownAfter || r.total <= 0 || r.done >= r.total) return {};
+  return Sprintf("Waiting for the server... %lld s", static_cast<long long>(quiet));
+}
+
+std::string Caption(const Report& r, const RateMeter* meter, double quiet) {
   std::string s;
-  CaptionInto(s, r, meter);
+  CaptionInto(s, r, meter, quiet);
   return s;
 }
 

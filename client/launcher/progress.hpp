@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/launcher/engine.hpp"
+#include "client/launcher/failure.hpp"
 
 namespace kestrel::launcher {
 
@@ -43,15 +44,25 @@ class RateMeter {
   int start_ = 0, n_ = 0;
 };
 
-// MB writes bytes as mebibytes with one decimal ("13.5").
-std::string MB(std::int64_t bytes);
+// StallShownAfter: seconds without a byte after which the caption says the launcher is waiting
+// for the server (the updater gives up on the stream much later, then retries).
+inline constexpr double kStallShownAfter = 3;
 
 // Caption is the bar's text for a report: "Another launcher is updating...", "Retrying in 2 s
-// (attempt 2 of 3)...", "Resuming at 13.5 MB..." or "18.4 of 40.0 MB - 46 % - 2.1 MB/s - 12 s
-// left" (speed and time left only when known). Without a meter, bytes and percent only.
-std::string Caption(const Report& r, const RateMeter* meter);
+// (retry 1 of 3)...", "Resuming at 14.2 MB...", "Checked 3.1 of 40.0 MB of the game's files" or
+// "18.4 of 40.0 MB - 46% - 2.1 MB/s - 12 s left" (speed and time left only when known). Without a
+// meter, bytes and percent only. quiet is how long no byte has arrived: from kStallShownAfter
+// seconds on the speed is left out. Megabytes are 1,000,000 bytes, as in the log.
+std::string Caption(const Report& r, const RateMeter* meter, double quiet = 0);
 // CaptionInto writes the caption over out, whose storage a caller keeps from tick to tick.
-const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter);
+const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter,
+                               double quiet = 0);
+
+// WaitLine is what the status line says in place of "Downloading..." while a wait explains
+// the still bar, or "": "The server asked to wait: retrying in 30 s" (a wait the server asked
+// for), or "Waiting for the server... 12 s" (quiet seconds without a byte, from
+// kStallShownAfter on).
+std::string WaitLine(const Report& r, double quiet);
 
 // DownloadStatus: the status line while version downloads, "Downloading Kestrelmark 1.3.0...";
 // while patches or compressed copies stand in for the files (r.whole > r.total), what that saves:
@@ -60,7 +71,7 @@ std::string DownloadStatus(std::string_view version, const Report& r);
 
 // TimeLeft: "12 s left", "4 min left", "2 h 5 min left".
 std::string TimeLeft(double seconds);
-// Speed: "2.1 MB/s", or "640 KB/s" under 1 MB/s.
+// Speed: "2.1 MB/s", or "640 kB/s" under 1 MB/s.
 std::string SpeedText(double bytesPerSecond);
 
 }  // namespace kestrel::launcher

@@ -1,8 +1,10 @@
-// The launcher's window: one centred window per tick with the status line, the download bar
-// or the problem in plain words (and its technical details on request), the release note, and
-// a row of buttons that fits the phase: Cancel while working; Resume, Play anyway and Quit
-// when paused; Play (offline), Retry, Repair, Quit and Details after a failure.
+// The launcher's window: one centred window per tick with the theme's banner across the top,
+// then a reading column (the status line, the download bar or the problem in plain words and
+// its technical details on request, the release note while it downloads), and a row of buttons
+// that fits the phase: the main action (Resume, Play, Retry, Repair) large at the right end,
+// the others smaller on the left. Only buttons that can act are shown.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <span>
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include "client/launcher/launcher.hpp"
+#include "client/launcher/openfolder.hpp"
 #include "client/launcher/textwrap.hpp"
 #include "client/ui/core/input.hpp"
 #include "client/ui/core/window.hpp"
 #include "client/ui/theme/text.hpp"
 #include "client/ui/widgets/bars.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
+#include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
 
@@ -29,11 +33,30 @@ constexpr gfx::Color kBackground{30, 30, 40, 255};
 constexpr std::size_t kShownBytes = 4096;
 constexpr int kMostLines = 40;
 
-std::string subtitle(const std::string& installed) {
-  std::string s = "Launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
-  s += installed.empty() ? ", no game installed yet" : ", game " + installed;
+// The subtitle names the installed game (with the client's flavour) and the launcher.
+std::string subtitle(const std::string& installed, const std::string& flavour) {
+  std::string s = flavour.empty() ? "" : flavour + " ";
+  s += installed.empty() ? "game not installed yet" : "game " + installed;
+  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  s += ", launcher " + std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
   return s;
 }
+
+// The banner: the theme's picture across the top of the window, drawn pixel for pixel and cut
+// to the room (centred), so that it stays crisp at every width.
+constexpr double kBannerHeight = 48;
+struct BannerStep {
+  const ui::NineSlice* pic;
+  ui::Rect r;
+  void operator()(gfx::Image& dst) const {
+    const int w = std::min(pic->w, static_cast<int>(r.W));
+    const int h = std::min(pic->h, static_cast<int>(r.H));
+    const int sx = (pic->w - w) / 2;
+    const int dx = static_cast<int>(r.X) + (static_cast<int>(r.W) - w) / 2;
+    dst.DrawTiled(pic->img, gfx::IRect{sx, 0, w, h}, gfx::IRect{dx, static_cast<int>(r.Y), w, h});
+  }
+  bool operator==(const BannerStep&) const = default;
+};
 
 // detailsFace draws the technical details: the built-in 7 x 13 bitmap face, narrower and
 // plainer than the theme's, and crisp at every whole scale (a theme font drawn at a fraction
@@ -41,11 +64,6 @@ std::string subtitle(const std::string& installed) {
 std::shared_ptr<gfx::Face> detailsFace(const ui::Theme& th) {
   std::shared_ptr<gfx::Face> face = gfx::BitmapFace();
   return face ? face : th.face;
-}
-
-double secondsNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // withDots ends a line in "..." within width (a line cut because the room ran out).
@@ -80,7 +98,7 @@ struct DetailsStep {
 };
 
 // Actions of the button rows.
-enum class Act { none, cancel, resume, play, retry, repair, quit, details };
+enum class Act { none, pause, resume, play, retry, repair, quit, details, logs };
 
 }  // namespace
 
@@ -106,6 +124,7 @@ Error Launcher::prepareWindow() {
   small = detailsFace(*theme);
   w = kWidth;
   h = kHeight;
+  OpenFolder = OpenInFileManager;
   // Whole scales only, so the pixel art stays crisp: 1 in a 520 x 260 window.
   canvas.ScaleOverride = 1;
   return {};
@@ -135,13 +154,13 @@ Error Launcher::Update() {
 Error Launcher::Build(ui::Frame& f) {
   snapshotInto(seen);
   const Snapshot& s = seen;
-  const double now = secondsNow();
+  const double now = this->now();
   if (installedSeen.texts != s.texts || now - installedSeen.at >= 1 || now < installedSeen.at) {
     installedSeen.texts = s.texts;
     installedSeen.at = now;
     std::string version = engine->Installed();
     if (installedSeen.subtitle.empty() || version != installedSeen.version) {
-      installedSeen.subtitle = subtitle(version);
+      installedSeen.subtitle = subtitle(version, Flavour);
       installedSeen.version = std::move(version);
     }
   }
@@ -181,51 +200,77 @@ Error Launcher::Build(ui::Frame& f) {
     wrapped.notes = WrapWords(ShowableText(s.notes, kShownBytes), width, kMostLines, big);
   }
 
-  // The buttons of this phase, written over last tick's so that their storage is reused.
+  // The buttons of this phase, written over last tick's so that their storage is reused. Only
+  // buttons that can act are shown; the primary one is the main action.
   std::size_t count = 0;
-  auto add = [&](std::string_view label, ui::Key key, Act act, bool disabled = false) {
+  int focus = -1;
+  auto add = [&](std::string_view label, ui::Key key, Act act, bool primary = false,
+                 bool lit = false) {
     if (buttonSpecs.size() <= count) buttonSpecs.emplace_back();
     if (buttonActs.size() <= count) buttonActs.emplace_back();
     ButtonSpec& b = buttonSpecs[count];
     b.Label.assign(label);
     b.Key = key;
-    b.Disabled = disabled;
+    b.Disabled = false;
+    b.Primary = primary;
+    b.Lit = lit;
     buttonActs[count] = static_cast<int>(act);
+    if (primary) focus = static_cast<int>(count);
     ++count;
   };
-  int focus = 0;
+  auto addPlay = [&](bool primary) {
+    add("Play ", ui::Key::P, Act::play, primary);
+    buttonSpecs[count - 1].Label.append(installed);
+  };
   const bool failed = s.phase == Phase::failed;
   const bool working = s.phase == Phase::checking || s.phase == Phase::downloading;
-  if (working && s.status.size() > 0) {
-    add("Cancel", ui::Key::C, Act::cancel);
+  const bool game = !installed.empty();
+  const bool logs = !folder.empty() && OpenFolder;
+  if (working && !s.status.empty()) {
+    add("Pause", ui::Key::P, Act::pause);
   } else if (s.phase == Phase::paused) {
-    add("Resume", ui::Key::R, Act::resume);
-    add("Play anyway", ui::Key::P, Act::play, installed.empty());
+    if (game) addPlay(false);
     add("Quit", ui::Key::Q, Act::quit);
+    add("Resume", ui::Key::R, Act::resume, true);
   } else if (failed) {
-    if (s.step == Step::check && !installed.empty()) {
-      // The server can't be asked, but the game is here: playing is the first thing offered.
-      add("Play ", ui::Key::P, Act::play);
-      buttonSpecs[count - 1].Label.append(installed).append(" offline");
-      add("Retry", ui::Key::R, Act::retry);
-      focus = 0;
-    } else if (s.step == Step::launch) {
-      add("Repair", ui::Key::F, Act::repair, installed.empty());
-      add("Retry", ui::Key::R, Act::retry);
-      focus = installed.empty() ? 1 : 0;
-    } else {
-      add("Play anyway", ui::Key::P, Act::play, installed.empty());
-      add("Retry", ui::Key::R, Act::retry);
-      // Retrying soon can't mend a failed safety check or an older release: the focus goes to
-      // playing (or quitting) then.
-      const bool retryWontHelp = s.kind == FailureKind::unsafe || s.kind == FailureKind::older;
-      focus = retryWontHelp ? (installed.empty() ? 2 : 0) : 1;
+    // The main action: what most likely gets the player into the game.
+    Act main = Act::retry;
+    if (game && (s.neutral || s.kind == FailureKind::unsafe || s.kind == FailureKind::older)) {
+      main = Act::play;  // the installed game is fine, or retrying soon can't help
+    } else if (s.kind == FailureKind::unsafe && logs) {
+      main = Act::logs;  // retrying soon can't help: telling us can
+    } else if (s.step == Step::launch && game) {
+      // Repair mends the files; once a repair found them whole, the logs are what is left.
+      main = s.afterRepair && logs ? Act::logs : Act::repair;
     }
+    if (main != Act::play && game && s.step != Step::launch) addPlay(false);
+    if (main != Act::retry) add("Retry", ui::Key::R, Act::retry);
+    // After a repair found the files whole (or mended them), repairing again can't help.
+    if (main != Act::repair && game && s.step == Step::launch && !s.afterRepair) {
+      add("Repair", ui::Key::F, Act::repair);
+    }
+    if (logs && main != Act::logs) add("Logs", ui::Key::L, Act::logs);
     add("Quit", ui::Key::Q, Act::quit);
-    add(showDetails ? "Hide details" : "Details", ui::Key::D, Act::details, s.details.empty());
+    // One label whether the details are shown or not (the button is lit while they are), so
+    // the row never moves.
+    if (!s.details.empty()) add("Details", ui::Key::D, Act::details, false, showDetails);
+    switch (main) {
+      case Act::play:
+        addPlay(true);
+        break;
+      case Act::repair:
+        add("Repair", ui::Key::F, Act::repair, true);
+        break;
+      case Act::logs:
+        add("Open log folder", ui::Key::L, Act::logs, true);
+        break;
+      default:
+        add("Retry", ui::Key::R, Act::retry, true);
+    }
   }
+  if (focus < 0) focus = 0;
   const std::span<const ButtonSpec> specs(buttonSpecs.data(), count);
-  const double rowH = specs.empty() ? 0 : ButtonRowHeight(win, specs);
+  const double rowH = specs.empty() ? 0 : ButtonRowHeight(win, specs, small.get());
 
   // The window always reaches down to where a 260-high block ends, so it keeps its size from
   // phase to phase; the buttons sit at its foot.
@@ -246,14 +291,44 @@ Error Launcher::Build(ui::Frame& f) {
     }
   };
 
-  win.Text(s.status, failed ? ui::Tone::Bad : ui::Tone::Text);
+  // The banner, when the theme has one and the window has the room.
+  if (const ui::NineSlice* banner = th.nineSlice("banner");
+      banner && foot - win.cy >= kBannerHeight + 3 * th.lineH) {
+    win.draw(BannerStep{banner, win.Area(std::min<double>(kBannerHeight, banner->h))});
+    win.Space(2);
+  }
+
+  // The status line. Checking says how long it has taken, once a second, so a slow server is
+  // seen to be waited for (the drawing changes only when the second does); a download that
+  // stands still says why.
+  const ui::Tone statusTone = failed && !s.neutral ? ui::Tone::Bad : ui::Tone::Text;
+  // How long no byte has arrived, in whole seconds.
+  const double quiet = s.phase == Phase::downloading && s.total > 0
+                           ? std::floor(std::max(0.0, now - s.lastByteAt))
+                           : 0;
+  if (std::string line = WaitLine(s.report, quiet);
+      s.phase == Phase::downloading && !line.empty()) {
+    statusText = std::move(line);
+    win.Text(statusText, statusTone);
+  } else if (s.phase == Phase::checking && now - s.phaseAt >= 1) {
+    statusText.assign(s.status)
+        .append(" ")
+        .append(std::to_string(static_cast<long long>(now - s.phaseAt)))
+        .append(" s");
+    win.Text(statusText, statusTone);
+  } else {
+    win.Text(s.status, statusTone);
+  }
   // The speed is measured while bytes can arrive; a pause or a failure starts it over.
   if (s.phase != Phase::downloading) meter.Reset();
-  if ((s.phase == Phase::downloading || s.phase == Phase::paused) && s.total > 0) {
+  const bool barTime =
+      s.phase == Phase::downloading || s.phase == Phase::paused || s.phase == Phase::checking;
+  if (barTime && s.total > 0) {
     // A new attempt (a resume, a retry, a wait) starts the speed over.
     const Report& r = s.report;
     if (r.done < lastReport.done || r.resumedAt != lastReport.resumedAt ||
         r.retry != lastReport.retry || r.waiting != lastReport.waiting ||
+        r.checkingFiles != lastReport.checkingFiles ||
         (r.retryIn > 0) != (lastReport.retryIn > 0)) {
       meter.Reset();
     }
@@ -261,8 +336,12 @@ Error Launcher::Build(ui::Frame& f) {
     ui::BarSpec& bar = barSpec;  // kept, like the window's spec
     bar.Frac = static_cast<double>(s.done) / static_cast<double>(s.total);
     if (s.phase == Phase::downloading) {
-      meter.Add(secondsNow(), s.done);
-      CaptionInto(bar.Label, r, &meter);
+      meter.Add(now, s.done);
+      CaptionInto(bar.Label, r, &meter, quiet);
+    } else if (s.phase == Phase::checking) {
+      // Resuming: the bytes on disk stay in view while the list is checked again.
+      CaptionInto(bar.Label, Report{.done = s.done, .total = s.total, .resumedAt = s.done},
+                  nullptr);
     } else {
       CaptionInto(bar.Label, Report{.done = s.done, .total = s.total}, nullptr);
     }
@@ -298,27 +377,30 @@ Error Launcher::Build(ui::Frame& f) {
       }
     }
   }
-  // The release note fills the room while downloading and after.
-  const bool noteTime = s.phase == Phase::downloading || s.phase == Phase::starting ||
-                        s.phase == Phase::paused || (failed && s.step == Step::update);
+  // The release note while its release downloads (or waits, paused), and as it starts; never
+  // under a failure.
+  const bool noteTime =
+      s.phase == Phase::downloading || s.phase == Phase::starting || s.phase == Phase::paused;
   if (noteTime && !wrapped.notes.empty() && linesThatFit(th.lineH) >= 2) {
+    win.Space(2);  // air between the line above's descenders and the rule
     win.Divider();
+    win.Space(1);
     showLines(wrapped.notes, ui::Tone::Dim);
   }
 
   Act act = Act::none;
   if (!specs.empty()) {
     if (foot > win.cy) win.cy = foot;
-    const int pressed = ButtonRow(win, buttons, specs, focus);
+    const int pressed = ButtonRow(win, buttons, specs, focus, small.get());
     if (pressed >= 0) act = static_cast<Act>(buttonActs[static_cast<std::size_t>(pressed)]);
-    // Escape: Cancel while working, Quit when paused or failed.
-    if (act == Act::none && f.In->TakeKey(ui::Key::Escape)) act = working ? Act::cancel : Act::quit;
+    // Escape: Pause while working, Quit when paused or failed.
+    if (act == Act::none && f.In->TakeKey(ui::Key::Escape)) act = working ? Act::pause : Act::quit;
   }
   win.End();
 
   switch (act) {
-    case Act::cancel:
-      Cancel();
+    case Act::pause:
+      Pause();
       break;
     case Act::resume:
       if (s.work == Work::repair) {
@@ -344,6 +426,11 @@ Error Launcher::Build(ui::Frame& f) {
       break;
     case Act::details:
       showDetails = !showDetails;
+      break;
+    case Act::logs:
+      if (Error err = OpenFolder(folder)) {
+        log::Printf("launcher: show the log folder: %s", err.message().c_str());
+      }
       break;
     case Act::quit:
       return ErrDone;

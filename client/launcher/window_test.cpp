@@ -1,6 +1,6 @@
-// The launcher's window, headless: golden pictures of its phases in two themes, the buttons'
-// keys, clicks, hover and focus, Cancel and Resume, offline play first, the caption's contrast,
-// the scale, and a tick with a huge problem text.
+// The launcher's window, headless: golden pictures of its phases in two themes and of the
+// banner in all four, the buttons' keys, clicks, hover and focus, Pause and Resume, offline play
+// first, the log folder, the caption's contrast, the scale, and a tick with a huge problem text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +42,7 @@ enum class Stage {
   checkFails,   // Check fails with the message
   updateFails,  // Update fails with the message
   launchFails,  // Launch fails with the message
+  repairing,    // Repair sends repairReports, then waits until released or cancelled
 };
 
 class FakeEngine : public Engine {
@@ -68,6 +71,13 @@ class FakeEngine : public Engine {
     return m;
   }
   std::string Installed() override { return installed; }
+  bool failAfterReport = false;       // an update that fails reports first
+  std::vector<Report> repairReports;  // what Repair reports, in order
+  Error Repair(const Context& ctx, Progress progress) override {
+    for (const Report& r : repairReports) progress(r);
+    if (stage == Stage::repairing && !wait(ctx)) return Error::New("updater: context canceled");
+    return {};
+  }
   Error Launch(const std::string&) override {
     launches++;
     return stage == Stage::launchFails ? Error::New(message) : Error();
@@ -75,11 +85,12 @@ class FakeEngine : public Engine {
   Result<bool> Update(const Context& ctx, const updates::Manifest&, Progress progress) override {
     updates++;
     resumedFrom = onDisk.load();
-    if (stage == Stage::updateFails) return Fail(Error::New(message));
+    if (stage == Stage::updateFails && !failAfterReport) return Fail(Error::New(message));
     Report r = report;
     if (onDisk > 0) r = Report{.done = onDisk, .total = report.total, .resumedAt = onDisk};
     progress(r);
     onDisk = r.done;  // these bytes are on disk now, whatever happens next
+    if (stage == Stage::updateFails) return Fail(Error::New(message));
     if (stage == Stage::downloading && !wait(ctx))
       return Fail(Error::New("updater: download: context canceled"));
     return true;
@@ -111,7 +122,7 @@ bool waitFor(Cond cond) {
 }
 
 class WindowTest : public ::testing::Test {
- protected:
+ public:  // the golden table's steps reach in
   void SetUp() override {
     log::SetCapture([](const std::string&) {});
   }
@@ -131,17 +142,29 @@ class WindowTest : public ::testing::Test {
     engine = std::make_shared<FakeEngine>();
   }
 
-  // enter starts a run and waits until it stands in the stage.
+  // enter starts a run and waits until it stands in the stage. The launcher's clock stands
+  // still until a test moves it; its folder is a made-up one that is never written.
   void enter(Stage stage, std::string installed = "") {
     engine->stage = stage;
     engine->installed = std::move(installed);
-    auto made = Launcher::New(engine, "", "");
+    auto made = Launcher::New(engine, "", kFolder);
     ASSERT_TRUE(made.has_value()) << made.error().message();
     l = *made;
-    l->Start();
+    l->Clock = [this] { return clock.load(); };
+    l->OpenFolder = [this](const std::string& folder) {
+      std::lock_guard lock(openedMu);
+      opened.push_back(folder);
+      return Error();
+    };
+    if (stage == Stage::repairing) {
+      l->Repair();
+    } else {
+      l->Start();
+    }
     switch (stage) {
       case Stage::checking:
       case Stage::downloading:
+      case Stage::repairing:
         ASSERT_TRUE(waitFor([&] { return engine->waiting.load(); }));
         break;
       default:
@@ -152,8 +175,12 @@ class WindowTest : public ::testing::Test {
     return waitFor([&] { return l.use_count() == 1; });
   }
 
+  static constexpr const char* kFolder = "/home/p/.config/Kestrelmark";
   std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
   std::shared_ptr<Launcher> l;
+  std::atomic<double> clock{1000};
+  std::mutex openedMu;
+  std::vector<std::string> opened;  // folders OpenFolder was asked to show
 };
 
 // render builds the launcher's frame in a theme from input and draws it at 1:1.
@@ -209,6 +236,10 @@ void expectGolden(const gfx::Image& img, const std::string& name) {
 
 // Every phase and failure kind, in the terminal theme and the nautical one.
 TEST_F(WindowTest, PhasesMatchGoldenPictures) {
+  constexpr std::int64_t MB = 1000000;
+  const std::string noConnection =
+      "updater: Get \"https://127.0.0.1:18490/updates/manifest.json\": Failed to connect to "
+      "127.0.0.1 port 18490 after 0 ms: Couldn't connect to server";
   struct Case {
     const char* golden;
     Stage stage;
@@ -216,62 +247,149 @@ TEST_F(WindowTest, PhasesMatchGoldenPictures) {
     std::string message;
     Report report;
     std::string notes;
-    bool cancel = false;   // press Escape first: paused
-    bool details = false;  // press D first: the details shown
+    // What the player does, and how much time passes, before the picture is taken.
+    std::function<void(WindowTest&)> then = nullptr;
+    std::vector<Report> repair = {};  // what a repair reports
   };
   const std::string note =
       "Harbour update: new docks at Saltmere, faster sails for every sloop, and the lighthouse "
       "keeper finally remembers your name. Thanks for playing!";
+  auto press = [](Key key) {
+    return [key](WindowTest& t) {
+      auto th = theme("terminal");
+      ui::Frame f = ui::NewFrame(th.get(), ui::NewInput({key}), 520, 260);
+      ASSERT_FALSE(t.l->Build(f));
+    };
+  };
+  auto wait = [](double seconds) {
+    return [seconds](WindowTest& t) { t.clock = t.clock + seconds; };
+  };
+  // F on "the game didn't start": the repair finds what it finds, the start fails again.
+  auto repairFinds = [press](int files, int broken) {
+    return [=](WindowTest& t) {
+      t.engine->repairReports = {{.total = 9 * MB, .checkingFiles = true, .files = files},
+                                 {.total = 3 * MB, .files = files, .broken = broken}};
+      press(Key::F)(t);
+      ASSERT_TRUE(waitFor([&] {
+        Snapshot s = t.l->snapshot();
+        return s.phase == Phase::failed && s.afterRepair;
+      }));
+    };
+  };
   const Case cases[] = {
-      {"checking", Stage::checking, "1.1.0", "", {}, ""},
+      {"checking", Stage::checking, "1.1.0", "", {}, "", wait(4)},
       {"downloading",
        Stage::downloading,
        "1.1.0",
        "",
-       {.done = 3 * MiB / 2, .total = 10 * MiB},
+       {.done = 3 * MB / 2, .total = 10 * MB},
        note},
       {"resuming",
        Stage::downloading,
        "1.1.0",
        "",
-       {.done = 14155776, .total = 40 * MiB, .resumedAt = 14155776},
+       {.done = 14155776, .total = 40 * MB, .resumedAt = 14155776},
        ""},
       {"retrying",
        Stage::downloading,
        "1.1.0",
        "",
-       {.done = 14155776, .total = 40 * MiB, .retry = 2, .retries = 3, .retryIn = 1.5},
+       {.done = 14155776, .total = 40 * MB, .retry = 1, .retries = 3, .retryIn = 1.5},
        ""},
+      {"server-asked-wait",
+       Stage::downloading,
+       "1.1.0",
+       "",
+       {.done = 14155776,
+        .total = 40 * MB,
+        .retry = 1,
+        .retries = 3,
+        .retryIn = 29.2,
+        .serverAsked = true},
+       ""},
+      {"stalled",
+       Stage::downloading,
+       "1.1.0",
+       "",
+       {.done = 2900000, .total = 20 * MB},
+       note,
+       wait(12.4)},
       {"waiting", Stage::downloading, "", "", {.done = 0, .total = 0, .waiting = true}, ""},
       {"paused",
        Stage::downloading,
        "1.1.0",
        "",
-       {.done = 14155776, .total = 40 * MiB},
+       {.done = 16700000, .total = 40 * MB},
        note,
-       true},
-      {"failed-offline",
-       Stage::checkFails,
+       press(Key::Escape)},
+      // Resume: the bytes on disk stay in view while the list is checked again.
+      {"resume-checking",
+       Stage::downloading,
        "1.1.0",
-       "updater: Get \"https://127.0.0.1:18490/updates/manifest.json\": Failed to connect to "
-       "127.0.0.1 port 18490 after 0 ms: Couldn't connect to server",
+       "",
+       {.done = 16700000, .total = 40 * MB},
+       note,
+       [press](WindowTest& t) {
+         press(Key::P)(t);
+         ASSERT_TRUE(waitFor([&] { return !t.engine->waiting; }));
+         t.engine->stage = Stage::checking;
+         press(Key::R)(t);
+         ASSERT_TRUE(waitFor([&] { return t.engine->waiting.load(); }));
+       }},
+      {"repair-checking",
+       Stage::repairing,
+       "1.2.0",
+       "",
+       {},
+       "",
+       nullptr,
+       {{.done = 12 * MB, .total = 40 * MB, .checkingFiles = true, .files = 2}}},
+      {"repair-downloading",
+       Stage::repairing,
+       "1.2.0",
+       "",
+       {},
+       "",
+       nullptr,
+       {{.total = 40 * MB, .checkingFiles = true, .files = 2},
+        {.done = 3 * MB, .total = 20 * MB, .files = 2, .broken = 1}}},
+      {"repair-intact",
+       Stage::launchFails,
+       "1.2.0",
+       "updater: start the game: exec /home/p/.config/Kestrelmark/versions/1.2.0/client: Exec "
+       "format error",
+       {},
+       "",
+       repairFinds(1, 0)},
+      {"repair-repaired",
+       Stage::launchFails,
+       "1.2.0",
+       "updater: start the game: exec /home/p/.config/Kestrelmark/versions/1.2.0/client: Exec "
+       "format error",
+       {},
+       "",
+       repairFinds(2, 1)},
+      {"ready",
+       Stage::updateFails,
+       "1.1.0",
+       "updater: the update list is older than the newest release this launcher knows of",
+       {},
+       note},
+      {"offline", Stage::checkFails, "1.1.0", noConnection, {}, ""},
+      {"failed-slow-server",
+       Stage::checkFails,
+       "",
+       "updater: Get \"https://updates.example/manifest.json\": Operation timed out after 15000 "
+       "milliseconds with 0 bytes received",
        {},
        ""},
-      {"failed-connection-details",
-       Stage::checkFails,
-       "",
-       "updater: Get \"https://127.0.0.1:18490/updates/manifest.json\": Failed to connect to "
-       "127.0.0.1 port 18490 after 0 ms: Couldn't connect to server",
-       {},
-       "",
-       false,
-       true},
+      {"failed-connection-details", Stage::checkFails, "", noConnection, {}, "", press(Key::D)},
       {"failed-server",
        Stage::updateFails,
        "1.1.0",
        "updater: download https://updates.example/1.2.0/client-linux-amd64: 404 Not Found",
        {},
-       ""},
+       note},
       {"failed-unsafe",
        Stage::checkFails,
        "",
@@ -283,18 +401,12 @@ TEST_F(WindowTest, PhasesMatchGoldenPictures) {
        "1.1.0",
        "updater: download: write /home/p/.config/Kestrelmark/versions/1.2.0/.download-1: No "
        "space left on device",
-       {},
-       ""},
+       {.done = 12 * MB, .total = 40 * MB},
+       note},
       {"failed-not-writable",
        Stage::updateFails,
        "",
        "updater: create /home/p/.config/Kestrelmark/versions/1.2.0: Permission denied",
-       {},
-       ""},
-      {"failed-older",
-       Stage::updateFails,
-       "1.1.0",
-       "updater: the update list is older than the newest release this launcher knows of",
        {},
        ""},
       {"failed-game-start",
@@ -304,8 +416,7 @@ TEST_F(WindowTest, PhasesMatchGoldenPictures) {
        "format error",
        {},
        "",
-       false,
-       true},
+       press(Key::D)},
   };
   auto terminal = theme("terminal"), nautical = theme("nautical");
   for (const Case& c : cases) {
@@ -314,23 +425,33 @@ TEST_F(WindowTest, PhasesMatchGoldenPictures) {
     engine->message = c.message;
     engine->report = c.report;
     engine->notes = c.notes;
+    engine->repairReports = c.repair;
+    if (c.stage == Stage::updateFails && c.report.total > 0) {
+      // The failure comes after some bytes were reported.
+      engine->failAfterReport = true;
+    }
     enter(c.stage, c.installed);
-    if (c.cancel) {
-      ui::Frame f = ui::NewFrame(terminal.get(), ui::NewInput({Key::Escape}), 520, 260);
-      ASSERT_FALSE(l->Build(f));
-      ASSERT_EQ(l->snapshot().phase, Phase::paused);
-    }
-    if (c.details) {
-      ui::Frame f = ui::NewFrame(terminal.get(), ui::NewInput({Key::D}), 520, 260);
-      ASSERT_FALSE(l->Build(f));
-    }
+    if (c.then) c.then(*this);
     expectGolden(render(*l, *terminal), c.golden);
     expectGolden(render(*l, *nautical), std::string("nautical-") + c.golden);
   }
 }
 
-// Escape and C cancel while checking or downloading; Escape and Q quit when paused or failed.
-TEST_F(WindowTest, EscapeCancelsThenQuits) {
+// The banner across the top is each theme's own picture.
+TEST_F(WindowTest, BannerInEveryTheme) {
+  engine->report = Report{.done = 3 * 1000000 / 2, .total = 10 * 1000000};
+  engine->notes = "Harbour update: new docks at Saltmere.";
+  enter(Stage::downloading, "1.1.0");
+  for (const char* name : {"frontier", "nautical", "pirate", "terminal"}) {
+    SCOPED_TRACE(name);
+    auto th = theme(name);
+    ASSERT_NE(th->nineSlice("banner"), nullptr);
+    expectGolden(render(*l, *th), std::string("banner-") + name);
+  }
+}
+
+// Escape and P pause while checking or downloading; Escape and Q quit when paused or failed.
+TEST_F(WindowTest, EscapePausesThenQuits) {
   struct Case {
     Stage stage;
     Key key;
@@ -340,7 +461,8 @@ TEST_F(WindowTest, EscapeCancelsThenQuits) {
   const Case cases[] = {
       {Stage::checking, Key::Escape, Phase::paused, false},
       {Stage::downloading, Key::Escape, Phase::paused, false},
-      {Stage::downloading, Key::C, Phase::paused, false},
+      {Stage::downloading, Key::P, Phase::paused, false},
+      {Stage::downloading, Key::C, Phase::downloading, false},
       {Stage::downloading, Key::Q, Phase::downloading, false},
       {Stage::checkFails, Key::Escape, Phase::failed, true},
       {Stage::checkFails, Key::Q, Phase::failed, true},
@@ -361,13 +483,13 @@ TEST_F(WindowTest, EscapeCancelsThenQuits) {
   }
 }
 
-// Cancel stops the download at once, the bytes stay, and Resume continues from them through
-// the engine; the paused window offers Play anyway only with a game installed.
-TEST_F(WindowTest, CancelAndResumeKeepThePartialBytes) {
+// Pause stops the download at once, the bytes stay, and Resume continues from them through
+// the engine; the paused window offers Play only with a game installed.
+TEST_F(WindowTest, PauseAndResumeKeepThePartialBytes) {
   engine->report = Report{.done = 14155776, .total = 40 * MiB};
   enter(Stage::downloading, "1.1.0");
   app::Headless run(*l, 520, 260);
-  ASSERT_FALSE(run.Tick(Devices().Press(Key::C)));
+  ASSERT_FALSE(run.Tick(Devices().Press(Key::P)));
   Snapshot s = l->snapshot();
   EXPECT_EQ(s.phase, Phase::paused);
   EXPECT_EQ(s.done, 14155776);
@@ -437,19 +559,20 @@ TEST_F(WindowTest, PlayBeforeRetry) {
   }
 }
 
-// The buttons: a disabled one answers neither key nor click; the pointer lights the one it is
-// over; Tab and Shift+Tab move the focus, which Enter presses; a click works like the key.
+// The buttons: the pointer lights the one it is over; Tab and Shift+Tab move the focus, which
+// starts on the main action and which Enter presses; a click works like the key. A button
+// that could not act is not there at all: without a game, P does nothing.
 TEST_F(WindowTest, ButtonsAnswerPointerTabAndKeys) {
-  enter(Stage::updateFails, "");  // Play anyway (disabled), Retry, Quit, Details
+  enter(Stage::updateFails, "");  // Log folder, Quit, Details, and Retry as the main action
   auto th = theme("terminal");
-  // The focus starts on Retry (Play anyway is disabled): its ring, in the highlight colour, is
-  // the only thing of that colour in the window.
+  // The focus starts on Retry, at the right end: its ring, in the highlight colour, is the only
+  // thing of that colour in the window.
   const gfx::Image plain = render(*l, *th);
   const ui::testing::Box ring = ui::testing::boxOf(plain, th->Color(ui::Tone::Highlight));
   ASSERT_GT(ring.n, 0) << "no focus ring";
+  EXPECT_GT(ring.X0, 260) << "the main action stands on the right";
   const int midY = (ring.Y0 + ring.Y1) / 2, retryX = (ring.X0 + ring.X1) / 2;
-  const int playX = ring.X0 - 30;  // Play anyway lies left of Retry
-  ASSERT_GT(playX, 8);
+  const int emptyX = ring.X0 - 8;  // the gap left of the main action holds no button
   auto pointer = [&](int x, bool click) {
     ui::Input in = ui::NewInput();
     in.SetMouse(x, midY, click);
@@ -463,23 +586,24 @@ TEST_F(WindowTest, ButtonsAnswerPointerTabAndKeys) {
     }
     return true;
   };
-  // Hover: Retry lights up; the disabled button doesn't.
   EXPECT_FALSE(same(render(*l, *th, pointer(retryX, false)), plain));
-  EXPECT_TRUE(same(render(*l, *th, pointer(playX, false)), plain));
-  // A click on the disabled Play anyway, and its key, do nothing.
-  render(*l, *th, pointer(playX, true));
+  EXPECT_TRUE(same(render(*l, *th, pointer(emptyX, false)), plain));
+  render(*l, *th, pointer(emptyX, true));
   render(*l, *th, ui::NewInput({Key::P}));
   EXPECT_EQ(engine->launches, 0);
+  EXPECT_EQ(engine->checks, 1);
   EXPECT_EQ(l->snapshot().phase, Phase::failed);
-  // Tab moves the focus to Quit, Shift+Tab back to Retry, Tab again to Quit: Enter quits.
+  // Tab wraps to the first button (Log folder), Shift+Tab back to Retry; Tab, Tab on Quit:
+  // Enter quits.
   render(*l, *th, ui::NewInput({Key::Tab}));
-  const ui::testing::Box onQuit =
+  const ui::testing::Box first =
       ui::testing::boxOf(render(*l, *th), th->Color(ui::Tone::Highlight));
-  EXPECT_GT(onQuit.X0, ring.X1);
+  EXPECT_LT(first.X1, ring.X0);
   ui::Input back = ui::NewInput({Key::Tab});
   back.Shift = true;
   render(*l, *th, back);
   EXPECT_EQ(ui::testing::boxOf(render(*l, *th), th->Color(ui::Tone::Highlight)).X0, ring.X0);
+  render(*l, *th, ui::NewInput({Key::Tab}));
   render(*l, *th, ui::NewInput({Key::Tab}));
   Error err;
   render(*l, *th, ui::NewInput({Key::Enter}), 520, 260, &err);
@@ -487,6 +611,36 @@ TEST_F(WindowTest, ButtonsAnswerPointerTabAndKeys) {
   // A click on Retry checks again.
   render(*l, *th, pointer(retryX, true));
   EXPECT_TRUE(waitFor([&] { return engine->checks == 2; }));
+}
+
+// Details toggles its label, but the row of buttons stays where it was, button for button.
+TEST_F(WindowTest, DetailsToggleKeepsTheRow) {
+  for (const char* installed : {"1.1.0", ""}) {
+    SCOPED_TRACE(installed);
+    fresh();
+    enter(Stage::checkFails, installed);
+    auto th = theme("terminal");
+    auto buttons = [&](ui::Input in) {
+      ui::Frame f = ui::NewFrame(th.get(), std::move(in), 520, 260);
+      EXPECT_FALSE(l->Build(f));
+      return ui::testing::boxOf(render(*l, *th), th->Color(ui::Tone::Highlight));
+    };
+    const ui::testing::Box before = buttons(ui::NewInput());
+    const ui::testing::Box shown = buttons(ui::NewInput({Key::D}));
+    EXPECT_EQ(shown.X0, before.X0);
+    EXPECT_EQ(shown.Y0, before.Y0);
+    EXPECT_EQ(shown.X1, before.X1);
+    EXPECT_EQ(shown.Y1, before.Y1);
+  }
+}
+
+// L, or its button, asks the system to show the folder that holds launcher.log and client.log.
+TEST_F(WindowTest, LogFolderOpens) {
+  enter(Stage::checkFails, "");
+  app::Headless run(*l, 520, 260);
+  ASSERT_FALSE(run.Tick(Devices().Press(Key::L)));
+  std::lock_guard lock(openedMu);
+  EXPECT_EQ(opened, (std::vector<std::string>{kFolder}));
 }
 
 // The window is centred and at most 520 wide (less the theme's margins, 8 in "terminal", in a
@@ -656,7 +810,7 @@ namespace {
 // row record the same drawing in every phase that waits (the failure's toolbar, the download
 // bar), and a new window size makes the next drawing differ.
 TEST_F(WindowTest, UnchangedWhileNothingMoves) {
-  for (Stage stage : {Stage::checkFails, Stage::downloading}) {
+  for (Stage stage : {Stage::checkFails, Stage::downloading, Stage::checking}) {
     SCOPED_TRACE(static_cast<int>(stage));
     TearDown();
     engine = std::make_shared<FakeEngine>();
@@ -670,6 +824,16 @@ TEST_F(WindowTest, UnchangedWhileNothingMoves) {
     run.Resize(600, 300);
     ASSERT_FALSE(run.Tick(Devices()));
     EXPECT_FALSE(l->Unchanged());
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_TRUE(l->Unchanged());
+    // The time checking has taken (and how long no byte has come) is drawn in whole seconds:
+    // a quarter of a second changes nothing, the next second does.
+    clock = clock + 0.25;
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_TRUE(l->Unchanged());
+    clock = clock + 3;
+    ASSERT_FALSE(run.Tick(Devices()));
+    EXPECT_EQ(l->Unchanged(), stage == Stage::checkFails);
     ASSERT_FALSE(run.Tick(Devices()));
     EXPECT_TRUE(l->Unchanged());
   }

@@ -276,6 +276,7 @@ struct Attempt {
   bool badResume = false;   // a resumed download came out wrong: the kept bytes are suspect
   long status = 0;          // the server's status, when it answered with an error
   std::int64_t gained = 0;  // bytes this attempt added to the partial file
+  bool asked = false;       // the server asked for the wait (429, or a Retry-After)
 };
 
 }  // namespace
@@ -560,6 +561,7 @@ struct Download {
       Attempt a{Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
                 false, ex.retryAfter};
       a.status = ex.status;
+      a.asked = ex.status == 429 || !ex.retryAfter.empty();
       return a;
     }
     // A failure to write (a full disk) keeps what reached the file: the next attempt, once
@@ -603,6 +605,7 @@ struct Download {
       if (!SleepFor(ctx, std::min(left, milliseconds(1000)))) return false;
     }
     report.retryIn = 0;
+    report.serverAsked = false;
     send();
     return true;
   }
@@ -651,6 +654,7 @@ Error FetchFile(const Updater& u, const Context& ctx, const std::string& address
     milliseconds wait = u.limits.retryWaits[std::size_t(used)];
     if (auto asked = RetryAfter(a.retryAfter))
       wait = std::max(wait, std::min(*asked, u.limits.longestRetryAfter));
+    d.report.serverAsked = a.asked;
     used++;
     log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), used, d.report.retries,
                 double(wait.count()) / 1000, a.err.message().c_str());
@@ -906,22 +910,43 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
     gets = kept(v);
     if (!gets) return gets.error();
   }
+  // Reading every file takes a while for a large game: the check reports its bytes as it goes.
+  Report checking{.checkingFiles = true, .files = int(gets->size())};
+  for (const get& g : *gets) checking.total += g.file.Size;
+  if (progress) progress(checking);
   std::vector<get> broken;
   std::int64_t total = 0;
   for (const get& g : *gets) {
-    if (stateOf(g) == FileState::ok) continue;
+    if (ctx.Done()) return Error::New("updater: context canceled");
+    const bool ok = stateOf(g) == FileState::ok;
+    checking.done += g.file.Size;
+    if (progress) progress(checking);
+    if (ok) continue;
     broken.push_back(g);
     total += g.file.Size;
   }
   cleanTemporaries(Dir, broken);
+  if (progress) {
+    progress(Report{.total = total, .files = checking.files, .broken = int(broken.size())});
+  }
   if (!broken.empty()) {
     // No patches here: the file they would start from is the damaged one.
     Tally tally{.total = 0, .whole = total};
     for (const get& g : broken) tally.total += PlannedBytes(g);
+    // The repair's reports also carry the count of files and of broken ones.
+    Progress counted;
+    if (progress) {
+      counted = [&progress, files = checking.files, n = int(broken.size())](const Report& r) {
+        Report c = r;
+        c.files = files;
+        c.broken = n;
+        progress(c);
+      };
+    }
     for (const get& g : broken) {
       log::Printf("updater: repairing %s", g.dest.c_str());
       long status = 0;
-      if (Error err = GetFile(*this, ctx, *address, g, progress, tally, &status)) {
+      if (Error err = GetFile(*this, ctx, *address, g, counted, tally, &status)) {
         // Gone from the server: when a newer release is listed, that is the way on.
         if (status == 404 || status == 410) {
           auto list = checkList(ctx);

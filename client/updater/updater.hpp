@@ -39,6 +39,14 @@ struct Report {
   int retries = 0;             // how many retries may follow a transient failure
   double retryIn = 0;          // > 0: seconds left before the next retry starts
   bool waiting = false;        // another launcher holds the installation folder
+  bool serverAsked = false;    // the wait before the retry is one the server asked for (429, or
+                               // a Retry-After)
+  // A repair: while checkingFiles, done and total count the bytes of the installed files read so
+  // far; afterwards they count the bytes downloaded again. files is how many the version has,
+  // broken how many of them were damaged or missing (known once checkingFiles is false).
+  bool checkingFiles = false;
+  int files = 0;
+  int broken = 0;
   // Bytes of the update's files in full; more than total while patches or compressed copies
   // are downloaded in their place (0: not known, the same as total).
   std::int64_t whole = 0;

@@ -32,16 +32,17 @@ def fail(msg):
 # tones are lighter than the first themes had them, so that disabled text
 # reads (3:1) on panels and selected rows.
 TONES = ["text", "dim", "title", "highlight", "disabled", "good", "bad", "warn",
-         "warnRed", "warnPink", "section"]
+         "warnRed", "warnPink", "section", "titleDim"]
 COLORS = {
-    "frontier": "efe2c0 bba77e fff3d6 ffd76a a38a6b 9ad07a e0715a f0a040 e8503a f070d0 e6c77a",
-    "nautical": "e6f0f5 9fb6c4 ffffff ffd35c 7c9ab0 7fe0a8 ff7a6b ffb347 ff5a4a ff6ee0 9fd4ff",
-    "pirate": "f0e4c8 b9a283 fff4dc ffcc54 a8918a 9ad07a e8604e f0a040 e8483a f070d0 e2b45a",
-    "terminal": "d8f3f8 8fb3bd ffffff ffc94a 77929e 6fe39a ff6b6b ffa63d ff4d4d ff5ce6 5fd6e8",
+    "frontier": "efe2c0 bba77e fff3d6 ffd76a a38a6b 9ad07a e0715a f0a040 e8503a f070d0 e6c77a bba77e",
+    "nautical": "e6f0f5 9fb6c4 ffffff ffd35c 7c9ab0 7fe0a8 ff7a6b ffb347 ff5a4a ff6ee0 9fd4ff 9fb6c4",
+    "pirate": "f0e4c8 b9a283 fff4dc ffcc54 a8918a 9ad07a e8604e f0a040 e8483a f070d0 e2b45a cebb9e",
+    "terminal": "d8f3f8 8fb3bd ffffff ffc94a 77929e 6fe39a ff6b6b ffa63d ff4d4d ff5ce6 5fd6e8 8fb3bd",
 }
 # name: (insets, tile, width, height, alpha)
 IMAGES = {
     "badge": ((4, 4, 4, 4), True, 14, 14, False),
+    "banner": ((0, 0, 0, 0), True, 520, 48, False),
     "bar_fill": ((2, 2, 2, 2), False, 16, 6, False),
     "bar_frame": ((2, 2, 2, 2), True, 16, 6, False),
     "bar_wound": ((2, 2, 2, 2), False, 16, 6, False),
@@ -405,6 +406,7 @@ CONTRAST_RULES = [
                    "keycap", "badge"]),
     ("highlight", 4.5, ["panel", "row", "input", "slot", "button", "button_active", "tab_active"]),
     ("title", 4.5, ["titlebar"]),
+    ("titleDim", 4.5, ["titlebar"]),  # a window's subtitle
     ("section", 4.5, ["panel"]),
     ("dim", 3.0, ["panel", "row", "input", "slot"]),
     ("disabled", 3.0, ["panel", "row", "button", "keycap"]),

@@ -13,22 +13,23 @@ from collections import OrderedDict
 
 from PIL import Image
 
+import banner
 from common import mix, rgb, save_png, shade
 
 THEMES = ["frontier", "nautical", "pirate", "terminal"]
 
 TONES = ["text", "dim", "title", "highlight", "disabled", "good", "bad", "warn",
-         "warnRed", "warnPink", "section"]
+         "warnRed", "warnPink", "section", "titleDim"]
 
 COLORS = {
     "frontier": ["#efe2c0", "#bba77e", "#fff3d6", "#ffd76a", "#a38a6b", "#9ad07a",
-                 "#e0715a", "#f0a040", "#e8503a", "#f070d0", "#e6c77a"],
+                 "#e0715a", "#f0a040", "#e8503a", "#f070d0", "#e6c77a", "#bba77e"],
     "nautical": ["#e6f0f5", "#9fb6c4", "#ffffff", "#ffd35c", "#7c9ab0", "#7fe0a8",
-                 "#ff7a6b", "#ffb347", "#ff5a4a", "#ff6ee0", "#9fd4ff"],
+                 "#ff7a6b", "#ffb347", "#ff5a4a", "#ff6ee0", "#9fd4ff", "#9fb6c4"],
     "pirate": ["#f0e4c8", "#b9a283", "#fff4dc", "#ffcc54", "#a8918a", "#9ad07a",
-               "#e8604e", "#f0a040", "#e8483a", "#f070d0", "#e2b45a"],
+               "#e8604e", "#f0a040", "#e8483a", "#f070d0", "#e2b45a", "#cebb9e"],
     "terminal": ["#d8f3f8", "#8fb3bd", "#ffffff", "#ffc94a", "#77929e", "#6fe39a",
-                 "#ff6b6b", "#ffa63d", "#ff4d4d", "#ff5ce6", "#5fd6e8"],
+                 "#ff6b6b", "#ffa63d", "#ff4d4d", "#ff5ce6", "#5fd6e8", "#8fb3bd"],
 }
 
 # name: (width, height, has alpha, insets l t r b, tile)
@@ -76,6 +77,9 @@ def theme_json(name):
         if tile:
             e["tile"] = True
         images[pic] = e
+    # The launcher's banner: drawn pixel for pixel, never stretched (banner.py).
+    images["banner"] = OrderedDict([("file", "banner.png"), ("insets", [0, 0, 0, 0]),
+                                    ("tile", True)])
     desc["images"] = images
     desc["icons"] = OrderedDict([("file", "icons.png"), ("size", 16), ("names", ICON_NAMES)])
     desc["cursor"] = OrderedDict([("file", "cursor.png"), ("hotX", 0), ("hotY", 0)])
@@ -716,3 +720,4 @@ def build(root):
         for pic in PICTURES:
             img = DRAWERS[name](pic, LOOKS[name])
             save_png(img, os.path.join(d, pic + ".png"))
+        banner.build(root, name)

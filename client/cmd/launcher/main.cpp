@@ -94,6 +94,7 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
 [[noreturn]] void runWindow(updater::Updater u, const Flags& flags, const Handover& handover,
                             const std::vector<std::string>& args, std::int64_t started) {
   const std::string title = updater::Title(u.Kind);
+  const std::string kind = u.Kind;
   const std::string dir = u.Dir;
   std::FILE* logFile = OpenLogFile(dir, updater::MaxLogSize);
   log::SetFile(logFile);
@@ -112,7 +113,10 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
   auto engine = std::make_shared<UpdaterEngine>(std::move(u));
   auto l = launcher::Launcher::New(engine, flags.server, dir);
   if (!l) fatal(l.error());
-  (*l)->Title = title;
+  // The system's title bar keeps the product label; inside, the title is the product's name and
+  // the subtitle under it names the flavour.
+  (*l)->Title = "Kestrelmark";
+  (*l)->Flavour = kind == "2.5d" ? "2.5D" : "2D";
 
   app::RunOptions window;
   window.Width = kWindowW;

@@ -38,7 +38,7 @@ struct PanelStep {
     drawSlice(dst, *th, "panel", r);
     drawSlice(dst, *th, "titlebar", bar);
     drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
-    if (!sub.empty()) drawText(dst, *th, sub, Tone::Dim, bar.X + p, bar.Y + rp + 2 + lh);
+    if (!sub.empty()) drawText(dst, *th, sub, Tone::TitleDim, bar.X + p, bar.Y + rp + 2 + lh);
   }
   bool operator==(const PanelStep&) const = default;
 };

@@ -27,6 +27,7 @@ inline std::unique_ptr<Theme> testTheme() {
   for (int i = 0; i < ToneCount; i++) {
     th->colors[i] = gfx::Color{static_cast<uint8_t>(20 * i + 40), 200, 100, 255};
   }
+  th->colors[static_cast<int>(Tone::TitleDim)] = th->colors[static_cast<int>(Tone::Dim)];
   th->face = gfx::BitmapFace();
   th->setLineHeight();
   addSlice(*th, "panel", 24, 24, 8, {10, 10, 60, 255});

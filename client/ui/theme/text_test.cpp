@@ -153,9 +153,9 @@ TEST_F(Text, DrawsAtRoundedPixels) {
     }
   }
   EXPECT_GT(lit, 0);
-  // A tone outside the eleven draws in the text colour.
+  // A tone outside the twelve draws in the text colour.
   auto c = *gfx::Image::New(40, 20);
-  drawText(c, *th, "Hi", static_cast<Tone>(11), 10.5, 3.4);
+  drawText(c, *th, "Hi", static_cast<Tone>(12), 10.5, 3.4);
   auto d = *gfx::Image::New(40, 20);
   drawText(d, *th, "Hi", Tone::Text, 11, 3);
   for (int y = 0; y < 20; y++)

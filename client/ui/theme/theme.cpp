@@ -212,8 +212,13 @@ Result<std::shared_ptr<Theme>> newTheme(const layeredFS& fsys, std::string_view 
   auto t = std::make_shared<Theme>();
   t->Spacing = spec.Spacing;
   for (int i = 0; i < ToneCount; i++) {
-    auto c = parseColor(spec.Colors[colorNames[i]]);
+    auto it = spec.Colors.find(colorNames[i]);
+    if (it == spec.Colors.end()) continue;
+    auto c = parseColor(it->second);
     if (c) t->colors[i] = *c;
+  }
+  if (!spec.Colors.contains("titleDim")) {
+    t->colors[static_cast<int>(Tone::TitleDim)] = t->colors[static_cast<int>(Tone::Dim)];
   }
   t->fontLineHeight = spec.Font.LineHeight;
   if (auto font = fsys.Open(spec.Font.File); !font) {

@@ -235,7 +235,9 @@ TEST(NewTheme, BuildsFromTheDescription) {
   EXPECT_EQ(th.Spacing, (ui::Spacing{6, 2, 4, 8}));
   EXPECT_EQ(th.Color(Tone::Dim), (gfx::Color{0x8f, 0xb3, 0xbd, 0xff}));
   EXPECT_EQ(th.Color(Tone::Section), (gfx::Color{0x5f, 0xd6, 0xe8, 0x80}));
-  EXPECT_EQ(th.Color(Tone(11)), th.Color(Tone::Text));
+  // The description gives no title bar dim tone: the dim one stands in.
+  EXPECT_EQ(th.Color(Tone::TitleDim), th.Color(Tone::Dim));
+  EXPECT_EQ(th.Color(Tone(12)), th.Color(Tone::Text));
   EXPECT_EQ(th.Color(Tone(-1)), th.Color(Tone::Text));
   ASSERT_NE(th.nineSlice("tab_x"), nullptr);
   EXPECT_TRUE(th.nineSlice("tab_x")->tile);
@@ -324,7 +326,10 @@ TEST(LoadNamedTheme, BuiltInThemes) {
     EXPECT_EQ((*t)->Name, name);
     EXPECT_FALSE((*t)->FontFallback) << name;
     EXPECT_EQ((*t)->LineHeight(), 13) << name;
-    EXPECT_EQ((*t)->images.size(), 18u) << name;
+    EXPECT_EQ((*t)->images.size(), 19u) << name;  // the eighteen the toolkit needs, and a banner
+    EXPECT_NE((*t)->nineSlice("banner"), nullptr) << name;
+    // Each theme's title bar has its own dim tone for subtitles.
+    EXPECT_NE((*t)->Color(Tone::TitleDim).A, 0) << name;
     EXPECT_EQ((*t)->iconIndex.size(), 47u) << name;
   }
   EXPECT_EQ(LoadNamedTheme("nope").error().message(), R"(ui: no theme "nope")");

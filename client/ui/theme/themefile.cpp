@@ -7,7 +7,7 @@ namespace kestrel::ui {
 
 const std::array<const char*, ToneCount> colorNames = {
     "text", "dim",  "title",   "highlight", "disabled", "good",
-    "bad",  "warn", "warnRed", "warnPink",  "section",
+    "bad",  "warn", "warnRed", "warnPink",  "section",  "titleDim",
 };
 
 const std::array<const char*, 18> requiredImages = {
@@ -148,6 +148,8 @@ Error decodeSpec(const jr::Value& v, Spec& s) {
 Error testSpec(const Spec& s) {
   for (const char* name : colorNames) {
     auto it = s.Colors.find(name);
+    // A theme made before title bars had their own dim tone uses the dim one there.
+    if (it == s.Colors.end() && std::string_view(name) == "titleDim") continue;
     auto c = parseColor(it == s.Colors.end() ? std::string_view() : it->second);
     if (!c) return Wrap(Sprintf("ui: theme.json color %s", Quote(name).c_str()), c.error());
   }

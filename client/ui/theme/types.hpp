@@ -27,10 +27,12 @@ enum class Tone : int {
   WarnRed,
   WarnPink,
   Section,
+  TitleDim,  // a subtitle on the title bar (its own tone: the bar is darker or more saturated
+             // than the panel the dim tone is made for)
 };
-constexpr int ToneCount = 11;
+constexpr int ToneCount = 12;
 
-// ToneName is the theme file's colour key of a tone ("text", "warnRed", ...); "" outside 0..10.
+// ToneName is the theme file's colour key of a tone ("text", "warnRed", ...); "" outside 0..11.
 const char* ToneName(Tone t);
 
 // The theme's spacing values in logical pixels.

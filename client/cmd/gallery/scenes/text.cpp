@@ -87,7 +87,7 @@ class TextScene : public Scene {
 
  private:
   // What the windows show, made once.
-  ui::WindowSpec tonesSpec_{.Title = "Tones", .Subtitle = "eleven colours", .X = 16, .Width = 200};
+  ui::WindowSpec tonesSpec_{.Title = "Tones", .Subtitle = "twelve colours", .X = 16, .Width = 200};
   ui::WindowSpec fitSpec_{.Title = "Fit and wrap", .X = 232, .Width = 420};
   ui::WindowSpec sideSpec_{.Title = "Sideways", .X = 668, .Width = 276};
   std::vector<std::string> toneLines_ = [] {
