@@ -113,6 +113,14 @@ struct Frame {
   // A window ends: building goes down, the window with this begin order is no longer open.
   void leaveWindow(int order = -1);
 
+  // Keyboard focus (focus.hpp): the text field that owns the keyboard, identified by the
+  // address of its caller-kept state (a PromptState), or null. While one does, other widgets
+  // and the game see none of the keys it owns. Focus moves it (null lets go); the field shows
+  // it from its next build on.
+  const void* FocusOwner() const;
+  bool KeyboardOwned() const { return FocusOwner() != nullptr; }
+  void Focus(const void* field);
+
   bool OverUI(double x, double y) const;
   std::vector<Rect> Windows() const { return windows; }
   void ReserveBottom(double h);

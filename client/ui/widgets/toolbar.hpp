@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ui/core/window.hpp"
+#include "client/ui/widgets/promptstate.hpp"
 
 namespace kestrel::ui {
 
@@ -14,12 +15,6 @@ namespace kestrel::ui {
 struct DropdownState {
   bool Open = false;
   int Hover = 0;  // the entry lit in the open list
-};
-
-// PromptState is the state of a search box or text field, kept by the caller.
-struct PromptState {
-  std::u32string Text;
-  bool Focused = false;
 };
 
 // printableChar: what text boxes accept: graphic characters and the plain space.
