@@ -153,13 +153,24 @@ Frame NewFrame(const Theme* theme, Input in, int w, int h) {
 // beginLayout and finishLayout live with the arrangement (layout.cpp).
 // updateDrag and finishDrag live with drag and drop (drag.cpp).
 
+Frame NewFrame(const Theme* theme, Input in, int w, int h, FrameParts parts) {
+  Frame f = NewFrame(theme, std::move(in), w, h);
+  f.Layout = parts.Layout;
+  f.Drag = parts.Drag;
+  f.Begin();
+  return f;
+}
+
 void Frame::Begin() {
+  begunTick = true;
   beginLayout(*this);
   updateDrag(*this);
   coverInput();
 }
 
 void Frame::Finish() {
+  if (finishedTick) return;
+  finishedTick = true;
   finishDrag(*this);
   finishLayout(*this);
 }

@@ -98,8 +98,8 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   const std::string_view shown = title.empty() ? std::string_view() : keepFit(f, title, w - 2 * P);
   f.addTop(PanelStep{th, r, shown, P});
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
-  const int result = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
-                          w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)
+  const int result = ListAt(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
+                            w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)
                          .first;
   if (inside) {
     if (in.Clicked) in.TakeClick();

@@ -183,7 +183,7 @@ TEST_F(PromptTest, TypingHoldsBackKeyShortcuts) {
   Window w = window(f);
   Prompt(w, st, {});
   Toolbar tb(w);
-  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q, false, false));
+  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q));
   tb.End();
   w.End();
   EXPECT_EQ(st.Text, U"q");
@@ -192,7 +192,7 @@ TEST_F(PromptTest, TypingHoldsBackKeyShortcuts) {
   EXPECT_TRUE(next.In->WasTyping);
   Window w2 = window(next);
   Toolbar tb2(w2);
-  EXPECT_FALSE(tb2.KeyButton("Quit", Key::Q, false, false));
+  EXPECT_FALSE(tb2.KeyButton("Quit", Key::Q));
   tb2.End();
   w2.End();
 }

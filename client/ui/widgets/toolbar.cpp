@@ -146,6 +146,7 @@ Toolbar::Toolbar(Window& win)
 
 Rect Toolbar::next(double width) {
   Rect r{x, w->cy, width, h};
+  last = r;
   x += width + w->theme().Spacing.Gap;
   return r;
 }
@@ -169,12 +170,13 @@ bool Toolbar::button(std::string_view label, bool active, bool disabled, bool fo
   return pressed;
 }
 
-bool Toolbar::Button(std::string_view label, bool active, bool disabled) {
-  bool forced = !disabled && takePickButton(label);
-  return button(label, active, disabled, forced);
+bool Toolbar::Button(std::string_view label, ButtonOpts opts) {
+  bool forced = !opts.Disabled && takePickButton(label);
+  return button(label, opts.Active, opts.Disabled, forced);
 }
 
-bool Toolbar::KeyButton(std::string_view label, Key key, bool active, bool disabled) {
+bool Toolbar::KeyButton(std::string_view label, Key key, ButtonOpts opts) {
+  const bool active = opts.Active, disabled = opts.Disabled;
   bool forced = false;
   if (!disabled) {
     Input* in = w->f->In;
