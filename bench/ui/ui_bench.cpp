@@ -40,8 +40,8 @@ void build(Frame& f) {
     Bar(w, BarSpec{.Frac = 0.1 * i, .Second = 0.05, .Label = "1.5 of 10.0 MB"});
     if (i == 0) {
       Toolbar tb(w);
-      tb.KeyButton("Play", Key::P, false, false);
-      tb.KeyButton("Quit", Key::Q, false, false);
+      tb.KeyButton("Play", Key::P);
+      tb.KeyButton("Quit", Key::Q);
       tb.Dropdown(dd, sel, choices);
       tb.End();
       Toolbar tb2(w);

@@ -86,10 +86,12 @@ TEST(Build, LayersAndAliases) {
   imageset::setDirs({set.string()});
   std::vector<std::string> lines;
   log::SetCapture([&](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
+  log::SetReports(true);
   auto t = build(Sheet(R"({"size": 4, "columns": 2,
                            "names": ["action:harvest", "action:rest", "item:x", "item:x"],
                            "aliases": {"sub:h": "action:harvest", "sub:r": "action:rest"}})",
                        SheetPNG(8, 8)));
+  log::SetReports(false);
   log::SetCapture(nullptr);
   imageset::setDirs({});
   fs::remove_all(set);
@@ -117,11 +119,12 @@ TEST(Init, BuiltInSheet) {
   imageset::setDirs({});  // whatever IMAGE_SET the caller's shell has
   std::vector<std::string> lines;
   log::SetCapture([&](const std::string& l) { lines.push_back(l.substr(l.find(' ', 11) + 1)); });
+  // A library says what art it found only when asked (the launcher asks; the line's form is
+  // checked with LayersAndAliases above).
   Error err = Init();
   log::SetCapture(nullptr);
   ASSERT_FALSE(err) << err.message();
-  // The built-in art redraws the five action icons; no image set is configured.
-  EXPECT_EQ(lines, std::vector<std::string>{"images: item icons: 5 production pictures\n"});
+  EXPECT_EQ(lines, std::vector<std::string>{});
   EXPECT_EQ(CellSize(), 24);
   EXPECT_TRUE(Has("item:iron"));
   EXPECT_EQ(Image("item:iron").Bounds(), (gfx::IRect{0, 0, 24, 24}));

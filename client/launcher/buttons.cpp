@@ -164,7 +164,7 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
   }
 
   ui::Input* in = win.f->In;
-  const bool keys = !in->Typing && !in->WasTyping;
+  const bool keys = !win.f->KeyboardOwned();  // a focused text field keeps the keys
   int pressed = -1;
   // Keys first, in the row's order: the first button's key wins a tick with several.
   for (std::size_t i = 0; keys && pressed < 0 && i < buttons.size(); ++i) {

@@ -57,8 +57,8 @@ Patched patchFrom(const embedfs::FS& source, gfx::Picture pic, std::span<const C
 gfx::Picture Patch(std::string_view label, gfx::Picture pic, std::span<const Cell> cells) {
   Patched r = patchFrom(catalogfiles::Art(), std::move(pic), cells);
   if (r.Count > 0)
-    log::Printf("images: %.*s: %d production pictures", static_cast<int>(label.size()),
-                label.data(), r.Count);
+    log::Reportf("images: %.*s: %d production pictures", static_cast<int>(label.size()),
+                 label.data(), r.Count);
   return std::move(r.Pic);
 }
 

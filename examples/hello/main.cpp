@@ -33,9 +33,8 @@ class Hello : public app::Game {
     ui::Window win = frame_->Window({.Title = "Hello, sailor", .X = 8, .Y = 8, .Width = 180});
     ui::List(win, crew_, rows_, {.MaxRows = 3});
     ui::Toolbar bar(win);
-    const double left = bar.x;
-    if (bar.Button("Wave", false, false)) waves_++;
-    Button = {left, win.ContentY(), bar.x - left, bar.h};
+    if (bar.Button("Wave")) waves_++;
+    Button = bar.Last();
     bar.End();
     win.Text("Waves: " + std::to_string(waves_), ui::Tone::Dim);
     win.End();

@@ -1,5 +1,6 @@
 #include "shared/log/log.hpp"
 
+#include <atomic>
 #include <cstdarg>
 #include <ctime>
 #include <mutex>
@@ -12,6 +13,23 @@ namespace {
 std::mutex mu;
 std::FILE* file = nullptr;
 std::function<void(const std::string&)> capture;
+std::atomic<bool> reports{false};
+
+std::string format(const char* format, va_list args) {
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string text;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    text.assign(small, n);
+  } else if (n >= 0) {
+    text.resize(static_cast<size_t>(n));
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  }
+  return text;
+}
 }  // namespace
 
 std::string Prefix() {
@@ -42,21 +60,27 @@ void Print(std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void Printf(const char* format, ...) {
-  char small[512];
+void Printf(const char* fmt, ...) {
   va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  std::string text;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    text.assign(small, n);
-  } else if (n >= 0) {
-    text.resize(static_cast<size_t>(n));
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-  }
+  va_start(args, fmt);
+  std::string text = format(fmt, args);
+  va_end(args);
+  Print(text);
+}
+
+void SetReports(bool on) {
+  reports = on;
+}
+
+bool Reports() {
+  return reports;
+}
+
+void Reportf(const char* fmt, ...) {
+  if (!reports) return;
+  va_list args;
+  va_start(args, fmt);
+  std::string text = format(fmt, args);
   va_end(args);
   Print(text);
 }

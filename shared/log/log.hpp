@@ -18,6 +18,13 @@ void Print(std::string_view message);
 // Printf formats like printf, then Print.
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Reports are the start-up lines of the picture modules that say what they found ("images: item
+// icons: 5 production pictures"). A library writes them only when its program asks: SetReports
+// turns them on (the launcher does); Reportf prints like Printf while they are on.
+void SetReports(bool on);
+bool Reports();
+void Reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // SetFile makes every later line go first to file, then to standard error. nullptr: standard
 // error only. The logger does not own the file.
 void SetFile(std::FILE* file);

@@ -156,11 +156,11 @@ Error Gallery::Update() {
 }
 
 // The gallery's own bar: the scene tabs, then the theme and scale menus. The keys come first,
-// so the digits choose scenes even where a list would take them, unless a text field is
-// being typed into.
+// so the digits choose scenes even where a list would take them, unless a text field owns the
+// keyboard.
 void Gallery::buildBar(ui::Frame& f) {
   ui::Input& in = *f.In;
-  if (!in.WasTyping) {
+  if (!f.KeyboardOwned()) {
     for (int i = 0; i < static_cast<int>(scenes_.size()) && i < 10; i++) {
       if (in.TakeKey(kSceneKeys[i])) Show(i);
     }

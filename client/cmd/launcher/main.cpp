@@ -57,6 +57,7 @@ constexpr int kWindowW = 520, kWindowH = 260;
 // is loaded). The log file is not open yet, so a fault in the built-in icon data is logged to
 // standard error and stops the program.
 void initModules() {
+  log::SetReports(true);  // the launcher's log says what art it found
   imageset::Init();
   if (Error err = icons::Init()) fatal(err);
 }

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "client/ui/core/frame.hpp"
+#include "client/ui/core/misuse.hpp"
 
 namespace kestrel::ui {
 
 double ScaleFor(int outside_h) {
-  double s = std::floor(outside_h / 480.0 * 2) * 0.5;
+  double s = std::floor(outside_h / 480.0);
   return s > 1 ? s : 1;
 }
 
@@ -29,10 +30,25 @@ CanvasLayout CanvasSize(int outside_w, int outside_h, double scale) {
 }
 
 CanvasLayout Canvas::Layout(int outside_w, int outside_h) {
-  double s = ScaleFor(outside_h);
-  if (ScaleOverride > 0) s = ScaleOverride;
-  scale = s;
-  CanvasLayout l = CanvasSize(outside_w, outside_h, s);
+  CanvasLayout l;
+  if (FixedW > 0 && FixedH > 0) {
+    double s = ScaleOverride > 0 ? std::floor(ScaleOverride)
+                                 : std::floor(std::min(static_cast<double>(outside_w) / FixedW,
+                                                       static_cast<double>(outside_h) / FixedH));
+    if (!(s >= 1)) s = 1;
+    s = std::min(s, 64.0);
+    scale = s;
+    l = CanvasLayout{FixedW, FixedH, s,
+                     static_cast<int>(std::max(0.0, std::floor((outside_w - FixedW * s) / 2))),
+                     static_cast<int>(std::max(0.0, std::floor((outside_h - FixedH * s) / 2)))};
+  } else {
+    double s = ScaleFor(outside_h);
+    if (ScaleOverride > 0) s = ScaleOverride;
+    scale = s;
+    l = CanvasSize(outside_w, outside_h, s);
+  }
+  offX = l.X;
+  offY = l.Y;
   if (!(img.Valid() && img.Width() == l.W && img.Height() == l.H)) {
     img = gfx::Image();
     // A zero-sized window leaves no canvas; presenting then draws nothing.
@@ -56,7 +72,9 @@ void Canvas::present(gfx::Image& screen, const Frame* frame,
   // clear canvas and that onto the screen wherever no translucent pixel lies on another
   // translucent one with nothing opaque below: the pixel-art pictures and the mono text are
   // opaque or clear, so that holds for what the toolkit draws.
-  gfx::Image target = direct ? screen.SubImage(gfx::IRect{0, 0, img.Width(), img.Height()}) : img;
+  if (offX > 0 || offY > 0) letterbox(screen);
+  gfx::Image target =
+      direct ? screen.SubImage(gfx::IRect{offX, offY, img.Width(), img.Height()}) : img;
   if (keepable) {
     drawKept(target, *frame);
   } else {
@@ -67,7 +85,27 @@ void Canvas::present(gfx::Image& screen, const Frame* frame,
   if (direct) return;
   gfx::DrawImageOptions o;
   o.Geo.Scale(Scale(), Scale());
+  o.Geo.Translate(offX, offY);
   screen.DrawImage(img, o);
+}
+
+void Canvas::letterbox(gfx::Image& screen) const {
+  const int w = static_cast<int>(img.Width() * Scale()),
+            h = static_cast<int>(img.Height() * Scale());
+  const gfx::Color black{0, 0, 0, 255};
+  const int sw = screen.Width(), sh = screen.Height();
+  for (const gfx::IRect r :
+       {gfx::IRect{0, 0, sw, offY}, gfx::IRect{0, offY + h, sw, sh - offY - h},
+        gfx::IRect{0, offY, offX, h}, gfx::IRect{offX + w, offY, sw - offX - w, h}}) {
+    if (r.W > 0 && r.H > 0) screen.SubImage(r).Fill(black);
+  }
+}
+
+Input Canvas::ReadInput() const {
+  Input in = ui::ReadInput(Scale());
+  in.MouseX -= offX / Scale();
+  in.MouseY -= offY / Scale();
+  return in;
 }
 
 void Canvas::begin(gfx::Image& target, const Frame& frame, bool backdrop, bool clear) {
@@ -119,7 +157,13 @@ void Canvas::keep(const gfx::Image& target, size_t steps) {
   keptScale = Scale();
 }
 
+void Canvas::Present(gfx::Image& screen, Frame* frame) {
+  if (frame != nullptr && frame->begunTick) frame->Finish();
+  Present(screen, static_cast<const Frame*>(frame));
+}
+
 void Canvas::Present(gfx::Image& screen, const Frame* frame) {
+  if (frame != nullptr) CheckTick(*frame);
   present(screen, frame, &Frame::Draw);
 }
 

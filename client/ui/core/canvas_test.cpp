@@ -14,8 +14,8 @@ TEST(Canvas, SizesAndScales) {
     double override;
     CanvasLayout want;
   } cases[] = {
-      {520, 260, 0, {520, 260, 1}}, {1280, 720, 0, {854, 480, 1.5}}, {1920, 1080, 0, {960, 540, 2}},
-      {900, 479, 0, {900, 479, 1}}, {900, 480, 0, {900, 480, 1}},    {900, 300, 3, {300, 100, 3}},
+      {520, 260, 0, {520, 260, 1}}, {1280, 720, 0, {1280, 720, 1}}, {1920, 1080, 0, {960, 540, 2}},
+      {900, 479, 0, {900, 479, 1}}, {900, 480, 0, {900, 480, 1}},   {900, 300, 3, {300, 100, 3}},
       {520, 260, 1, {520, 260, 1}},
   };
   for (auto& c : cases) {
@@ -25,7 +25,8 @@ TEST(Canvas, SizesAndScales) {
     EXPECT_EQ(cv.img.Width(), c.want.W);
     EXPECT_EQ(cv.img.Height(), c.want.H);
   }
-  EXPECT_EQ(ScaleFor(720), 1.5);
+  EXPECT_EQ(ScaleFor(720), 1);  // whole scales only
+  EXPECT_EQ(ScaleFor(1440), 3);
 
   // No window, or a scale so small that the canvas could be no picture: nothing to draw on.
   Canvas none;
@@ -36,6 +37,42 @@ TEST(Canvas, SizesAndScales) {
   EXPECT_GT(tiny.Layout(520, 260).W, 32768);
   EXPECT_FALSE(tiny.img.Valid());
   EXPECT_EQ(CanvasSize(1280, 720, 1.5), (CanvasLayout{854, 480, 1.5}));
+}
+
+TEST(Canvas, FixedLogicalSizeTakesAWholeScaleAndIsLetterboxed) {
+  struct Case {
+    int w, h;
+    double override;
+    CanvasLayout want;
+  } cases[] = {
+      {1280, 800, 0, {320, 180, 4, 0, 40}},  // 4 fits across, 4.4 down
+      {1000, 600, 0, {320, 180, 3, 20, 30}},
+      {200, 100, 0, {320, 180, 1, 0, 0}},  // smaller than the size: scale 1, cut
+      {1280, 800, 2.7, {320, 180, 2, 320, 220}},
+  };
+  for (const Case& c : cases) {
+    Canvas cv;
+    cv.FixedW = 320;
+    cv.FixedH = 180;
+    cv.ScaleOverride = c.override;
+    EXPECT_EQ(cv.Layout(c.w, c.h), c.want) << c.w << "x" << c.h;
+  }
+
+  // Presented at 3 into 1000 x 600: the backdrop inside, black bars around.
+  Canvas cv;
+  cv.FixedW = 320;
+  cv.FixedH = 180;
+  cv.Layout(1000, 600);
+  auto screen = *gfx::Image::New(1000, 600);
+  screen.Fill(gfx::Color{9, 9, 9, 255});
+  Frame f = NewFrame(nullptr, nullptr, 320, 180);
+  f.Backdrop = gfx::Color{200, 0, 0, 255};
+  cv.Present(screen, &f);
+  EXPECT_EQ(screen.At(10, 300), (gfx::Color{0, 0, 0, 255}));
+  EXPECT_EQ(screen.At(500, 10), (gfx::Color{0, 0, 0, 255}));
+  EXPECT_EQ(screen.At(20, 30), (gfx::Color{200, 0, 0, 255}));
+  EXPECT_EQ(screen.At(979, 569), (gfx::Color{200, 0, 0, 255}));
+  EXPECT_EQ(screen.At(980, 570), (gfx::Color{0, 0, 0, 255}));
 }
 
 TEST(Canvas, KeepsItsPictureAndPresentsScaled) {

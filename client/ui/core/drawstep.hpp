@@ -119,19 +119,58 @@ class DrawStep {
 
 // StepOf<draw>(values...) records a call of draw(dst, values...): a step that compares by its
 // values, so a frame that draws the same again can be told from one that does not. Every value
-// needs ==; texts and arrays go in as views of what the frame keeps (Frame::Keep).
+// needs ==; texts and arrays go in as views of what the frame keeps (Frame::Keep). An object
+// that cannot be copied (the theme) is held by its address and compares by it: pass one that
+// outlives the frame.
+template <class T>
+struct ByAddress {
+  const T* p = nullptr;
+  bool operator==(const ByAddress&) const = default;
+};
+
+namespace detail {
+template <class A>
+using stepValue = std::conditional_t<std::is_copy_constructible_v<std::decay_t<A>>, std::decay_t<A>,
+                                     ByAddress<std::remove_cvref_t<A>>>;
+
+template <class T>
+const T& stepArg(const T& v) {
+  return v;
+}
+template <class T>
+const T& stepArg(const ByAddress<T>& v) {
+  return *v.p;
+}
+
+template <class A>
+stepValue<A> keepStepValue(A&& v) {
+  if constexpr (std::is_copy_constructible_v<std::decay_t<A>>) {
+    return std::forward<A>(v);
+  } else {
+    static_assert(std::is_lvalue_reference_v<A>,
+                  "StepOf holds an argument that cannot be copied by its address: pass an object "
+                  "that outlives the frame, not a temporary.");
+    return {&v};
+  }
+}
+}  // namespace detail
+
 template <auto Draw, class... Args>
 struct Recorded {
   std::tuple<Args...> values;
   void operator()(gfx::Image& dst) const {
-    std::apply([&dst](const Args&... v) { Draw(dst, v...); }, values);
+    std::apply([&dst](const Args&... v) { Draw(dst, detail::stepArg(v)...); }, values);
   }
   bool operator==(const Recorded&) const = default;
 };
 
 template <auto Draw, class... Args>
-Recorded<Draw, std::decay_t<Args>...> StepOf(Args&&... values) {
-  return {{std::forward<Args>(values)...}};
+Recorded<Draw, detail::stepValue<Args>...> StepOf(Args&&... values) {
+  static_assert((std::equality_comparable<detail::stepValue<Args>> && ...),
+                "StepOf compares steps by their values, so every argument needs ==: pass texts "
+                "as std::string_view the frame keeps (Frame::Keep), and give records of your own "
+                "an operator== (bool operator==(const T&) const = default;).");
+  return {{detail::keepStepValue<Args>(std::forward<Args>(values))...}};
 }
 
 }  // namespace kestrel::ui

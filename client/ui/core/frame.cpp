@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "client/ui/core/focus.hpp"
 #include "client/ui/theme/iconborder.hpp"
 
 namespace kestrel::ui {
@@ -115,6 +116,7 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
   if (!in) in = std::make_shared<Input>(NewInput());
   in->tick = ++tickCounter;
   if (lastInput && lastInput != in) in->WasTyping = lastInput->Typing;
+  detail::beginFocus(*in);  // reads the last input, still alive, for its Tab
   lastInput = in;
   Frame f;
   if (listPool* p = pool()) {
@@ -151,13 +153,24 @@ Frame NewFrame(const Theme* theme, Input in, int w, int h) {
 // beginLayout and finishLayout live with the arrangement (layout.cpp).
 // updateDrag and finishDrag live with drag and drop (drag.cpp).
 
+Frame NewFrame(const Theme* theme, Input in, int w, int h, FrameParts parts) {
+  Frame f = NewFrame(theme, std::move(in), w, h);
+  f.Layout = parts.Layout;
+  f.Drag = parts.Drag;
+  f.Begin();
+  return f;
+}
+
 void Frame::Begin() {
+  begunTick = true;
   beginLayout(*this);
   updateDrag(*this);
   coverInput();
 }
 
 void Frame::Finish() {
+  if (finishedTick) return;
+  finishedTick = true;
   finishDrag(*this);
   finishLayout(*this);
 }
@@ -269,6 +282,14 @@ void Frame::leaveWindow(int order) {
                          [order](const openWindow& o) { return order < 0 || o.order == order; });
   if (it != open.rend()) open.erase(std::next(it).base());
   coverInput();
+}
+
+const void* Frame::FocusOwner() const {
+  return detail::focusOwner();
+}
+
+void Frame::Focus(const void* field) {
+  detail::setFocus(field);
 }
 
 bool Frame::OverUI(double x, double y) const {

@@ -80,17 +80,21 @@ struct Frame {
   // An opaque colour the canvas is filled with before the steps are drawn, for a frame that
   // owns the whole picture. It lets the canvas keep what it drew from tick to tick.
   std::optional<gfx::Color> Backdrop;
-  int64_t serial = 0;        // the tick that made the frame
-  int64_t comparedWith = 0;  // the serial of the frame CompareWith last looked at
-  size_t sameSteps = 0;      // how many first steps of ops equal that frame's
+  bool begunTick = false;     // Begin ran
+  bool finishedTick = false;  // Finish ran
+  std::string_view twiceID;   // a managed window id begun twice this tick (kept by the frame)
+  int64_t serial = 0;         // the tick that made the frame
+  int64_t comparedWith = 0;   // the serial of the frame CompareWith last looked at
+  size_t sameSteps = 0;       // how many first steps of ops equal that frame's
 
   // Keep copies a text (a followed by b) into the frame's store, for a step to hold as a view.
   std::string_view Keep(std::string_view a, std::string_view b = {}) { return store.Text(a, b); }
 
   // Begin runs the arrangement's and the drag's start of tick, then the input guard. Only for
-  // callers that attach a Layout or a Drag.
+  // callers that attach a Layout or a Drag; NewFrame with FrameParts runs it.
   void Begin();
-  // Finish runs the drag's and then the arrangement's end of tick; once, before drawing.
+  // Finish runs the drag's and then the arrangement's end of tick, once before drawing; a
+  // second call does nothing. Presenting through a Canvas runs it.
   void Finish();
 
   void Draw(gfx::Image& dst) const;       // ops, then drawTop
@@ -112,6 +116,14 @@ struct Frame {
   std::function<void()> uncover();
   // A window ends: building goes down, the window with this begin order is no longer open.
   void leaveWindow(int order = -1);
+
+  // Keyboard focus (focus.hpp): the text field that owns the keyboard, identified by the
+  // address of its caller-kept state (a PromptState), or null. While one does, other widgets
+  // and the game see none of the keys it owns. Focus moves it (null lets go); the field shows
+  // it from its next build on.
+  const void* FocusOwner() const;
+  bool KeyboardOwned() const { return FocusOwner() != nullptr; }
+  void Focus(const void* field);
 
   bool OverUI(double x, double y) const;
   std::vector<Rect> Windows() const { return windows; }
@@ -137,6 +149,16 @@ struct Frame {
 Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h);
 // The same for an input the frame is to keep (a new input object every call).
 Frame NewFrame(const Theme* theme, Input in, int w, int h);
+
+// What a frame may be given that lasts from tick to tick: the window arrangement and the drag
+// and drop state.
+struct FrameParts {
+  ui::Layout* Layout = nullptr;
+  ui::Drag* Drag = nullptr;
+};
+// NewFrame with parts attaches them and runs Begin, so it cannot be forgotten; presenting the
+// frame through a Canvas runs Finish.
+Frame NewFrame(const Theme* theme, Input in, int w, int h, FrameParts parts);
 
 // A list of steps from the storage of lists that ended (empty when there is none), and the
 // giving back of one (emptied): windows record their steps in such lists.

@@ -114,12 +114,12 @@ TEST_F(FrameTest, InputGuardFollowsDrawingOrderOfNestedWindows) {
     Pressed got;
     Window outer = f.Window(WindowSpec{.Title = "Outer", .X = 0, .Y = 0, .Width = 200});
     Toolbar top(outer);
-    got.outer = top.Button("Outer", false, false);  // at (6, 27), 19 high
+    got.outer = top.Button("Outer");  // at (6, 27), 19 high
     top.End();
     {
       Window inner = f.Window(WindowSpec{.Title = "Inner", .X = 20, .Y = 80, .Width = 120});
       Toolbar tb(inner);
-      got.inner = tb.Button("Inner", false, false);  // at (26, 107)
+      got.inner = tb.Button("Inner");  // at (26, 107)
       tb.End();
       inner.End();
     }

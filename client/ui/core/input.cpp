@@ -85,8 +85,37 @@ void Input::PressQueued() {
   q.clear();
 }
 
+bool OwnedKey(Key k) {
+  const int i = static_cast<int>(k);
+  if (i >= static_cast<int>(Key::F1) && i <= static_cast<int>(Key::F24)) return false;
+  switch (k) {
+    case Key::AltLeft:
+    case Key::AltRight:
+    case Key::Alt:
+    case Key::ControlLeft:
+    case Key::ControlRight:
+    case Key::Control:
+    case Key::ShiftLeft:
+    case Key::ShiftRight:
+    case Key::Shift:
+    case Key::MetaLeft:
+    case Key::MetaRight:
+    case Key::Meta:
+    case Key::CapsLock:
+    case Key::NumLock:
+    case Key::ScrollLock:
+    case Key::Pause:
+    case Key::PrintScreen:
+    case Key::ContextMenu:
+      return false;
+    default:
+      return validKey(k);
+  }
+}
+
 bool Input::Pressed(Key k) const {
   if (!validKey(k)) return false;
+  if (KeysOwned && !OwnerTurn && OwnedKey(k) && (k != Key::Escape || EscapeOwned)) return false;
   int i = static_cast<int>(k);
   return pressed[i] && !consumed[i];
 }
@@ -141,6 +170,7 @@ bool Input::TakeClick() {
 }
 
 std::u32string Input::TakeChars() {
+  if (KeysOwned && !OwnerTurn) return {};
   return std::exchange(chars, {});
 }
 

@@ -29,6 +29,14 @@ struct Input {
   bool Typing = false;     // set during the tick by a focused text field
   bool WasTyping = false;  // Typing of the previous tick's input, set by NewFrame
 
+  // Keyboard ownership, kept by the frame's focus (focus.hpp): while a text field owns the
+  // keyboard, Pressed and TakeKey answer false for the keys it owns (see OwnedKey) and
+  // TakeChars answers nothing, except during the owner's own turn. Escape is owned only by
+  // fields that let go of the focus on it.
+  bool KeysOwned = false;
+  bool EscapeOwned = false;
+  bool OwnerTurn = false;
+
   void PressSource(Source s);
   void PressQueued();
   bool Pressed(Key k) const;
@@ -77,6 +85,10 @@ std::vector<Key>& queuedKeys();
 
 // typeable drops control and format characters from typed text.
 std::u32string typeable(std::u32string chars);
+
+// OwnedKey: the keys a focused text field owns: every key that types or edits text or moves
+// through it, Enter, Tab and Escape; not the function keys, the modifiers and the lock keys.
+bool OwnedKey(Key k);
 
 // isRepeatKey: the keys that repeat while held.
 bool isRepeatKey(Key k);

@@ -53,5 +53,29 @@ TEST(StepOf, ComparesByItsValues) {
   EXPECT_FALSE(a == DrawStep([](gfx::Image&) {}));
 }
 
+// Like the theme: it cannot be copied, and a step draws with it.
+struct Uncopyable {
+  int colour = 0;
+  Uncopyable() = default;
+  Uncopyable(const Uncopyable&) = delete;
+};
+int drawnColour = 0;
+void fillWith(gfx::Image&, const Uncopyable& u, int x) {
+  drawnColour = u.colour + x;
+}
+
+TEST(StepOf, HoldsWhatCannotBeCopiedByItsAddress) {
+  Uncopyable one, two;
+  one.colour = 200;
+  DrawStep a = StepOf<fillWith>(one, 1);
+  EXPECT_TRUE(a == DrawStep(StepOf<fillWith>(one, 1)));
+  EXPECT_FALSE(a == DrawStep(StepOf<fillWith>(two, 1)));  // another object
+  // The step reads the object when drawn, not when recorded.
+  one.colour = 90;
+  gfx::Image img = *gfx::Image::New(2, 1);
+  a(img);
+  EXPECT_EQ(drawnColour, 91);
+}
+
 }  // namespace
 }  // namespace kestrel::ui

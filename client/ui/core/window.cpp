@@ -127,7 +127,17 @@ Window Frame::Window(const WindowSpec& spec) {
   building++;
   open.emplace_back();
   open.back().order = w.order;
-  if (Layout != nullptr) open.back().id = windowId(spec.ID);
+  if (Layout != nullptr) {
+    const std::string_view id = windowId(spec.ID);
+    // Two windows with one id in a tick share one place in the arrangement: a fault to report.
+    if (!id.empty() && twiceID.empty()) {
+      auto same = [id](const auto& o) { return o.id == id; };
+      if (std::any_of(open.begin(), open.end(), same) ||
+          std::any_of(ended.begin(), ended.end(), same))
+        twiceID = Keep(spec.ID);
+    }
+    open.back().id = id;
+  }
   coverInput();
   if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
   w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
@@ -291,7 +301,7 @@ Rect Window::DropArea() const {
   return b;
 }
 
-std::pair<Window, Window> Window::split(double lw) {
+std::pair<Window, Window> Window::panes(double lw) {
   double p = pad();
   Window l, r;
   for (Window* pane : {&l, &r}) {
@@ -313,14 +323,14 @@ std::pair<Window, Window> Window::split(double lw) {
 }
 
 std::pair<Window, Window> Window::Split(double lw) {
-  auto panes = split(lw);
+  auto panes = this->panes(lw);
   panes.second.flex = flex;
   flex = 0;
   return panes;
 }
 
 std::pair<Window, Window> Window::SplitRight(double rw) {
-  auto panes = split(InnerWidth() - rw - 2 * pad());
+  auto panes = this->panes(InnerWidth() - rw - 2 * pad());
   panes.first.flex = flex;
   flex = 0;
   return panes;

@@ -59,7 +59,6 @@ class Window {
   // right pane, SplitRight to the left one.
   std::pair<Window, Window> Split(double left_inner_w);
   std::pair<Window, Window> SplitRight(double right_inner_w);
-  std::pair<Window, Window> split(double left_inner_w);
   void Join(Window& left, Window& right);
   void draw(DrawStep step) { ops.push_back(std::move(step)); }
   // Ends the window and answers its rectangle. Call exactly once for a window from Frame.
@@ -95,6 +94,10 @@ class Window {
   bool strip = false;
   double minBottom = 0;
   int order = -1;  // its place among the windows begun this tick
+
+ private:
+  // The two panes of Split and SplitRight, the flexible height left where it was.
+  std::pair<Window, Window> panes(double left_inner_w);
 };
 
 // Arrangement hooks for managed windows: placing one as it begins, recording one as it ends

@@ -139,14 +139,10 @@ std::string_view dotsFor(const Theme& th, size_t cut, double width) {
 
 }  // namespace detail
 
-std::string fit(const Theme& th, std::string_view text, double width) {
+std::string Fit(const Theme& th, std::string_view text, double width) {
   const size_t cut = detail::fitCut(th, text, width);
   if (cut == std::string_view::npos) return std::string(text);
   return std::string(text.substr(0, cut)) + std::string(detail::dotsFor(th, cut, width));
-}
-
-std::string Fit(const Theme& th, std::string_view text, double width) {
-  return fit(th, text, width);
 }
 
 namespace {
@@ -211,9 +207,9 @@ void wrapLines(const Theme& th, std::string_view text, double width, Line&& line
 
 }  // namespace
 
-std::vector<std::string> wrap(const Theme& th, std::string_view text, double width) {
+std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width) {
   std::vector<std::string> lines;
-  wrapLines(th, text, width, [&](std::string_view l) { lines.push_back(fit(th, l, width)); });
+  wrapLines(th, text, width, [&](std::string_view l) { lines.push_back(Fit(th, l, width)); });
   return lines;
 }
 
@@ -226,10 +222,6 @@ int wrapCount(const Theme& th, std::string_view text, double width) {
   int n = 0;
   wrapLines(th, text, width, [&n](std::string_view) { n++; });
   return n;
-}
-
-std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width) {
-  return wrap(th, text, width);
 }
 
 void drawTextSideways(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,

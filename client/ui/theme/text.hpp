@@ -33,13 +33,11 @@ struct TextStep {
 
 // Fit shortens text with "..." to width; cut between characters. "..." alone when nothing fits.
 std::string Fit(const Theme& th, std::string_view text, double width);
-std::string fit(const Theme& th, std::string_view text, double width);
 
 // Wrap breaks text into lines of at most width at white space; words are never broken (a word
 // too wide ends in "..."). Always at least one line.
 std::vector<std::string> Wrap(const Theme& th, std::string_view text, double width);
-std::vector<std::string> wrap(const Theme& th, std::string_view text, double width);
-// wrapCount is the number of lines wrap gives.
+// wrapCount is the number of lines Wrap gives.
 int wrapCount(const Theme& th, std::string_view text, double width);
 
 // drawTextSideways draws one line turned a quarter turn clockwise, reading top to bottom, in

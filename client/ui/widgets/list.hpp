@@ -191,10 +191,11 @@ std::vector<int> digitMap(const std::vector<Row>& rows);
 using AddStep = std::function<void(DrawStep)>;
 // The row activated this tick, or -1.
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts);
-// The core: answers the activated row (or -1) and the height used.
-std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& rows,
-                            const AddStep& add, double x, double y, double w, double h,
-                            const ListOpts& opts);
+// A list at a free place on the frame (a popup's): answers the activated row (or -1) and the
+// height used.
+std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
+                              const AddStep& add, double x, double y, double w, double h,
+                              const ListOpts& opts);
 
 // The row rectangles of vis rows shown from st.Scroll, with section gaps and indents; gap
 // receives the total section gap.

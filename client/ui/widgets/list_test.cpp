@@ -43,7 +43,7 @@ class Lists : public ::testing::Test {
     f = NewFrame(th.get(), std::move(in), 400, 600);
     f.Drag = drag;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
-    auto [result, h2] = list(f, st, rows, add, 10, 20, 200, h, opts);
+    auto [result, h2] = ListAt(f, st, rows, add, 10, 20, 200, h, opts);
     used = h2;
     return result;
   }
@@ -413,7 +413,7 @@ TEST_F(Lists, MouseSelection) {
     f = NewFrame(th.get(), clickAt(50, 25), 400, 600);
     f.In->tick = tick;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
-    return list(f, st, rows, add, 10, 20, 200, 500, dbl).first;
+    return ListAt(f, st, rows, add, 10, 20, 200, 500, dbl).first;
   };
   EXPECT_EQ(clickAtTick(100), -1);
   EXPECT_EQ(clickAtTick(120), 0);

@@ -366,9 +366,9 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
   return result;
 }
 
-std::pair<int, double> list(Frame& f, ListState& st, const std::vector<Row>& rows,
-                            const AddStep& add, double x, double y, double w, double h,
-                            const ListOpts& opts) {
+std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
+                              const AddStep& add, double x, double y, double w, double h,
+                              const ListOpts& opts) {
   return buildList(f, st, rows, add, x, y, w, h, opts, opts.MaxRows);
 }
 

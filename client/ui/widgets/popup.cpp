@@ -2,10 +2,11 @@
 // the screen (a popup taller than the screen scrolls its list), takes the clicks that land on it
 // and closes on Escape or a click outside.
 #include "client/ui/widgets/popup.hpp"
-#include "client/ui/core/keep.hpp"
 
 #include <algorithm>
 
+#include "client/ui/core/focus.hpp"
+#include "client/ui/core/keep.hpp"
 #include "client/ui/theme/text.hpp"
 
 namespace kestrel::ui {
@@ -72,6 +73,7 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   const Theme* th = f.Theme;
   Input& in = *f.In;
   auto restore = f.uncover();
+  const ModalTurn modal(in);  // above every field: its keys come first
   const double P = th->Spacing.Padding;
   const listMetrics m(*th, rows, opts);
   auto [w, h] = popupSize(*th, m, title, rows, opts);
@@ -96,8 +98,8 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
   const std::string_view shown = title.empty() ? std::string_view() : keepFit(f, title, w - 2 * P);
   f.addTop(PanelStep{th, r, shown, P});
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };
-  const int result = list(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
-                          w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)
+  const int result = ListAt(f, st.List, rows, add, r.X + P, r.Y + P + popupTitleHeight(*th, title),
+                            w - 2 * P, h - 2 * P - popupTitleHeight(*th, title), opts)
                          .first;
   if (inside) {
     if (in.Clicked) in.TakeClick();

@@ -8,6 +8,7 @@
 
 #include "client/ui/theme/text.hpp"
 #include "client/ui/theme/unicode.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::ui {
 
@@ -105,10 +106,6 @@ std::string_view fieldView(const Theme& th, const std::u32string& text, bool foc
   return all.substr(starts[from]);
 }
 
-// The body of Prompt and Field; ok is the button's label, none when empty.
-FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& opts,
-                  std::string_view ok);
-
 }  // namespace
 
 int decimalDigit(char32_t c) {
@@ -119,34 +116,16 @@ std::string fieldText(const Theme& th, const std::u32string& text, bool focused,
   return std::string(fieldView(th, text, focused, room));
 }
 
-FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts) {
-  return field(w, st, focused, opts, opts.OK);
-}
-
 namespace {
 
-FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& opts,
+// The body of Prompt and Field; ok is the button's label, none when empty.
+FieldResult field(Window& w, PromptState& st, FieldRole role, const PromptOpts& opts,
                   std::string_view ok) {
   const Theme* th = &w.theme();
   Input* in = w.f->In;
   const fieldRules rules{opts.Numeric, opts.Max,
                          static_cast<size_t>(opts.MaxLen > 0 ? opts.MaxLen : defaultMaxLen)};
   FieldResult res;
-  if (focused) {
-    in->Typing = true;
-    for (char32_t c : typeable(in->TakeChars())) {
-      rules.append(st.Text, c);
-      rules.cap(st.Text);
-    }
-    if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();
-    res.Submitted = in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter);
-    if (std::optional<std::string> entry = takeEntry()) {
-      st.Text.clear();
-      for (char32_t c : typeable(app::DecodeUTF8(*entry))) rules.append(st.Text, c);
-      rules.cap(st.Text);
-      res.Submitted = true;
-    }
-  }
   if (!opts.Label.empty()) w.Text(opts.Label, Tone::Text);
 
   const double P = w.pad(), R = th->Spacing.RowPad, L = w.lineH(), G = th->Spacing.Gap;
@@ -161,14 +140,30 @@ FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& op
     }
     d -= G + b;
   }
-  if (in->Clicked && Rect{x, y, d, h}.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
-    res.Clicked = true;
+  const Rect box{x, y, d, h};
+  FieldTurn turn(*w.f, &st, st.Focused, st.Mark, box, role, button);
+  res.Clicked = turn.Clicked();
+  const bool focused = turn.Focused();
+  if (focused) {
+    in->Typing = true;
+    for (char32_t c : typeable(in->TakeChars())) {
+      rules.append(st.Text, c);
+      rules.cap(st.Text);
+    }
+    if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();
+    if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter)) res.Submitted = true;
+    if (std::optional<std::string> entry = takeEntry()) {
+      st.Text.clear();
+      for (char32_t c : typeable(app::DecodeUTF8(*entry))) rules.append(st.Text, c);
+      rules.cap(st.Text);
+      res.Submitted = true;
+    }
   }
 
   Frame& f = *w.f;
   const std::string_view text = f.Keep(fieldView(*th, st.Text, focused, d - 2 * (R + 2)));
   const Tone tone = focused ? Tone::Highlight : Tone::Text;
-  w.draw(FieldStep{th, Rect{x, y, d, h}, button, text, tone, f.Keep(ok), P, R});
+  w.draw(FieldStep{th, box, button, text, tone, f.Keep(ok), P, R});
   w.cy += h + G;
   return res;
 }
@@ -177,11 +172,11 @@ FieldResult field(Window& w, PromptState& st, bool focused, const PromptOpts& op
 
 bool Prompt(Window& w, PromptState& st, const PromptOpts& opts) {
   const std::string_view ok = opts.OK.empty() && !opts.NoOK ? std::string_view("OK") : opts.OK;
-  return field(w, st, true, opts, ok).Submitted;
+  return field(w, st, FieldRole::Always, opts, ok).Submitted;
 }
 
 FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts) {
-  return input(w, st, st.Focused, opts);
+  return field(w, st, FieldRole::Field, opts, opts.OK);
 }
 
 }  // namespace kestrel::ui

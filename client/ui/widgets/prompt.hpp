@@ -1,14 +1,14 @@
 // Text prompts: a one-line text field inside a window, with an optional label line above it and
-// an optional button to its right. The text lives in the caller's PromptState (toolbar.hpp).
-// While focused the field takes the tick's typed characters, deletes with Backspace, submits
-// with Enter and sets the input's Typing, so key shortcuts elsewhere stand back.
+// an optional button to its right. The text lives in the caller's PromptState (promptstate.hpp).
+// While focused the field owns the keyboard: it takes the tick's typed characters, deletes with
+// Backspace and submits with Enter, and no other widget sees those keys.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "client/ui/core/window.hpp"
-#include "client/ui/widgets/toolbar.hpp"
+#include "client/ui/widgets/promptstate.hpp"
 
 namespace kestrel::ui {
 
@@ -29,15 +29,16 @@ std::optional<std::string> takeEntry();
 
 struct FieldResult {
   bool Submitted = false;
-  bool Clicked = false;  // the field itself was clicked: the caller may move the focus
+  bool Clicked = false;  // the field itself was clicked (a Field takes the focus)
 };
 
-// Prompt is an always-focused field; its button is OK, or "OK" unless NoOK.
+// Prompt is an always-focused field: it owns the keyboard whenever it is built, but leaves
+// Escape and Tab to its caller. Its button is OK, or "OK" unless NoOK.
 bool Prompt(Window& w, PromptState& st, const PromptOpts& opts);
-// Field follows st.Focused (which it never changes); its button is OK itself, none when empty.
+// Field takes part in the frame's keyboard focus (focus.hpp): a click on it, Tab from the field
+// before it, or setting st.Focused focuses it; Escape, a click elsewhere or Tab lets go. Its
+// button is OK itself, none when empty.
 FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts);
-// input is the body both share.
-FieldResult input(Window& w, PromptState& st, bool focused, const PromptOpts& opts);
 
 // fieldText is what a field shows: its text, with the caret "_" when focused, less its first
 // characters while wider than room, so a long text shows its end (one character at least).

@@ -4,6 +4,7 @@
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -122,13 +123,13 @@ TEST_F(PromptTest, BackspaceAndSubmitKeys) {
 
   EXPECT_TRUE(type(st, NewInput({Key::NumpadEnter})).Submitted);
 
-  // Enter and NumpadEnter together: Enter submits, NumpadEnter stays for others. Escape is not
-  // the field's: the caller may take it to cancel.
+  // Enter and NumpadEnter together: Enter submits; NumpadEnter stays the focused prompt's, held
+  // back from others. Escape is not a prompt's: the caller may take it to cancel.
   Frame f = frame(NewInput({Key::Enter, Key::NumpadEnter, Key::Escape}));
   Window w = window(f);
   EXPECT_TRUE(Prompt(w, st, {}));
   EXPECT_FALSE(f.In->Pressed(Key::Enter));
-  EXPECT_TRUE(f.In->Pressed(Key::NumpadEnter));
+  EXPECT_FALSE(f.In->Pressed(Key::NumpadEnter));
   EXPECT_TRUE(f.In->Pressed(Key::Escape));
   w.End();
 }
@@ -182,7 +183,7 @@ TEST_F(PromptTest, TypingHoldsBackKeyShortcuts) {
   Window w = window(f);
   Prompt(w, st, {});
   Toolbar tb(w);
-  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q, false, false));
+  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q));
   tb.End();
   w.End();
   EXPECT_EQ(st.Text, U"q");
@@ -191,7 +192,7 @@ TEST_F(PromptTest, TypingHoldsBackKeyShortcuts) {
   EXPECT_TRUE(next.In->WasTyping);
   Window w2 = window(next);
   Toolbar tb2(w2);
-  EXPECT_FALSE(tb2.KeyButton("Quit", Key::Q, false, false));
+  EXPECT_FALSE(tb2.KeyButton("Quit", Key::Q));
   tb2.End();
   w2.End();
 }
@@ -225,12 +226,13 @@ TEST_F(PromptTest, ButtonsAndClicks) {
   struct Case {
     bool focused;
     double mx;
-    bool submitted, clicked;
+    bool submitted, clicked, focusedAfter;
   } cases[] = {
-      {false, 270, true, false},  // the button submits an unfocused field
-      {false, 100, false, true},  // the field itself reports the click
-      {true, 265, false, false},  // the gap between them
-      {true, 268, true, false},  {true, 263, false, true},
+      {false, 270, true, false, false},  // the button submits an unfocused field
+      {false, 100, false, true, true},   // the field reports the click and takes the focus
+      {true, 265, false, false, false},  // the gap between them: a click elsewhere lets go
+      {true, 268, true, false, true},    // the field's own button keeps the focus
+      {true, 263, false, true, true},
   };
   for (const Case& c : cases) {
     Input in;
@@ -242,7 +244,7 @@ TEST_F(PromptTest, ButtonsAndClicks) {
     EXPECT_EQ(r.Submitted, c.submitted) << c.mx;
     EXPECT_EQ(r.Clicked, c.clicked) << c.mx;
     EXPECT_EQ(f.In->ClickUsed(), c.submitted || c.clicked) << c.mx;
-    EXPECT_EQ(st.Focused, c.focused);  // Field never moves the focus
+    EXPECT_EQ(st.Focused, c.focusedAfter) << c.mx;
     w.End();
   }
 }

@@ -1,11 +1,11 @@
 // Socket strips, drop checks and the verdict mark.
 #include "client/ui/widgets/socket.hpp"
-#include "client/ui/core/keep.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
+#include "client/ui/core/keep.hpp"
 #include "client/ui/theme/text.hpp"
 
 namespace kestrel::ui {

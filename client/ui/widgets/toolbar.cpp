@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "client/ui/core/focus.hpp"
 #include "client/ui/core/keep.hpp"
 #include "client/ui/theme/iconborder.hpp"
 #include "client/ui/theme/text.hpp"
@@ -145,6 +146,7 @@ Toolbar::Toolbar(Window& win)
 
 Rect Toolbar::next(double width) {
   Rect r{x, w->cy, width, h};
+  last = r;
   x += width + w->theme().Spacing.Gap;
   return r;
 }
@@ -168,12 +170,13 @@ bool Toolbar::button(std::string_view label, bool active, bool disabled, bool fo
   return pressed;
 }
 
-bool Toolbar::Button(std::string_view label, bool active, bool disabled) {
-  bool forced = !disabled && takePickButton(label);
-  return button(label, active, disabled, forced);
+bool Toolbar::Button(std::string_view label, ButtonOpts opts) {
+  bool forced = !opts.Disabled && takePickButton(label);
+  return button(label, opts.Active, opts.Disabled, forced);
 }
 
-bool Toolbar::KeyButton(std::string_view label, Key key, bool active, bool disabled) {
+bool Toolbar::KeyButton(std::string_view label, Key key, ButtonOpts opts) {
+  const bool active = opts.Active, disabled = opts.Disabled;
   bool forced = false;
   if (!disabled) {
     Input* in = w->f->In;
@@ -231,6 +234,7 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   Input* in = w->f->In;
   if (st.Open) {
     auto restore = w->f->uncover();
+    const ModalTurn modal(*in);  // the open list sits above every field
     // In wide arithmetic, so that whatever the caller's state holds cannot overflow.
     auto moveHover = [&](long long by) {
       st.Hover = static_cast<int>(std::clamp(st.Hover + by, 0LL, std::max(0LL, n - 1LL)));
@@ -289,24 +293,20 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
   thread_local std::u32string before;  // reused: copying the text takes no block once grown
   before.assign(st.Text);
   Input* in = w->f->In;
-  if (in->Clicked && box.Contains(in->MouseX, in->MouseY) && in->TakeClick()) {
-    st.Focused = true;
-  } else if (in->Clicked && st.Focused) {
-    st.Focused = false;
-  } else if (!st.Focused && (in->Held(Key::ControlLeft) || in->Held(Key::ControlRight)) &&
-             in->TakeKey(Key::F)) {
+  // Ctrl+F focuses the box (unless a field owns the keyboard, which holds F back).
+  if (!st.Focused && (in->Held(Key::ControlLeft) || in->Held(Key::ControlRight)) &&
+      in->TakeKey(Key::F)) {
     st.Focused = true;
     in->TakeChars();
   }
-  if (st.Focused) {
+  FieldTurn turn(*w->f, &st, st.Focused, st.Mark, box, FieldRole::Field);
+  if (turn.Focused()) {
     in->Typing = true;
     for (char32_t c : typeable(in->TakeChars())) {
       if (printable(c) && st.Text.size() < 32) st.Text.push_back(c);
     }
     if (in->TakeKey(Key::Backspace) && !st.Text.empty()) st.Text.pop_back();
-    if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter) || in->TakeKey(Key::Escape)) {
-      st.Focused = false;
-    }
+    if (in->TakeKey(Key::Enter) || in->TakeKey(Key::NumpadEnter)) turn.Release();
   }
   thread_local std::string shown;
   shown.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ui/core/window.hpp"
+#include "client/ui/widgets/promptstate.hpp"
 
 namespace kestrel::ui {
 
@@ -14,12 +15,6 @@ namespace kestrel::ui {
 struct DropdownState {
   bool Open = false;
   int Hover = 0;  // the entry lit in the open list
-};
-
-// PromptState is the state of a search box or text field, kept by the caller.
-struct PromptState {
-  std::u32string Text;
-  bool Focused = false;
 };
 
 // printableChar: what text boxes accept: graphic characters and the plain space.
@@ -40,14 +35,22 @@ std::string KeyLabel(Key k);
 // case and surrounding white space), clearing it when it does.
 bool takePickButton(std::string_view label);
 
+// How a toolbar button shows: lit (a toggle that is on), or disabled (drawn dim, never pressed).
+struct ButtonOpts {
+  bool Active = false;
+  bool Disabled = false;
+};
+
 class Toolbar {
  public:
   explicit Toolbar(Window& win);
 
   Rect next(double width);
   double room() const;
-  bool Button(std::string_view label, bool active, bool disabled);
-  bool KeyButton(std::string_view label, Key key, bool active, bool disabled);
+  bool Button(std::string_view label, ButtonOpts opts = {});
+  bool KeyButton(std::string_view label, Key key, ButtonOpts opts = {});
+  // The rectangle of the control placed last (for a tooltip over it).
+  Rect Last() const { return last; }
   bool button(std::string_view label, bool active, bool disabled, bool forced);
   // Dropdown and IconDropdown answer whether sel changed this tick.
   bool Dropdown(DropdownState& st, int& sel, const std::vector<std::string>& labels);
@@ -60,6 +63,7 @@ class Toolbar {
   Window* w;
   double x;
   double h;
+  Rect last;
 };
 
 }  // namespace kestrel::ui

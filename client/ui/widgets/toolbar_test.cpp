@@ -34,9 +34,9 @@ TEST_F(ToolbarTest, ButtonsLayOutAndAnswerClicks) {
   Toolbar tb(w);
   EXPECT_EQ(tb.h, 19);
   // "Quit (Q)" is 8 characters: 56 + 12 wide.
-  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q, false, false));
+  EXPECT_FALSE(tb.KeyButton("Quit", Key::Q));
   EXPECT_EQ(tb.x, 6 + 68 + 4);
-  EXPECT_TRUE(tb.KeyButton("Quit", Key::Escape, false, false));  // "Quit (Esc)", 82 wide
+  EXPECT_TRUE(tb.KeyButton("Quit", Key::Escape));  // "Quit (Esc)", 82 wide
   EXPECT_FALSE(f.In->TakeClick());
   EXPECT_EQ(tb.room(), 394 - (78 + 82 + 4));
   tb.End();
@@ -49,9 +49,9 @@ TEST_F(ToolbarTest, KeyButtonsAndTheirKeys) {
   Frame f = frame(NewInput({Key::P, Key::R}));
   Window w = window(f);
   Toolbar tb(w);
-  EXPECT_FALSE(tb.KeyButton("Play anyway", Key::P, false, true));
+  EXPECT_FALSE(tb.KeyButton("Play anyway", Key::P, {.Disabled = true}));
   EXPECT_TRUE(f.In->Pressed(Key::P));
-  EXPECT_TRUE(tb.KeyButton("Retry", Key::R, false, false));
+  EXPECT_TRUE(tb.KeyButton("Retry", Key::R));
   EXPECT_FALSE(f.In->Pressed(Key::R));
   tb.End();
   w.End();
@@ -64,9 +64,9 @@ TEST_F(ToolbarTest, KeyButtonsAndTheirKeys) {
     Frame g = frame(in);
     Window gw = window(g);
     Toolbar t(gw);
-    EXPECT_TRUE(t.KeyButton("Retry", Key::R, false, false));
+    EXPECT_TRUE(t.KeyButton("Retry", Key::R));
     EXPECT_TRUE(g.In->Pressed(Key::R));
-    EXPECT_FALSE(t.KeyButton("Other", Key::R, false, false));
+    EXPECT_FALSE(t.KeyButton("Other", Key::R));
     t.End();
     gw.End();
   }
@@ -77,10 +77,10 @@ TEST_F(ToolbarTest, PendingPickPressesByLabel) {
   Window w = window(f);
   Toolbar tb(w);
   PendingPick = "RE";
-  EXPECT_FALSE(tb.Button("Quit", false, false));
+  EXPECT_FALSE(tb.Button("Quit"));
   EXPECT_EQ(PendingPick, "RE");
-  EXPECT_FALSE(tb.Button("Retry", false, true));  // a disabled button never asks
-  EXPECT_TRUE(tb.KeyButton("  Retry ", Key::R, false, false));
+  EXPECT_FALSE(tb.Button("Retry", {.Disabled = true}));  // a disabled button never asks
+  EXPECT_TRUE(tb.KeyButton("  Retry ", Key::R));
   EXPECT_TRUE(PendingPick.empty());
   tb.End();
   w.End();
@@ -104,7 +104,7 @@ TEST_F(ToolbarTest, PendingPickFoldsUnicodeCase) {
     Window w = window(f);
     Toolbar tb(w);
     PendingPick = c.pick;
-    EXPECT_EQ(tb.Button(c.label, false, false), c.picked) << c.pick << " " << c.label;
+    EXPECT_EQ(tb.Button(c.label), c.picked) << c.pick << " " << c.label;
     tb.End();
     w.End();
     PendingPick.clear();
@@ -313,8 +313,8 @@ TEST_F(ToolbarTest, SameToolbarRecordsEqualSteps) {
     int sel = 0;
     Window w = window(f);
     Toolbar tb(w);
-    tb.Button("Plain", true, false);
-    tb.KeyButton("Quit", Key::Q, false, false);
+    tb.Button("Plain", {.Active = true});
+    tb.KeyButton("Quit", Key::Q);
     tb.IconDropdown(st, sel, labels, icons);
     tb.Search(search, "find", 80);
     tb.End();

@@ -84,10 +84,10 @@ const std::vector<std::string>& labelLines(const Theme& th, treeLabel& memo,
   memo.text = label;
   memo.width = tw;
   memo.most = most;
-  memo.lines = wrap(th, label, tw);
+  memo.lines = Wrap(th, label, tw);
   if (memo.lines.size() > most) {
     memo.lines.resize(most);
-    memo.lines.back() = fit(th, memo.lines.back() + "...", tw);
+    memo.lines.back() = Fit(th, memo.lines.back() + "...", tw);
   }
   return memo.lines;
 }

@@ -167,7 +167,7 @@ TEST_F(TreeTest, BoxesAndLabels) {
   // Base's label keeps two lines, the last shortened with "...", each centred.
   auto want = *gfx::Image::New(400, 260);
   gfx::FillRect(want, 6, 131, 42, 32, gfx::Color{0, 0, 0, 160}, false);
-  const std::string second = fit(*th, "bbb...", 36);
+  const std::string second = Fit(*th, "bbb...", 36);
   EXPECT_LT(second.size(), 6u);
   drawText(want, *th, "aaa", Tone::Text, 6 + std::floor((42 - th->TextWidth("aaa")) / 2), 134);
   drawText(want, *th, second, Tone::Text, 6 + std::floor((42 - th->TextWidth(second)) / 2), 147);

@@ -31,7 +31,7 @@ class PopupsScene : public Scene {
     for (const std::string& line : kTabLines[tab_]) ship.Text(line, Tone::Text);
     ui::Toolbar bar(ship);
     const double left = bar.x;
-    if (bar.Button("Orders...", menu_.has_value(), false)) {
+    if (bar.Button("Orders...", {.Active = menu_.has_value()})) {
       menu_ = ui::PopupState{.X = left, .Y = ship.ContentY() + bar.h + 2};
     }
     button_ = ui::Rect{left, ship.ContentY(), bar.x - left, bar.h};

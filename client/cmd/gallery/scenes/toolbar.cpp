@@ -28,10 +28,10 @@ class ToolbarScene : public Scene {
     spec_.Y = top;
     ui::Window w = f.Window(spec_);
     ui::Toolbar row1(w);
-    if (row1.Button("Repair", false, false)) status_ = "Repaired the hull.";
-    if (row1.KeyButton("Craft", ui::Key::C, false, false)) status_ = "Crafted a barrel.";
-    if (row1.KeyButton("Sell", ui::Key::S, sell_, false)) sell_ = !sell_;
-    row1.Button("Locked", false, true);
+    if (row1.Button("Repair")) status_ = "Repaired the hull.";
+    if (row1.KeyButton("Craft", ui::Key::C)) status_ = "Crafted a barrel.";
+    if (row1.KeyButton("Sell", ui::Key::S, {.Active = sell_})) sell_ = !sell_;
+    row1.Button("Locked", {.Disabled = true});
     row1.End();
 
     ui::Toolbar row2(w);

@@ -72,10 +72,10 @@ class WindowsScene : public Scene {
         "gold badge. Where you leave things is kept for the next start.",
         Tone::Dim);
     ui::Toolbar bar(arrange);
-    if (bar.KeyButton("Arrange", ui::Key::A, f.Layout->Arrange, false)) {
+    if (bar.KeyButton("Arrange", ui::Key::A, {.Active = f.Layout->Arrange})) {
       f.Layout->Arrange = !f.Layout->Arrange;
     }
-    if (bar.KeyButton("Reset", ui::Key::R, false, false)) f.Layout->Reset();
+    if (bar.KeyButton("Reset", ui::Key::R)) f.Layout->Reset();
     bar.End();
     arrange.End();
 
