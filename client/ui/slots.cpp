@@ -101,6 +101,7 @@ void drawSlot(gfx::Image& dst, const Theme& th, std::string_view icon, int qty,
 }
 
 void Slot(Frame& f, double x, double y, const SlotSpec& spec) {
+  if (!Usable(x, y)) return;
   const Theme* th = f.Theme;
   const double s = SlotSize(*th);
   f.solid.push_back(Rect{x, y, s, s});
@@ -129,6 +130,7 @@ double BadgeHeight(const Theme& th) {
 }
 
 Rect Badge(Frame& f, double x, double y, std::string_view icon, std::string_view text, Tone tone) {
+  if (!Usable(x, y)) return {};
   const Theme* th = f.Theme;
   const Rect r{x, y, BadgeWidth(*th, icon, text), BadgeHeight(*th)};
   f.solid.push_back(r);
@@ -157,6 +159,7 @@ void drawStepButton(gfx::Image& dst, const Theme& th, bool right, bool hover, Re
 }
 
 StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
+  if (!Usable(x, y)) return {};
   const Theme* th = f.Theme;
   const StepperDims dims = StepperSize(*th, value);
   const double w = dims.W, h = dims.H;
