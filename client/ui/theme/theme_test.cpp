@@ -393,7 +393,10 @@ TEST(NewTheme, HostileThemeFolders) {
       {"theme.json is a folder", [&] { fs::create_directory(dir / "theme.json"); },
        "theme.json: is a directory"},
       {"theme.json is 64 GiB of holes",
-       [&] { ASSERT_EQ(::truncate((dir / "theme.json").c_str(), int64_t{64} << 30), 0); },
+       [&] {
+         write("theme.json", "");
+         ASSERT_EQ(::truncate((dir / "theme.json").c_str(), int64_t{64} << 30), 0);
+       },
        "theme.json: 68719476736 bytes, more than the"},
       {"theme.json is padded past 1 MiB",
        [&] { write("theme.json", themeJSON + std::string(maxThemeFile, ' ')); },
