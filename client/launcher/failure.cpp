@@ -44,10 +44,11 @@ constexpr std::array<std::string_view, 2> kDiskFull = {"no space left on device"
 constexpr std::array<std::string_view, 3> kNotWritable = {
     "permission denied", "read-only file system", "operation not permitted"};
 // The release list's own checks and the file checks after a download.
-constexpr std::array<std::string_view, 4> kUnsafe = {
+constexpr std::array<std::string_view, 5> kUnsafe = {
     "updates: ",  // signature, key and list validation (shared/updates)
     "isn't the file listed",
     "bytes, not the ",
+    "is more than the ",
     "certificate",
 };
 constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
@@ -55,8 +56,9 @@ constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
 constexpr std::array<std::string_view, 5> kServer = {" is too big", "too many redirects",
                                                      "refused a redirect", " isn't https",
                                                      "answered the range with"};
-constexpr std::array<std::string_view, 18> kConnection = {
-    "no byte arrived for",  // the updater's stall rule
+constexpr std::array<std::string_view, 19> kConnection = {
+    "no byte arrived for",          // the updater's stall rule
+    "the connection closed after",  // a body shorter than listed, without a length
     "couldn't connect",
     "failed to connect",
     "could not resolve",
@@ -85,6 +87,7 @@ FailureKind Classify(Step step, const Error& err) {
       err.message().find(updater::ErrOlder.message()) != std::string::npos) {
     return FailureKind::older;
   }
+  if (Is(err, updater::ErrNotOffered)) return FailureKind::notOffered;
   const std::string m = lower(err.message());
   // Disk and folder first: a full disk shows up inside a download's error as well.
   if (containsAny(m, kDiskFull)) return FailureKind::diskFull;
@@ -119,6 +122,8 @@ std::string_view Sentence(FailureKind kind) {
              "again later.";
     case FailureKind::gameStart:
       return "The game didn't start. Repair downloads its damaged or missing files again.";
+    case FailureKind::notOffered:
+      return "This version is no longer offered. Retry updates to the newest release.";
     case FailureKind::other:
       break;
   }

@@ -23,6 +23,7 @@ enum class FailureKind {
   notWritable,  // the installation folder can't be written
   older,        // the server offered an older release than the installed one
   gameStart,    // the game didn't start
+  notOffered,   // the installed version's files are gone from the server; a newer one is listed
   other,
 };
 

@@ -287,6 +287,11 @@ TEST_F(Release, FailuresExitWithStatus1) {
       {{"manifest", "-version", "1.0", "-server", "ws://play.example/", "-file", "a=client", "-out",
         "o"},
        "release: updates: server \"ws://play.example/\" must be wss://\n"},
+      // A line break would reach the game's environment as extra variables.
+      {{"manifest", "-version", "1.0", "-server", "wss://evil.example/\nLD_PRELOAD=/x.so\nFOO=1",
+        "-file", "a=client", "-out", "o"},
+       "release: updates: server \"wss://evil.example/\\nLD_PRELOAD=/x.so\\nFOO=1\" holds a "
+       "character an address can't hold\n"},
       {{"manifest", "-version", "1.0.x", "-file", "a=client", "-out", "o"},
        "release: updates: version \"1.0.x\" isn't a release version\n"},
       {{"manifest", "-version", "1.0", "-file", "a/b=client", "-out", "o"},

@@ -141,9 +141,21 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
   std::_Exit(0);
 }
 
-// checkFiles prints one line per file of the current version ("<path>: ok", "damaged" or
-// "missing"); with repair it then downloads again what is not intact. Exit status 0 when the
-// version is whole (at the end), 1 otherwise.
+// printChecks prints one line per file ("<path>: ok", "damaged" or "missing"): true when all
+// are ok.
+bool printChecks(const std::vector<updater::Updater::FileCheck>& checks) {
+  bool whole = true;
+  for (const auto& c : checks) {
+    std::printf("%s: %s\n", c.path.c_str(), updater::StateName(c.state));
+    whole = whole && c.state == updater::Updater::FileState::ok;
+  }
+  std::fflush(stdout);
+  return whole;
+}
+
+// checkFiles prints one line per file of the current version; with repair it then downloads
+// again what is not intact (and the kept list, when that is what failed). Exit status 0 when
+// the version is whole (at the end), 1 otherwise.
 int checkFiles(updater::Updater& u, bool repair) {
   std::FILE* logFile = nullptr;
   if (repair) {
@@ -153,19 +165,26 @@ int checkFiles(updater::Updater& u, bool repair) {
   auto checks = u.Verify();
   if (!checks) {
     std::fprintf(stderr, "%s\n", checks.error().message().c_str());
-    return 1;
+    // Without a valid kept list nothing can be checked; repair fetches it again first.
+    if (!repair) return 1;
+  } else {
+    const bool whole = printChecks(*checks);
+    if (whole || !repair) return whole ? 0 : 1;
   }
-  bool whole = true;
-  for (const auto& c : *checks) {
-    std::printf("%s: %s\n", c.path.c_str(), updater::StateName(c.state));
-    whole = whole && c.state == updater::Updater::FileState::ok;
-  }
-  std::fflush(stdout);
-  if (whole || !repair) return whole ? 0 : 1;
   if (Error err = u.Repair(Context::Background(), nullptr)) {
     log::Print(err.message());
     std::fprintf(stderr, "%s\n", err.message().c_str());
+    if (std::string newer = updater::OfferedInstead(err); !newer.empty())
+      std::fprintf(stderr, "Start the launcher without -repair to update to %s.\n", newer.c_str());
     return 1;
+  }
+  if (!checks) {
+    auto after = u.Verify();
+    if (!after) {
+      std::fprintf(stderr, "%s\n", after.error().message().c_str());
+      return 1;
+    }
+    return printChecks(*after) ? 0 : 1;
   }
   for (const auto& c : *checks) {
     if (c.state != updater::Updater::FileState::ok) std::printf("%s: repaired\n", c.path.c_str());
