@@ -1,6 +1,5 @@
 // A folder on disk, read with POSIX calls.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "client/embedfs/backend.hpp"
+#include "client/embedfs/diskfile.hpp"
 
 namespace kestrel::embedfs {
 namespace {
@@ -23,35 +23,16 @@ class DirBackend : public Backend {
  public:
   explicit DirBackend(std::string dir) : dir_(std::move(dir)) {}
 
+  // Through ReadDiskFile: a theme folder may hold a FIFO, a link to /dev/zero or a huge file
+  // where a picture should be, and none of them may hang the reader or fill memory.
   Result<Bytes> Read(const std::string& path) const override {
-    std::string full = Full(path);
-    int fd = ::open(full.c_str(), O_RDONLY);
-    if (fd < 0) return Fail(SystemError(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      int err = errno;
-      ::close(fd);
-      return Fail(SystemError(err));
+    auto data = ReadDiskFile(Full(path));
+    if (!data) {
+      if (Is(data.error(), ErrNotExist)) return Fail(ErrNotExist);
+      if (Is(data.error(), ErrIsDir)) return Fail(ErrIsDir);
+      return Fail(data.error());
     }
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Fail(ErrIsDir);
-    }
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    bytes->reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[65536];
-    while (true) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int err = errno;
-        ::close(fd);
-        return Fail(SystemError(err));
-      }
-      if (n == 0) break;
-      bytes->insert(bytes->end(), buf, buf + n);
-    }
-    ::close(fd);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(*data));
     std::span<const uint8_t> view(bytes->data(), bytes->size());
     return Bytes(view, std::move(bytes));
   }

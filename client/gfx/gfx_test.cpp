@@ -497,6 +497,56 @@ TEST(PNG, RoundTripAndCorruptData) {
   EXPECT_TRUE(WritePNG("/nonexistent-dir/x.png", p));
 }
 
+// The eight-byte signature and an IHDR chunk declaring w x h at the given depth and colour type,
+// with its checksum right, so the decoder gets as far as the declared size.
+std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType) {
+  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  std::vector<uint8_t> chunk{'I', 'H', 'D', 'R'};
+  for (uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(v >> shift));
+  for (uint8_t b : {depth, colorType, uint8_t{0}, uint8_t{0}, uint8_t{0}}) chunk.push_back(b);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : chunk) {
+    crc ^= b;
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(crc >> shift));
+  return out;
+}
+
+// A header may declare a picture its file could never hold: refused from the header and the
+// file's length, before memory for the pixels is taken. A real picture that compresses very well
+// (one colour, 1,000:1 and more) still decodes.
+TEST(PNG, DeclaredSizeIsCheckedAgainstTheFileLength) {
+  struct Case {
+    const char* name;
+    uint32_t w, h;
+    uint8_t depth, colorType;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"16-bit RGBA far past the file", 12293, 4346, 16, 6, "cannot come from a file of 33 bytes"},
+      {"8-bit grey past the file", 4000, 4000, 8, 0, "cannot come from"},
+      {"past the side limit", 20000, 10, 8, 6, "png: "},
+  };
+  for (const Case& c : cases) {
+    auto r = DecodePNG(pngHeader(c.w, c.h, c.depth, c.colorType));
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_NE(r.error().message().find(c.want), std::string::npos)
+        << c.name << ": " << r.error().message();
+  }
+
+  Picture plain = Picture::New(1024, 1024);  // all clear: rows of zeros
+  auto png = EncodePNG(plain);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_GT(plain.Pix.size() / png->size(), 500u);  // a file this small for that many pixels
+  auto back = DecodePNG(*png);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->Pix, plain.Pix);
+}
+
 TEST(Scale, NearestByWholeFactorsIsExact) {
   Picture src = Distinct(4, 4);
   Picture big = Picture::New(10, 10);

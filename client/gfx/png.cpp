@@ -26,6 +26,31 @@ Error PngError(int code) {
 constexpr uint32_t kMaxSide = 16384;
 constexpr size_t kMaxBytes = size_t{256} << 20;
 
+// Deflate never expands its input by more than this factor (a run of 258 bytes costs at least
+// two bits), so a file of n bytes holds at most this many times n bytes of rows.
+constexpr uint64_t kMaxInflation = 1032;
+
+// The bytes of filtered rows a header declares: one filter byte per row and the samples at
+// the declared depth (without interlacing, which only adds to it).
+uint64_t declaredRowBytes(const spng_ihdr& h) {
+  uint64_t channels = 1;
+  switch (h.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      channels = 3;
+      break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      channels = 2;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      channels = 4;
+      break;
+    default:  // grey, indexed
+      break;
+  }
+  const uint64_t bits = uint64_t{h.width} * channels * h.bit_depth;
+  return ((bits + 7) / 8 + 1) * h.height;
+}
+
 }  // namespace
 
 Result<Picture> DecodePNG(std::span<const uint8_t> data) {
@@ -42,6 +67,10 @@ Result<Picture> DecodePNG(std::span<const uint8_t> data) {
     return Fail(PngError(err));
   if (size > kMaxBytes || size != size_t{ihdr.width} * ihdr.height * 4)
     return Fail(Errorf("png: image %ux%u is too large", ihdr.width, ihdr.height));
+  // A header may declare far more than its file could hold: refused before allocating for it.
+  if (declaredRowBytes(ihdr) > kMaxInflation * data.size())
+    return Fail(Errorf("png: image %ux%u at %u bits cannot come from a file of %zu bytes",
+                       ihdr.width, ihdr.height, unsigned{ihdr.bit_depth}, data.size()));
   Picture pic = Picture::New(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height));
   if (int err = spng_decode_image(ctx.get(), pic.Pix.data(), pic.Pix.size(), SPNG_FMT_RGBA8,
                                   SPNG_DECODE_TRNS))

@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace kestrel::jsonread {
 
@@ -34,22 +37,126 @@ std::string Element(std::string_view path, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+// Builds the document from nlohmann's parse events. nlohmann's own builder looks each member
+// name up in the object so far, which makes an object of n members cost n * n (64,000 names:
+// seconds); here members are appended, and names that repeat are merged once the object
+// closes, as nlohmann would have: the first position keeps the last value.
+class Builder {
+ public:
+  using Number = Value::number_integer_t;
+  using Unsigned = Value::number_unsigned_t;
+  using Float = Value::number_float_t;
+  // An object's members as the list they are (the object's own [] and emplace look names up).
+  using Members = Value::object_t::Container;
+
+  Value root;
+  std::string error;
+
+  bool null() { return put(Value(nullptr)); }
+  bool boolean(bool b) { return put(Value(b)); }
+  bool number_integer(Number n) { return put(Value(n)); }
+  bool number_unsigned(Unsigned n) { return put(Value(n)); }
+  bool number_float(Float n, const std::string&) { return put(Value(n)); }
+  bool string(std::string& s) { return put(Value(std::move(s))); }
+  bool binary(Value::binary_t& b) { return put(Value::binary(std::move(b))); }
+
+  bool start_object(std::size_t) { return open(Value::object()); }
+  bool key(std::string& name) {
+    Members& members = *open_.back()->get_ptr<Value::object_t*>();
+    members.emplace_back(std::move(name), nullptr);
+    slot_ = &members.back().second;
+    return true;
+  }
+  bool end_object() {
+    mergeRepeats(*open_.back()->get_ptr<Value::object_t*>());
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(Value::array()); }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error = e.what();
+    return false;
+  }
+
+ private:
+  // Where the next value goes: the root, the end of the open array, or the member just named.
+  Value* place() {
+    if (open_.empty()) return &root;
+    Value* top = open_.back();
+    if (top->is_array()) {
+      top->get_ptr<Value::array_t*>()->emplace_back();
+      return &top->get_ptr<Value::array_t*>()->back();
+    }
+    return slot_;
+  }
+  bool put(Value v) {
+    *place() = std::move(v);
+    return true;
+  }
+  // Containers are filled in place: their parent is not touched until they close, so the
+  // pointers kept here stay valid.
+  bool open(Value v) {
+    Value* at = place();
+    *at = std::move(v);
+    open_.push_back(at);
+    return true;
+  }
+
+  static void mergeRepeats(Value::object_t& object) {
+    Members& members = object;
+    if (members.size() < 2) return;
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(members.size());
+    bool repeats = false;
+    for (std::size_t i = 0; i < members.size(); i++)
+      repeats |= !first.try_emplace(members[i].first, i).second;
+    if (!repeats) return;
+    // Each name once, where it first appeared, with the value it was given last.
+    std::vector<std::size_t> last(members.size(), 0);
+    for (std::size_t i = 0; i < members.size(); i++) last[first[members[i].first]] = i;
+    Value::object_t merged;
+    Members& out = merged;
+    for (std::size_t i = 0; i < members.size(); i++) {
+      if (first[members[i].first] != i) continue;
+      out.emplace_back(members[i].first, std::move(members[last[i]].second));
+    }
+    object = std::move(merged);
+  }
+
+  std::vector<Value*> open_;
+  Value* slot_ = nullptr;
+};
+
+}  // namespace
+
 Result<Value> Parse(std::string_view text) {
   // nlohmann stops reading at a NUL byte as if the text ended there; a JSON text never holds one.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
     return Fail(Errorf("json: a NUL byte at offset %zu", nul));
   }
+  Builder builder;
+  bool ok = false;
   try {
-    return Value::parse(text.begin(), text.end());
+    ok = Value::sax_parse(text.begin(), text.end(), &builder);
   } catch (const std::exception& e) {
-    // nlohmann's messages start with "[json.exception.parse_error.101] ".
-    std::string_view msg = e.what();
-    if (msg.starts_with("[json.exception.")) {
-      auto close = msg.find("] ");
-      if (close != std::string_view::npos) msg.remove_prefix(close + 2);
-    }
-    return Fail(Error::New("json: " + std::string(msg)));
+    builder.error = e.what();
   }
+  if (ok) return std::move(builder.root);
+  // nlohmann's messages start with "[json.exception.parse_error.101] ".
+  std::string_view msg = builder.error;
+  if (msg.starts_with("[json.exception.")) {
+    auto close = msg.find("] ");
+    if (close != std::string_view::npos) msg.remove_prefix(close + 2);
+  }
+  if (msg.empty()) msg = "syntax error";
+  return Fail(Error::New("json: " + std::string(msg)));
 }
 
 Result<Value> Parse(std::span<const uint8_t> bytes) {

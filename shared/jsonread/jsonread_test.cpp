@@ -101,4 +101,45 @@ TEST(ReadObject, Failures) {
 }
 
 }  // namespace
+// Parse builds the document itself (nlohmann's builder is quadratic in member names): for each
+// text it must give what nlohmann's own parse gives, repeated names and nesting included.
+TEST(Parse, GivesWhatNlohmannGives) {
+  const char* docs[] = {
+      R"({"a": 1, "b": [true, null, 2.5, "x", {"c": {}}], "d": {"e": [], "f": -7}})",
+      R"({"a": 1, "b": 2, "a": 3})",                         // the first place, the last value
+      R"({"t": {"x": 1}, "u": 0, "t": {"y": 2}, "t": null})",  // a repeated record is replaced
+      R"([[[]], {}, [{"k": [1, {"k": 2, "k": 3}]}]])",
+      R"("text")",
+      "18446744073709551615",
+      R"({"A": 1, "a": 2})",  // names differ by case: two members
+  };
+  for (const char* doc : docs) {
+    auto got = Parse(std::string_view(doc));
+    ASSERT_TRUE(got.has_value()) << doc << ": " << got.error().message();
+    EXPECT_EQ(got->dump(), Value::parse(doc).dump()) << doc;
+  }
+  for (const char* bad : {"", "{", R"({"a" 1})", "[1,]", "{} x", "[1] [2]"}) {
+    auto got = Parse(std::string_view(bad));
+    ASSERT_FALSE(got.has_value()) << bad;
+    EXPECT_EQ(got.error().message().rfind("json: ", 0), 0u) << got.error().message();
+  }
+}
+
+// 64,000 member names (the size a hostile theme description reaches): every member kept in
+// document order, a repeated name merged. Its speed is shown by bench/json.
+TEST(Parse, ManyMemberNames) {
+  constexpr int kMembers = 64000;
+  std::string doc = "{";
+  for (int i = 0; i < kMembers; i++) doc += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  doc += "\"m5\":-1}";
+  auto v = Parse(std::string_view(doc));
+  ASSERT_TRUE(v.has_value()) << v.error().message();
+  ASSERT_EQ(v->size(), static_cast<size_t>(kMembers));
+  auto it = v->items().begin();
+  for (int i = 0; i < kMembers; i++, ++it) {
+    ASSERT_EQ(it.key(), "m" + std::to_string(i));
+    ASSERT_EQ(it.value().get<int>(), i == 5 ? -1 : i);
+  }
+}
+
 }  // namespace kestrel::jsonread

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/catalogfiles/catalogfiles.hpp"
+#include "client/embedfs/diskfile.hpp"
 #include "client/ui/core/input.hpp"
 #include "client/ui/core/window.hpp"
 #include "client/ui/widgets/tabs.hpp"
@@ -85,12 +86,17 @@ void Gallery::UseScale(int scale) {
   scale_ = std::clamp(scale, 1, maxScale_);
 }
 
-void Gallery::KeepArrangementIn(std::string file) {
+Error Gallery::KeepArrangementIn(std::string file) {
+  arrangementFile_.clear();
+  auto data = embedfs::ReadDiskFile(file, maxArrangementFile);
+  if (!data && !Is(data.error(), embedfs::ErrNotExist))
+    return Wrap("gallery: window arrangement", data.error());
   arrangementFile_ = std::move(file);
-  std::ifstream in(arrangementFile_);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  // Nothing is lost by an unreadable file but where the windows were.
-  if (!text.empty()) (void)ui::RestorePlaces(layout_, text);
+  // Nothing is lost by a file that is no arrangement but where the windows were.
+  if (data && !data->empty())
+    (void)ui::RestorePlaces(
+        layout_, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+  return {};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // input, give the screenshots and the golden images the tests compare.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ namespace kestrel::gallery {
 
 // The gallery's logical screen.
 constexpr int kWidth = 960, kHeight = 540;
+// The largest window arrangement file read (a few hundred bytes per window).
+constexpr int64_t maxArrangementFile = int64_t{1} << 20;
 
 // A scene: a few windows showing one widget family, with its sample data as plain members.
 // Build runs once per tick inside the frame the gallery made, below the gallery's bar (area).
@@ -95,9 +98,11 @@ class Gallery : public app::Game {
   ui::Rect ThemeMenuBox() const { return themeBox_; }
   // The arrangement of managed windows.
   ui::Layout& Arrangement() { return layout_; }
-  // Keeps the arrangement in file: restores it from there now (a missing or unreadable file
-  // leaves the natural arrangement) and writes it back after every tick that changed it.
-  void KeepArrangementIn(std::string file);
+  // Keeps the arrangement in file: restores it from there now (a missing file or one that is
+  // no arrangement leaves the natural arrangement) and writes it back after every tick that
+  // changed it. A file that is not a regular file or is larger than maxArrangementFile is
+  // neither read nor written over: the error names it, and the arrangement lasts this run only.
+  Error KeepArrangementIn(std::string file);
 
  private:
   void buildBar(ui::Frame& f);

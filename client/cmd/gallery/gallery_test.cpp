@@ -2,10 +2,13 @@
 // program end to end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -250,7 +253,7 @@ TEST(Gallery, KeepsTheArrangementOfWindowsForTheNextStart) {
   std::ofstream(file) << "not an arrangement";
 
   Gallery first(themes(), 1);
-  first.KeepArrangementIn(file);
+  EXPECT_FALSE(first.KeepArrangementIn(file));
   EXPECT_TRUE(first.Arrangement().Places.empty());
   first.Show(0);
   app::Headless run(first, kWidth, kHeight);
@@ -262,9 +265,51 @@ TEST(Gallery, KeepsTheArrangementOfWindowsForTheNextStart) {
   EXPECT_EQ(moved.DY, 14);
 
   Gallery next(themes(), 1);
-  next.KeepArrangementIn(file);
+  EXPECT_FALSE(next.KeepArrangementIn(file));
   EXPECT_EQ(next.Arrangement().Places, first.Arrangement().Places);
   EXPECT_FALSE(fs::exists(file + ".tmp"));
+  fs::remove_all(dir);
+}
+
+// An arrangement path that holds no plain file of arrangement size is refused with its name, is
+// not waited on or read without end, and is not written over when the windows move.
+TEST(Gallery, RefusesArrangementPathsThatAreNoPlainFile) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("kestrel-arrangement-bad-" + std::to_string(::getpid()));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a link to /dev/zero",
+       [](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); },
+       "not a regular file"},
+      {"2 MiB", [](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), 2 << 20), 0); },
+       "2097152 bytes, more than the 1048576 allowed"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "arrangement.json").string();
+    if (std::string(c.name) == "2 MiB") std::ofstream{file};
+    c.make(file);
+    const auto type = fs::symlink_status(file).type();
+    Gallery g(themes(), 1);
+    Error err = g.KeepArrangementIn(file);
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_NE(err.message().find(file + ": " + c.want), std::string::npos)
+        << c.name << ": " << err.message();
+    g.Show(0);
+    app::Headless run(g, kWidth, kHeight);
+    ASSERT_FALSE(run.Run(1));
+    for (int step = 0; step < 3; step++) ASSERT_FALSE(run.Tick(*g.Current().Script(step)));
+    EXPECT_EQ(g.Arrangement().Places["crew"].DX, 20) << c.name;  // moved, in memory only
+    EXPECT_EQ(fs::symlink_status(file).type(), type) << c.name;
+    EXPECT_FALSE(fs::exists(file + ".tmp")) << c.name;
+  }
   fs::remove_all(dir);
 }
 

@@ -6,13 +6,14 @@
 #include <iterator>
 #include <vector>
 
+#include "client/embedfs/diskfile.hpp"
+
 namespace kestrel::golden {
 
 Result<gfx::Picture> ReadPNG(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(Errorf("cannot read %s", path.c_str()));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  return gfx::DecodePNG(bytes);
+  auto bytes = embedfs::ReadDiskFile(path);
+  if (!bytes) return Fail(bytes.error());
+  return gfx::DecodePNG(*bytes);
 }
 
 namespace {

@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
 
   const int scale = screenScale();
   gallery::Gallery g(*themes, scale);
-  if (std::string file = arrangementFile(); !file.empty()) g.KeepArrangementIn(file);
+  if (std::string file = arrangementFile(); !file.empty()) {
+    if (Error e = g.KeepArrangementIn(file))
+      std::fprintf(stderr, "kestrelmark-gallery: %s (kept for this run only)\n", e.message().c_str());
+  }
   // Nothing in the gallery moves on its own: a still gallery rests until the next event.
   Error err = app::RunGame(g, app::RunOptions{.Width = gallery::kWidth * scale,
                                               .Height = gallery::kHeight * scale,

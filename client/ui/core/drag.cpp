@@ -42,7 +42,7 @@ bool dragMayStart(const Frame& f, Rect r) {
 }
 
 void DragSource(Frame& f, Rect r, DragPayload payload) {
-  if (!dragMayStart(f, r)) return;
+  if (!Usable(r) || !dragMayStart(f, r)) return;
   Drag* d = f.Drag;
   const Input& in = *f.In;
   payload.Partial = in.Shift && payload.IDs.size() <= 1;
@@ -54,7 +54,7 @@ void DragSource(Frame& f, Rect r, DragPayload payload) {
 std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
                                       const std::function<void(DrawStep)>& record, Rect r) {
   Drag* d = f.Drag;
-  if (d == nullptr || !d->active) return std::nullopt;
+  if (d == nullptr || !d->active || !Usable(r)) return std::nullopt;
   if (!r.Contains(f.In->MouseX, f.In->MouseY)) return std::nullopt;
   // A target under a window drawn above it cannot be seen at the pointer: it neither lights up
   // nor takes the drop, which goes to the visible target built later instead.

@@ -123,6 +123,7 @@ std::pair<double, double> HintBarSize(const Theme& th, const std::vector<Hint>& 
 }
 
 Rect HintBar(Frame& f, const std::vector<Hint>& hints, double x, double y) {
+  if (!Usable(x, y)) return {};
   const Theme* th = f.Theme;
   auto [w, h] = HintBarSize(*th, hints);
   Rect bar{x, y, w, h};
@@ -138,6 +139,7 @@ double Hints(Frame& f, const std::vector<Hint>& hints, double x, double y) {
 }
 
 double keptHints(Frame& f, Items<HintView> hints, double x, double y) {
+  if (!Usable(x, y)) return 0;
   const Theme* th = f.Theme;
   int lit = clickRow(f, hints, x, y);
   f.add(RowStep{th, hints, lit, x, y, false, {}});

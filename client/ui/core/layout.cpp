@@ -392,7 +392,7 @@ std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
 }
 
 void Piece(Frame& f, std::string_view id, Rect r) {
-  if (f.Layout == nullptr || !(r.W > 0) || !(r.H > 0)) return;
+  if (f.Layout == nullptr || !Usable(r) || !(r.W > 0) || !(r.H > 0)) return;
   Layout& l = *f.Layout;
   Input& in = *f.In;
   Placement p = placementOf(l, id);

@@ -140,6 +140,9 @@ Window Frame::Window(const WindowSpec& spec) {
   }
   coverInput();
   if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
+  // A window asked for at an absurd place or width is built past every screen: each draw
+  // helper drops what lies beyond maxCoord, and no pointer reaches it.
+  if (!Usable(spec.X, spec.Y, spec.Width, spec.MinWidth)) w.x = w.y = 4 * maxCoord;
   w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
   return w;
 }

@@ -72,6 +72,7 @@ void drawItemIcon(gfx::Image& dst, const Theme& th, std::string_view name, int s
 }
 
 void drawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
+  if (!Usable(x, y)) return;
   x = std::round(x);
   y = std::round(y);
   auto idx = th.iconIndex.find(name);
@@ -99,6 +100,7 @@ void DrawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x,
 }
 
 void drawIconFull(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
+  if (!Usable(x, y)) return;
   if (th.hasThemeIcon(name) || !icons::Has(name)) {
     drawIcon(dst, th, name, x, y);
     return;
@@ -117,6 +119,7 @@ IconBorder iconBorder(std::string_view name) {
 
 void drawIconBorder(gfx::Image& dst, gfx::Color outer, gfx::Color inner, double x, double y,
                     int size) {
+  if (!Usable(x, y)) return;
   static std::map<int, std::pair<gfx::Image, gfx::Image>> rings;
   auto it = rings.find(size);
   if (it == rings.end()) it = rings.emplace(size, std::pair{ring(size + 4), ring(size + 2)}).first;
@@ -132,7 +135,7 @@ void drawIconBorder(gfx::Image& dst, gfx::Color outer, gfx::Color inner, double 
 }
 
 void drawCursor(gfx::Image& dst, const Theme& th, double x, double y) {
-  if (!th.cursor.Valid()) return;
+  if (!th.cursor.Valid() || !Usable(x, y)) return;
   dst.DrawImage(th.cursor, at(std::floor(x) - th.cursorHotX, std::floor(y) - th.cursorHotY));
 }
 

@@ -102,6 +102,7 @@ void NineSlice::DrawClipped(gfx::Image& dst, Rect r, double frac) const {
 }
 
 void drawSlice(gfx::Image& dst, const Theme& th, std::string_view name, Rect r) {
+  if (!Usable(r)) return;
   if (const NineSlice* s = th.nineSlice(name)) s->Draw(dst, r);
 }
 

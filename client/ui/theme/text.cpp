@@ -65,7 +65,7 @@ gfx::ColorScale colorScale(gfx::Color c) {
 
 void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x, double y,
               gfx::Color c) {
-  if (!th.face || text.empty()) return;
+  if (!th.face || text.empty() || !Usable(x, y)) return;
   gfx::GeoM g;
   g.Translate(std::round(x), std::round(y));
   th.face->Draw(dst, text, g, colorScale(c));

@@ -222,6 +222,10 @@ Result<std::shared_ptr<Theme>> newTheme(const layeredFS& fsys, std::string_view 
   }
   t->fontLineHeight = spec.Font.LineHeight;
   if (auto font = fsys.Open(spec.Font.File); !font) {
+    // A missing font (or none named) falls back to the built-in face; one that is there but
+    // cannot be read (a FIFO, a device, too large) is refused.
+    if (!Is(font.error(), embedfs::ErrNotExist) && !Is(font.error(), embedfs::ErrInvalid))
+      return Fail(Wrap(Sprintf("ui: font %s", spec.Font.File.c_str()), font.error()));
     t->face = gfx::BitmapFace();
     t->FontFallback = true;
     t->setLineHeight();

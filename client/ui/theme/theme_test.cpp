@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -119,6 +122,16 @@ TEST(ParseSpec, RulesInTheirOrder) {
        "ui: theme.json icons need a file, a size and names"},
       {replace(ok, R"("size": 16, "lineHeight")", R"("size": 0, "lineHeight")"),
        "ui: theme.json font size must be positive"},
+      {replace(ok, R"("size": 16, "lineHeight")", R"("size": 4096, "lineHeight")"),
+       "ui: theme.json font size must be at most 256"},
+      {replace(ok, R"("size": 16, "lineHeight")", R"("size": 256.5, "lineHeight")"),
+       "ui: theme.json font size must be at most 256"},
+      {replace(ok, R"("lineHeight": 0)", R"("lineHeight": 100000)"),
+       "ui: theme.json font lineHeight must be 0 to 256"},
+      {replace(ok, R"("gap": 4)", R"("gap": 2147483647)"),
+       "ui: theme.json spacing must be within 256 pixels"},
+      {replace(ok, R"("margin": 8)", R"("margin": -2147483648)"),
+       "ui: theme.json spacing must be within 256 pixels"},
       // Only required images must have non-negative insets.
       {replace(ok, R"("tab_x": {"file": "tab.png", "insets": [5,5,5,5])",
                R"("tab_x": {"file": "tab.png", "insets": [-5])"),
@@ -347,4 +360,89 @@ TEST(LoadNamedTheme, WrapsFailuresWithTheName) {
 }
 
 }  // namespace
+// A theme folder of the user's (-theme-dir) is hostile input: every file in it is read as the
+// image-set rules read pictures. Each case spoils one file of a good folder; the theme is refused
+// with a message naming the file (or, for harmless oddities, loads), and nothing blocks or fills
+// memory on the way.
+TEST(NewTheme, HostileThemeFolders) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kestrel-hostile-theme-" + std::to_string(::getpid()));
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  auto link = [&](const std::string& name, const char* target) {
+    ASSERT_EQ(::symlink(target, (dir / name).c_str()), 0) << name;
+  };
+  // 64,000 member names the description does not know, ahead of the real ones: read, ignored.
+  std::string manyNames = "{";
+  for (int i = 0; i < 64000; i++) manyNames += "\"x" + std::to_string(i) + "\":0,";
+  const std::string themeJSON = ThemeJSON();
+  // The IHDR of a picture declaring 12293 x 4346 at 16 bits per channel, in 33 bytes.
+  const std::string hugePNG(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x30\x05\0\0\x10\xfa\x10\x06\0\0\0"
+      "\x76\x8f\x86\xb8",
+      33);
+
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string want;  // in the error; empty: the theme loads
+  };
+  const Case cases[] = {
+      {"theme.json is a link to /dev/zero", [&] { link("theme.json", "/dev/zero"); },
+       "theme.json: not a regular file"},
+      {"theme.json is a FIFO",
+       [&] { ASSERT_EQ(::mkfifo((dir / "theme.json").c_str(), 0600), 0); },
+       "theme.json: not a regular file"},
+      {"theme.json is a folder", [&] { fs::create_directory(dir / "theme.json"); },
+       "theme.json: is a directory"},
+      {"theme.json is 64 GiB of holes",
+       [&] {
+         write("theme.json", "");
+         ASSERT_EQ(::truncate((dir / "theme.json").c_str(), int64_t{64} << 30), 0);
+       },
+       "theme.json: 68719476736 bytes, more than the"},
+      {"theme.json is padded past 1 MiB",
+       [&] { write("theme.json", themeJSON + std::string(maxThemeFile, ' ')); },
+       "bytes, more than the 1048576 a theme description may have"},
+      {"theme.json has 64,000 unknown names",
+       [&] { write("theme.json", manyNames + themeJSON.substr(1)); }, ""},
+      {"the font size is 4096",
+       [&] {
+         std::string j = themeJSON;
+         write("theme.json", j.replace(j.find("\"size\": 16,"), 11, "\"size\": 4096,"));
+       },
+       "font size must be at most 256"},
+      {"a picture declares 12293 x 4346 in 33 bytes", [&] { write("panel.png", hugePNG); },
+       "panel.png: png: image 12293x4346 at 16 bits cannot come from a file of 33 bytes"},
+      {"a picture is a link to /dev/zero",
+       [&] {
+         fs::remove(dir / "slot.png");
+         link("slot.png", "/dev/zero");
+       },
+       "slot.png: not a regular file"},
+      {"the font is a FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "m5x7.ttf").c_str(), 0600), 0); },
+       "m5x7.ttf: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [name, bytes] : ThemeFiles()) write(name, bytes);
+    fs::remove(dir / "theme.json");
+    write("theme.json", themeJSON);
+    if (std::string(c.name).starts_with("theme.json is")) fs::remove(dir / "theme.json");
+    c.spoil();
+    auto t = newTheme(layeredFS(embedfs::FS::Dir(dir.string())), "");
+    if (c.want.empty()) {
+      EXPECT_TRUE(t) << c.name << ": " << t.error().message();
+    } else {
+      ASSERT_FALSE(t) << c.name;
+      EXPECT_NE(t.error().message().find(c.want), std::string::npos)
+          << c.name << ": " << t.error().message();
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace kestrel::ui

@@ -26,6 +26,9 @@ Result<embedfs::Bytes> layeredFS::Open(std::string_view name) const {
   for (const embedfs::FS& layer : layers) {
     auto data = layer.ReadFile(name);
     if (data) return data;
+    // A file that is there but cannot be read (a FIFO, a device, too large) is reported, not
+    // passed over for a lower layer's.
+    if (!Is(data.error(), embedfs::ErrNotExist)) return Fail(data.error());
     if (!first) first = data.error();
   }
   if (!first)
@@ -165,6 +168,16 @@ Error testSpec(const Spec& s) {
   if (s.Icons.File.empty() || s.Icons.Size <= 0 || s.Icons.Names.empty())
     return Error::New("ui: theme.json icons need a file, a size and names");
   if (!(s.Font.Size > 0)) return Error::New("ui: theme.json font size must be positive");
+  // Pixel fonts are a few dozen pixels at most; a size in the thousands pre-renders glyphs of
+  // hundreds of megabytes, and spacing that large overflows the layout's sums.
+  if (s.Font.Size > maxThemeMeasure)
+    return Errorf("ui: theme.json font size must be at most %d", maxThemeMeasure);
+  if (s.Font.LineHeight < 0 || s.Font.LineHeight > maxThemeMeasure)
+    return Errorf("ui: theme.json font lineHeight must be 0 to %d", maxThemeMeasure);
+  for (int v : {s.Spacing.Padding, s.Spacing.RowPad, s.Spacing.Gap, s.Spacing.Margin}) {
+    if (v < -maxThemeMeasure || v > maxThemeMeasure)
+      return Errorf("ui: theme.json spacing must be within %d pixels", maxThemeMeasure);
+  }
   return {};
 }
 
@@ -211,6 +224,9 @@ Error readSpec(const layeredFS& fsys, Spec* spec) {
   *spec = Spec{};
   auto data = fsys.Open("theme.json");
   if (!data) return Wrap("ui: read theme.json", data.error());
+  if (data->size() > maxThemeFile)
+    return Errorf("ui: theme.json: %zu bytes, more than the %zu a theme description may have",
+                  data->size(), maxThemeFile);
   if (Error e = ParseSpec(*data, spec)) return e;
   if (Error e = CheckFiles(*spec, fsys)) return e;
   return {};

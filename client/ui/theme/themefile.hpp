@@ -47,6 +47,12 @@ struct Spec {
   CursorSpec Cursor;
 };
 
+// The largest theme.json read (1 MiB; the built-in ones are about 3 KiB).
+constexpr size_t maxThemeFile = size_t{1} << 20;
+// The largest font size, line height and spacing (either sign) a description may give, in
+// pixels: more than any pixel font needs.
+constexpr int maxThemeMeasure = 256;
+
 // The colour names of theme.json, in tone order.
 extern const std::array<const char*, ToneCount> colorNames;
 // The images every theme must have, in the order they are tested.
@@ -59,7 +65,9 @@ class layeredFS {
   layeredFS(embedfs::FS single) : layers{std::move(single)} {}
   explicit layeredFS(std::vector<embedfs::FS> l) : layers(std::move(l)) {}
 
-  // The first layer's file that opens; when none does, the first layer's error.
+  // The first layer's file that opens; when none has it, the first layer's error. A layer
+  // that has the file but cannot read it (not a regular file, too large) ends the search with
+  // its error.
   Result<embedfs::Bytes> Open(std::string_view name) const;
 
   std::vector<embedfs::FS> layers;

@@ -1,6 +1,7 @@
 // Small records shared by the whole toolkit: rectangles, tones, spacing and key hints.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 namespace kestrel::ui {
@@ -12,6 +13,24 @@ struct Rect {
   bool Contains(double x, double y) const { return X <= x && x < X + W && Y <= y && y < Y + H; }
   bool operator==(const Rect&) const = default;
 };
+
+// The largest coordinate or size in logical pixels that the toolkit takes for a real one: far
+// past any screen, and small enough that sums of a few never overflow an int when drawn.
+constexpr double maxCoord = 1 << 24;
+
+// Usable is true for a value that is finite and within maxCoord either way. Every widget and
+// shared draw helper treats a rectangle or point with any other value (NaN, infinity, 1e300)
+// as nothing: it draws nothing, takes no input and answers nothing.
+constexpr bool Usable(double v) {
+  return v == v && v >= -maxCoord && v <= maxCoord;
+}
+template <typename... More>
+constexpr bool Usable(double v, More... more) {
+  return Usable(v) && Usable(static_cast<double>(more)...);
+}
+constexpr bool Usable(const Rect& r) {
+  return Usable(r.X, r.Y, r.W, r.H);
+}
 
 // One of the theme's eleven text colours. Values outside 0..10 are allowed and draw in the
 // colour of Text.

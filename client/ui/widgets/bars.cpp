@@ -101,6 +101,7 @@ struct VBarsStep {
 void drawBar(gfx::Image& dst, const Theme& th, std::string_view label,
              std::optional<gfx::Color> fill, double x, double y, double w, double h, double frac,
              double second) {
+  if (!Usable(x, y, w, h)) return;
   const double iw = w - 2, ih = h - 2;
   drawSlice(dst, th, "bar_frame", Rect{x, y, w, h});
   double f = drawnFrac(frac);
@@ -184,6 +185,7 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
 }
 
 void Bar(Frame& f, Rect r, const BarSpec& spec) {
+  if (!Usable(r)) return;
   f.solid.push_back(r);
   f.add(barStep(f, r, spec));
 }

@@ -60,6 +60,7 @@ std::pair<double, double> ShortcutSize(const Theme& th, const ShortcutSpec& spec
 }
 
 std::pair<Rect, bool> Shortcut(Frame& f, double x, double y, const ShortcutSpec& spec) {
+  if (!Usable(x, y)) return {Rect{}, false};
   const Theme* th = f.Theme;
   auto [w, h] = ShortcutSize(*th, spec);
   const Rect r{x, y, w, h};

@@ -78,6 +78,7 @@ Items<SlotView> keepSlots(Frame& f, const std::vector<SlotSpec>& specs) {
 }
 
 void Slot(Frame& f, double x, double y, const SlotSpec& spec) {
+  if (!Usable(x, y)) return;
   const Theme* th = f.Theme;
   const double s = SlotSize(*th);
   f.solid.push_back(Rect{x, y, s, s});
@@ -106,6 +107,7 @@ double BadgeHeight(const Theme& th) {
 }
 
 Rect Badge(Frame& f, double x, double y, std::string_view icon, std::string_view text, Tone tone) {
+  if (!Usable(x, y)) return {};
   const Theme* th = f.Theme;
   const Rect r{x, y, BadgeWidth(*th, icon, text), BadgeHeight(*th)};
   f.solid.push_back(r);
@@ -134,6 +136,7 @@ void drawStepButton(gfx::Image& dst, const Theme& th, bool right, bool hover, Re
 }
 
 StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
+  if (!Usable(x, y)) return {};
   const Theme* th = f.Theme;
   const StepperDims dims = StepperSize(*th, value);
   const double w = dims.W, h = dims.H;

@@ -120,6 +120,7 @@ bubbleShape& scratchShape() {
 }  // namespace
 
 Rect Thought(Frame& f, std::string_view text, double x, double y) {
+  if (!Usable(x, y)) return {};
   bubbleShape& s = scratchShape();
   thoughtShapeInto(s, *f.Theme, text, x, y, f.W);
   keptBubble(f, s.puffs, s.body, text);
@@ -127,6 +128,7 @@ Rect Thought(Frame& f, std::string_view text, double x, double y) {
 }
 
 Rect Yell(Frame& f, std::string_view text, double x, double y) {
+  if (!Usable(x, y)) return {};
   bubbleShape& s = scratchShape();
   yellShapeInto(s, *f.Theme, text, x, y);
   keptBubble(f, s.puffs, s.body, text);
