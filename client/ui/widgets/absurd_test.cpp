@@ -72,7 +72,7 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
          ListState st;
          int activated = List(w, st, rows, {});
          Toolbar bar(w);
-         bool pressed = bar.Button("go", false, false);
+         bool pressed = bar.Button("go");
          bar.End();
          w.End();
          return activated >= 0 || pressed;
