@@ -57,6 +57,7 @@ Result<updates::Manifest> Updater::Check(const Context& ctx) {
   if (!signature) return Fail(signature.error());
   auto manifest = updates::Verify(*list, *signature, Keys);
   if (!manifest) return Fail(manifest.error());
+  if (Error err = fresh(*manifest)) return Fail(err);
   saw(manifest->Version);
   checked = {manifest->Version, std::move(*list), std::move(*signature)};
   log::Printf("updater: list checked: version %s (%lld ms)", manifest->Version.c_str(),

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "client/updater/internal.hpp"
+#include "client/updater/mirrors.hpp"
 #include "client/updater/writer.hpp"
 #include "shared/log/log.hpp"
 
@@ -247,6 +248,8 @@ struct Attempt {
   bool transient = false;  // a later attempt may succeed
   bool discard = false;    // the partial file is of no use: delete it
   std::string retryAfter;  // the server's Retry-After, when it sent one
+  bool local = false;      // the disk or the folder failed: another server cannot help
+  bool lied = false;       // the server sent another file than the listed one
 };
 
 // retryAfter reads a Retry-After header given in seconds (a date is not honoured).
@@ -387,12 +390,14 @@ namespace {
 struct Download {
   const Updater& u;
   const Context& ctx;
-  const std::string& address;
+  std::string address;  // where this attempt fetches the file (the mirror in use)
   const std::string& name;
   std::int64_t size;
   const std::string& digest;
   const Progress& progress;
-  Report report;  // the state of this file's download, as last reported
+  Report report;              // the state of this file's download, as last reported
+  bool slowRule = false;      // another mirror is left: leave this one when it is too slow
+  std::int64_t received = 0;  // bytes this attempt took from the server
 
   void send() {
     if (progress) progress(report);
@@ -423,13 +428,20 @@ struct Download {
     for (int restarts = 0;; restarts++) {
       FileSink sink(partial, size, u.limits.sync, reporter);
       options.from = partial.kept;
+      std::optional<SlowWatch> slow;
+      if (slowRule) {
+        slow.emplace(u.limits.slowRate, u.limits.slowWindow);
+        options.watch = [&] { return slow->check(sink.streamed); };
+      }
       Exchange ex = Transfer(ctx, u.HTTP, address, sink, options);
+      options.watch = nullptr;
+      received += sink.streamed;
       // A range answered wrongly, or refused: once more from byte 0, at once.
       bool refused = ex.status == 416 && partial.kept > 0;
       if ((sink.wrongRange || refused) && restarts == 0) {
         log::Printf("updater: %s: the server %s the range; starting again from byte 0",
                     name.c_str(), refused ? "refused" : "answered wrongly to");
-        if (Error err = partial.restart()) return {err, false, true};
+        if (Error err = partial.restart()) return {err, false, true, "", true};
         report.done = report.resumedAt = 0;
         send();
         continue;
@@ -446,23 +458,33 @@ struct Download {
   Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex) {
     if (ex.parse) return {ex.parse};
     if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
-    if (!sink.opened() && ex.stream) return {ex.stream};  // the partial file could not be made
+    // The partial file could not be made, or the server answered the range wrongly.
+    if (!sink.opened() && ex.stream) return {ex.stream, false, false, "", !sink.wrongRange};
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
       return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
               false, ex.retryAfter};
     }
     Error closed = sink.close();
-    if (ex.stream) return {Wrap("updater: download", ex.stream), ex.transient, ex.sinkFailed};
-    if (closed) return {Wrap("updater: download", closed), false, true};
+    if (ex.stream)
+      return {Wrap("updater: download", ex.stream), ex.transient, ex.sinkFailed, "", ex.sinkFailed};
+    if (closed) return {Wrap("updater: download", closed), false, true, "", true};
     std::int64_t got = partial.kept + sink.streamed;
     if (got != size)
       return {Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
                      static_cast<long long>(got), static_cast<long long>(size)),
-              false, true};
+              false,
+              true,
+              "",
+              false,
+              true};
     if (partial.sha->HexSum() != digest)
       return {Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
-              false, true};
+              false,
+              true,
+              "",
+              false,
+              true};
     return {};
   }
 
@@ -483,6 +505,14 @@ struct Download {
   }
 };
 
+// addressesOf: a file's address at each base address.
+std::vector<std::string> addressesOf(const std::vector<std::string>& bases,
+                                     const std::string& file) {
+  std::vector<std::string> out;
+  for (const std::string& b : bases) out.push_back(b + file);
+  return out;
+}
+
 // shifted reports one file's progress as progress of all files: offset bytes come before it.
 Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total) {
   if (!progress) return nullptr;
@@ -500,11 +530,32 @@ Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t tot
 Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
                         const Progress& progress, const std::string& name, std::int64_t size,
                         const std::string& digest) const {
-  Download d{*this, ctx, address, name, size, digest, progress, Report{.total = size}};
+  return download(ctx, std::vector<std::string>{address}, dest, progress, name, size, digest);
+}
+
+Error Updater::download(const Context& ctx, const std::vector<std::string>& addresses,
+                        const std::string& dest, const Progress& progress, const std::string& name,
+                        std::int64_t size, const std::string& digest) const {
+  if (addresses.empty()) return Errorf("updater: %s: nowhere to download it from", name.c_str());
+  const bool mirrors = addresses.size() > 1;
+  MirrorRound round(addresses.size());
+  Download d{*this, ctx, addresses[0], name, size, digest, progress, Report{.total = size}};
   d.report.retries = int(limits.retryWaits.size());
-  for (int n = 0;; n++) {
+  std::vector<std::int64_t> from(addresses.size(), 0);  // bytes each mirror sent
+  bool roundTransient = false;
+  // The log names a mirror by its base address: the file's address without the file's path.
+  auto mirror = [&](std::size_t i) {
+    const std::string& a = addresses[i];
+    return a.ends_with(name) ? a.substr(0, a.size() - name.size()) : a;
+  };
+  if (mirrors) log::Printf("updater: %s: from mirror %s", name.c_str(), mirror(0).c_str());
+  for (int n = 0;;) {
+    d.address = addresses[round.at()];
+    d.slowRule = round.othersLeft();
+    d.received = 0;
     Partial partial(partialPath(dest, digest), size);
     Attempt a = d.attempt(partial);
+    from[round.at()] += d.received;
     if (!a.err) {
       if (Error err = partial.finish(limits.sync)) {
         partial.discard();
@@ -514,11 +565,32 @@ Error Updater::download(const Context& ctx, const std::string& address, const st
         return SystemError("chmod", partial.path(), errno);
       if (::rename(partial.path().c_str(), dest.c_str()) != 0)
         return SystemError("rename", partial.path(), errno);
+      for (std::size_t i = 0; mirrors && i < addresses.size(); ++i) {
+        if (from[i] > 0)
+          log::Printf("updater: %s: %lld bytes from mirror %s", name.c_str(),
+                      static_cast<long long>(from[i]), mirror(i).c_str());
+      }
       return {};
     }
     if (a.discard) partial.discard();
-    if (!a.transient || n >= d.report.retries || ctx.Done()) {
-      if (a.transient && n > 0)
+    if (a.local || ctx.Done()) return a.err;
+    if (a.lied) {
+      round.lied();
+      if (mirrors)
+        log::Printf("updater: %s: mirror %s served another file, so its data is dropped: %s",
+                    name.c_str(), mirror(round.at()).c_str(), a.err.message().c_str());
+    }
+    roundTransient = roundTransient || a.transient;
+    const std::size_t left = round.at();
+    if (mirrors && round.next()) {
+      log::Printf("updater: %s: switching from mirror %s to %s: %s", name.c_str(),
+                  mirror(left).c_str(), mirror(round.at()).c_str(), a.err.message().c_str());
+      continue;
+    }
+    // Every mirror had its turn in this round: wait, then go round again, while retries are left
+    // and a failure of the round may mend.
+    if (round.allLied() || !roundTransient || n >= d.report.retries) {
+      if (roundTransient && n > 0)
         log::Printf("updater: %s: giving up after %d retries: %s", name.c_str(), n,
                     a.err.message().c_str());
       return a.err;
@@ -529,6 +601,11 @@ Error Updater::download(const Context& ctx, const std::string& address, const st
     log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), n + 1, d.report.retries,
                 double(wait.count()) / 1000, a.err.message().c_str());
     if (!d.wait(wait, n + 1)) return a.err;
+    ++n;
+    roundTransient = false;
+    round.nextRound();
+    if (mirrors)
+      log::Printf("updater: %s: from mirror %s", name.c_str(), mirror(round.at()).c_str());
   }
 }
 
@@ -568,6 +645,10 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
     log::Printf("updater: %s is installed already", current.c_str());
     return false;
   }
+  // A release rolling out to a share of the installations is, for the others, not offered yet:
+  // they stay on the installed version.
+  if (heldBack(manifest)) return false;
+  const std::vector<std::string> bases = sources(manifest, *address);
   std::string folder = Dir + "/versions/" + v;
   if (Error err = MakeDirs(folder)) return Fail(err);
   cleanTemporaries(Dir, *gets);
@@ -580,7 +661,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
     if (intact(g.dest, g.file)) {
       if (adapter) adapter(Report{.done = g.file.Size, .total = g.file.Size});
     } else {
-      if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File,
+      if (Error err = download(ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
                                g.file.Size, g.file.SHA256))
         return Fail(err);
       fetched += g.file.Size;
@@ -630,6 +711,12 @@ Updater::FileState stateOf(const get& g) {
 }  // namespace
 
 Result<std::vector<get>> Updater::kept(const std::string& version) const {
+  auto list = keptList(version);
+  if (!list) return Fail(list.error());
+  return files(*list);
+}
+
+Result<updates::Manifest> Updater::keptList(const std::string& version) const {
   std::string folder = Dir + "/versions/" + version;
   std::string what = "updater: the release list kept for " + version;
   auto list = ReadAll(folder + "/manifest.json", MaxListSize);
@@ -640,7 +727,7 @@ Result<std::vector<get>> Updater::kept(const std::string& version) const {
   if (!manifest) return Fail(Wrap(what, manifest.error()));
   if (manifest->Version != version)
     return Fail(Errorf("%s is for %s", what.c_str(), manifest->Version.c_str()));
-  return files(*manifest);
+  return manifest;
 }
 
 Result<std::vector<Updater::FileCheck>> Updater::Verify() const {
@@ -662,8 +749,11 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   if (!address) return address.error();
   FolderLock lock;
   if (Error err = lock.take(*this, ctx, progress, Report{})) return err;
-  auto gets = kept(v);
+  auto list = keptList(v);
+  if (!list) return list.error();
+  auto gets = files(*list);
   if (!gets) return gets.error();
+  const std::vector<std::string> bases = sources(*list, *address);
   std::vector<get> broken;
   std::int64_t total = 0;
   for (const get& g : *gets) {
@@ -677,8 +767,8 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   for (const get& g : broken) {
     log::Printf("updater: repairing %s", g.dest.c_str());
     Progress adapter = shifted(progress, offset, total);
-    if (Error err = download(ctx, *address + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
-                             g.file.SHA256))
+    if (Error err = download(ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
+                             g.file.Size, g.file.SHA256))
       return err;
     offset += g.file.Size;
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ struct TransferOptions {
   std::int64_t from = 0;                 // > 0: ask for the bytes from this offset on
   std::chrono::milliseconds connect{0};  // > 0: limit on setting up the connection
   std::chrono::milliseconds stall{0};    // > 0: fail when no byte arrives for this long
+  // Asked now and then while the transfer runs; an error ends it as a transient failure (the
+  // slow-retrieval rule uses it).
+  std::function<Error()> watch;
 };
 
 // The outcome of one GET exchange, redirects included.
