@@ -22,6 +22,7 @@ enum class FailureKind {
   diskFull,     // no space left (or the quota is used up)
   notWritable,  // the installation folder can't be written
   older,        // the server offered an older release than the installed one
+  expired,      // the server's release list is out of date (past its expiry, or without one)
   gameStart,    // the game didn't start
   other,
 };

@@ -199,6 +199,11 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
       {"check, not signed", "check",
        Error::New("updates: the list isn't signed by the release key"),
        "Couldn't check for updates.", FailureKind::unsafe},
+      {"check, list expired", "check",
+       Error::New("updates: the release list expired on 2027-01-01T00:00:00Z"),
+       "Couldn't check for updates.", FailureKind::expired},
+      {"check, list without expiry", "check", updater::ErrNoExpiry, "Couldn't check for updates.",
+       FailureKind::expired},
       {"update, wrapped download error", "update",
        Wrap("updater: download",
             Error::New("transfer closed with 26959104 bytes remaining to read")),
@@ -298,12 +303,20 @@ TEST(Classify, UpdaterMessages) {
       {Step::launch, "updater: start the game: fork /h/client: Permission denied",
        FailureKind::gameStart},
       {Step::repair, "updater: something new", FailureKind::other},
+      {Step::check, "updates: the release list expired on 2027-01-01T00:00:00Z",
+       FailureKind::expired},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Classify(c.step, Error::New(c.message)), c.kind) << c.message;
   }
   EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrOlder)), FailureKind::older);
   EXPECT_EQ(Classify(Step::update, Error::New(updater::ErrOlder.message())), FailureKind::older);
+  EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrNoExpiry)), FailureKind::expired);
+  EXPECT_EQ(Classify(Step::check, Error::New(updater::ErrNoExpiry.message())),
+            FailureKind::expired);
+  EXPECT_EQ(Sentence(FailureKind::expired),
+            "The update server's release list is out of date, so nothing new can be installed "
+            "from it. Try again later.");
   // Every kind has its own sentence; the older list keeps its long-standing text.
   EXPECT_EQ(Sentence(FailureKind::older),
             "The update server offered an older version than you have. Play anyway, or try again "
