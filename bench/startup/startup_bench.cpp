@@ -5,7 +5,7 @@
 
 #include "client/catalogfiles/catalogfiles.hpp"
 #include "client/icons/icons.hpp"
-#include "client/ui/theme.hpp"
+#include "client/ui/theme/theme.hpp"
 #include "shared/log/log.hpp"
 
 namespace {

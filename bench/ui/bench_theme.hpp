@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/ui/theme.hpp"
+#include "client/ui/theme/theme.hpp"
 
 namespace kestrel::ui {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/ui/bench_theme.hpp"
-#include "client/ui/draw.hpp"
-#include "client/ui/theme.hpp"
+#include "client/ui/theme/text.hpp"
+#include "client/ui/theme/theme.hpp"
 
 namespace kestrel::ui {
 namespace {

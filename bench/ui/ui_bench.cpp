@@ -6,10 +6,10 @@
 #include "bench/ui/bench_theme.hpp"
 #include "client/app/sdl_present.hpp"
 #include "client/icons/icons.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/list.hpp"
-#include "client/ui/toolbar.hpp"
-#include "client/ui/widgets.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/widgets/bars.hpp"
+#include "client/ui/widgets/list.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::ui {
 namespace {

@@ -1,8 +1,8 @@
 #include "client/launcher/buttons.hpp"
 
-#include "client/ui/draw.hpp"
-#include "client/ui/input.hpp"
-#include "client/ui/toolbar.hpp"
+#include "client/ui/core/input.hpp"
+#include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::launcher {
 

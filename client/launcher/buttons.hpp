@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
 
 namespace kestrel::launcher {
 

@@ -16,11 +16,11 @@
 #include "client/launcher/engine.hpp"
 #include "client/launcher/failure.hpp"
 #include "client/launcher/progress.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/frame.hpp"
-#include "client/ui/theme.hpp"
-#include "client/ui/widgets.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/core/frame.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/theme.hpp"
+#include "client/ui/widgets/bars.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::launcher {
@@ -168,8 +168,8 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   std::shared_ptr<ui::Theme> theme;
   ui::Canvas canvas;
   std::optional<ui::Frame> frame;
-  bool finished = false;                 // Finish has run for frame
-  bool unchanged = false;                // frame draws what the frame before it drew
+  bool finished = false;   // Finish has run for frame
+  bool unchanged = false;  // frame draws what the frame before it drew
   int w = 0, h = 0;
   std::shared_ptr<gfx::Face> small;  // the details' face, plainer than the theme's
   RateMeter meter;

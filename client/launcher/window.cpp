@@ -12,10 +12,10 @@
 
 #include "client/launcher/launcher.hpp"
 #include "client/launcher/textwrap.hpp"
-#include "client/ui/draw.hpp"
-#include "client/ui/input.hpp"
-#include "client/ui/widgets.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/input.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/bars.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
 
 namespace kestrel::launcher {

@@ -16,12 +16,12 @@
 #include "client/app/app.hpp"
 #include "client/launcher/launcher.hpp"
 #include "client/launcher/testgate.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/frame.hpp"
-#include "client/ui/input.hpp"
-#include "client/ui/testtheme.hpp"
-#include "client/ui/theme.hpp"
-#include "client/ui/widgets.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/core/frame.hpp"
+#include "client/ui/core/input.hpp"
+#include "client/ui/theme/testtheme.hpp"
+#include "client/ui/theme/theme.hpp"
+#include "client/ui/widgets/bars.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {

@@ -8,10 +8,10 @@
 
 #include "client/app/app.hpp"
 #include "client/icons/icons.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/list.hpp"
-#include "client/ui/toolbar.hpp"
-#include "client/ui/tooltip.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/widgets/list.hpp"
+#include "client/ui/widgets/toolbar.hpp"
+#include "client/ui/widgets/tooltip.hpp"
 
 using namespace kestrel;
 

@@ -10,7 +10,7 @@
 
 #include "client/gfx/gfx.hpp"
 #include "client/icons/icons.hpp"
-#include "client/ui/theme.hpp"
+#include "client/ui/theme/theme.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "client/catalogfiles/catalogfiles.hpp"
-#include "client/ui/input.hpp"
-#include "client/ui/tabs.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/input.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/tabs.hpp"
 
 namespace kestrel::gallery {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "client/app/app.hpp"
-#include "client/ui/canvas.hpp"
-#include "client/ui/drag.hpp"
-#include "client/ui/frame.hpp"
-#include "client/ui/layout.hpp"
-#include "client/ui/theme.hpp"
-#include "client/ui/toolbar.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/canvas.hpp"
+#include "client/ui/core/drag.hpp"
+#include "client/ui/core/frame.hpp"
+#include "client/ui/core/layout.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/theme.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 #include "shared/errors/errors.hpp"
 
 namespace kestrel::gallery {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/draw.hpp"
-#include "client/ui/slots.hpp"
-#include "client/ui/widgets.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/bars.hpp"
+#include "client/ui/widgets/slots.hpp"
 
 namespace kestrel::gallery {
 

@@ -1,12 +1,12 @@
 // Tooltips and bubbles: a tooltip for whatever is under the pointer, and thought and yell
 // bubbles pointing at creatures on a picture the caller draws itself.
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/iconborder.hpp"
-#include "client/ui/picture.hpp"
-#include "client/ui/slots.hpp"
-#include "client/ui/thought.hpp"
-#include "client/ui/tooltip.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/iconborder.hpp"
+#include "client/ui/widgets/picture.hpp"
+#include "client/ui/widgets/slots.hpp"
+#include "client/ui/widgets/thought.hpp"
+#include "client/ui/widgets/tooltip.hpp"
 
 namespace kestrel::gallery {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/grid.hpp"
-#include "client/ui/paperdoll.hpp"
-#include "client/ui/socket.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/grid.hpp"
+#include "client/ui/widgets/paperdoll.hpp"
+#include "client/ui/widgets/socket.hpp"
 
 namespace kestrel::gallery {
 

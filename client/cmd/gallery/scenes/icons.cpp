@@ -8,11 +8,11 @@
 
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/icons/icons.hpp"
-#include "client/ui/iconborder.hpp"
-#include "client/ui/picture.hpp"
-#include "client/ui/shortcut.hpp"
-#include "client/ui/tooltip.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/theme/iconborder.hpp"
+#include "client/ui/widgets/picture.hpp"
+#include "client/ui/widgets/shortcut.hpp"
+#include "client/ui/widgets/tooltip.hpp"
 
 namespace kestrel::gallery {
 

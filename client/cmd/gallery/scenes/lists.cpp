@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/list.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/list.hpp"
 
 namespace kestrel::gallery {
 

@@ -2,12 +2,12 @@
 // building it every tick; a yes/no question (Y, N and Escape work too); a text prompt and a
 // numeric field; tabs switching what a window shows.
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/popup.hpp"
-#include "client/ui/prompt.hpp"
-#include "client/ui/tabs.hpp"
-#include "client/ui/toolbar.hpp"
-#include "client/ui/window.hpp"
-#include "client/ui/yesno.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/popup.hpp"
+#include "client/ui/widgets/prompt.hpp"
+#include "client/ui/widgets/tabs.hpp"
+#include "client/ui/widgets/toolbar.hpp"
+#include "client/ui/widgets/yesno.hpp"
 
 namespace kestrel::gallery {
 

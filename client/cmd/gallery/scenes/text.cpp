@@ -1,9 +1,10 @@
 // Text: one line shortened with "..." to fit, greedy word wrapping, a sideways title strip,
 // a scrolling text, and every tone of the theme.
+#include "client/ui/theme/text.hpp"
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/draw.hpp"
-#include "client/ui/picture.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/keep.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/picture.hpp"
 
 namespace kestrel::gallery {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/hints.hpp"
-#include "client/ui/toolbar.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/hints.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::gallery {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/tooltip.hpp"
-#include "client/ui/tree.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/tooltip.hpp"
+#include "client/ui/widgets/tree.hpp"
 
 namespace kestrel::gallery {
 

@@ -3,9 +3,9 @@
 // chooses the roll direction. A piece is the caller's own drawing, movable in arrange mode.
 // The gallery saves the arrangement when it changes and restores it on the next start.
 #include "client/cmd/gallery/gallery.hpp"
-#include "client/ui/slots.hpp"
-#include "client/ui/widgets.hpp"
-#include "client/ui/window.hpp"
+#include "client/ui/core/window.hpp"
+#include "client/ui/widgets/bars.hpp"
+#include "client/ui/widgets/slots.hpp"
 
 namespace kestrel::gallery {
 

@@ -1,0 +1,110 @@
+// Window: a titled panel described during one tick. Content stacks from the top down at the
+// content cursor; End settles the height from what the content used, registers the window with
+// the frame and moves its drawing into the frame's main list.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/ui/core/frame.hpp"
+#include "client/ui/core/hints.hpp"
+#include "client/ui/theme/types.hpp"
+
+namespace kestrel::ui {
+
+struct WindowSpec {
+  std::string Title{};
+  std::string Subtitle{};  // a second title line in the dim tone
+  double X = 0;            // negative: centred
+  double Y = 0;            // negative: at the theme's margin from the top
+  double Width = 0;        // 0 or less: 300
+  double MinWidth = 0;     // smallest width a user resize may give a managed window
+  std::vector<Hint> Hints{};
+  std::string ID{};  // a managed window when non-empty and the frame has a Layout
+};
+
+// What a window keeps of its WindowSpec while it is built: the texts are views of the frame's
+// store, so that beginning a window copies no text of its own.
+struct keptSpec {
+  std::string_view Title{};
+  std::string_view Subtitle{};
+  double X = 0, Y = 0, Width = 0, MinWidth = 0;
+  Items<HintView> Hints{};
+  std::string_view ID{};
+};
+
+// ScrollState is the first line shown by ScrollText, kept by the caller.
+struct ScrollState {
+  int Top = 0;
+};
+
+class Window {
+ public:
+  // Content operations.
+  void Text(std::string_view text, Tone tone);
+  void TextLines(const std::vector<std::string>& lines, Tone tone);
+  Rect Area(double h);
+  void Space(double h);
+  void Fill();
+  void Divider();
+  void ScrollText(ScrollState& st, std::string_view text, Tone tone, int rows);
+  int WrappedLines(std::string_view text) const;
+  double InnerWidth() const { return w - 2 * pad(); }
+  double ContentY() const { return cy; }
+  Rect Bounds() const;
+  Rect DropArea() const;
+  // Two side-by-side panes; join them back with Join. Split gives the flexible height to the
+  // right pane, SplitRight to the left one.
+  std::pair<Window, Window> Split(double left_inner_w);
+  std::pair<Window, Window> SplitRight(double right_inner_w);
+  std::pair<Window, Window> split(double left_inner_w);
+  void Join(Window& left, Window& right);
+  void draw(DrawStep step) { ops.push_back(std::move(step)); }
+  // Ends the window and answers its rectangle. Call exactly once for a window from Frame.
+  Rect End();
+
+  // Measures.
+  double titleHeight() const;
+  double footerHeight() const;
+  Rect rollButton() const;
+  double stripWidth() const;
+  double room() const;
+  bool managed() const;
+  // The visible row count that flexible content gets (m wanted, n useful, rows rowH high).
+  int flexRows(int m, int n, double rowH);
+
+  const Theme& theme() const { return *f->Theme; }
+  double pad() const { return f->Theme->Spacing.Padding; }
+  double lineH() const { return f->Theme->lineH; }
+
+  Frame* f = nullptr;
+  keptSpec spec;
+  double x = 0, y = 0, w = 0;
+  double cy = 0;
+  std::vector<DrawStep> ops;
+  std::vector<DrawStep> overlays;  // drawn above all windows (an open dropdown list)
+  double flex = 0;
+  double flexUsed = 0;
+  std::vector<int> bases;
+  std::vector<int> lastBases;
+  Window* root = nullptr;
+  bool rolled = false;
+  double rolledH = 0;
+  bool strip = false;
+  double minBottom = 0;
+  int order = -1;  // its place among the windows begun this tick
+};
+
+// Arrangement hooks for managed windows: placing one as it begins, recording one as it ends
+// (answering its settled height), and drawing its roll button and resize grip.
+void placeWindow(Frame& f, Window& w,
+                 double (*naturalLeft)(const Frame&, const keptSpec&, double width), double y0);
+double endWindow(Frame& f, Window& w, double h);
+void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r);
+void drawGrip(gfx::Image& dst, const Theme& th, Rect r);
+// The footer's key hints: handles a click on one and records their drawing.
+void windowHints(Frame& f, Items<HintView> hints, double x, double y);
+
+}  // namespace kestrel::ui

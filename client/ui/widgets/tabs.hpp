@@ -1,0 +1,17 @@
+// Tabs: a row of tabs inside a window, left-aligned in its flow. The caller keeps the selected
+// index; a click on a tab or the arrow keys (wrapping at both ends) change it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/ui/core/window.hpp"
+
+namespace kestrel::ui {
+
+// Tabs answers whether selected changed this tick. With noKeys the arrow keys are left to
+// other widgets. A selection outside the names highlights no tab until a key or click sets
+// one; with no names nothing is taken or drawn.
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys);
+
+}  // namespace kestrel::ui
