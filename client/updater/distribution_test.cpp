@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -358,6 +359,9 @@ TEST_F(Distribution, RolloutHoldsBackInstallationsOutsideItButNeverAFirstInstall
                      "updater: release 1.3.0 is rolling out to 20 %; this installation is "
                      "not in it yet"),
               !c.installs)
+        << c.what;
+    // The one mirror the list names is where the file came from, and the log says so.
+    EXPECT_EQ(logged(log, "updater: 1.3.0/client: from mirror " + a.server->url()), c.installs)
         << c.what;
   }
 }

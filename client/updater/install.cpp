@@ -537,7 +537,9 @@ Error Updater::download(const Context& ctx, const std::vector<std::string>& addr
                         const std::string& dest, const Progress& progress, const std::string& name,
                         std::int64_t size, const std::string& digest) const {
   if (addresses.empty()) return Errorf("updater: %s: nowhere to download it from", name.c_str());
-  const bool mirrors = addresses.size() > 1;
+  // Mirrors (also a single one, which lies outside the update address) are named in the log.
+  auto home = base();
+  const bool mirrors = addresses.size() > 1 || !home || !addresses[0].starts_with(*home);
   MirrorRound round(addresses.size());
   Download d{*this, ctx, addresses[0], name, size, digest, progress, Report{.total = size}};
   d.report.retries = int(limits.retryWaits.size());

@@ -1,6 +1,7 @@
 // Mirror rounds and the slow-retrieval rule of a download (see mirrors.cpp).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
