@@ -505,14 +505,6 @@ struct Download {
   }
 };
 
-// addressesOf: a file's address at each base address.
-std::vector<std::string> addressesOf(const std::vector<std::string>& bases,
-                                     const std::string& file) {
-  std::vector<std::string> out;
-  for (const std::string& b : bases) out.push_back(b + file);
-  return out;
-}
-
 // shifted reports one file's progress as progress of all files: offset bytes come before it.
 Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total) {
   if (!progress) return nullptr;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/updater/updater.hpp"
 
@@ -64,6 +65,11 @@ struct Exchange {
   bool sinkFailed = false;  // stream is the sink's own failure (the disk), not the network's
   bool transient = false;   // send or stream failed in a way that trying again may mend
 };
+
+// addressesOf: a listed path ("1.3.0/client") at each of the base addresses Updater::sources
+// gives, in the same order; what Updater::download takes to fetch one file from the mirrors.
+std::vector<std::string> addressesOf(const std::vector<std::string>& bases,
+                                     const std::string& file);
 
 // Transfer GETs address with http's settings under ctx, following redirects that
 // Updater::checkRedirect allows. The body of a final 200 response (or 206 when options.from > 0)

@@ -24,6 +24,13 @@ std::vector<std::string> Updater::sources(const updates::Manifest& manifest,
   return out;
 }
 
+std::vector<std::string> addressesOf(const std::vector<std::string>& bases,
+                                     const std::string& file) {
+  std::vector<std::string> out;
+  for (const std::string& b : bases) out.push_back(b + file);
+  return out;
+}
+
 MirrorRound::MirrorRound(std::size_t count) : lied_(count, false), tried_(count, false) {
   if (count > 0) tried_[0] = true;
 }
