@@ -441,7 +441,7 @@ struct Download {
       if ((sink.wrongRange || refused) && restarts == 0) {
         log::Printf("updater: %s: the server %s the range; starting again from byte 0",
                     name.c_str(), refused ? "refused" : "answered wrongly to");
-        if (Error err = partial.restart()) return {err, false, true, "", true};
+        if (Error err = partial.restart()) return {.err = err, .discard = true, .local = true};
         report.done = report.resumedAt = 0;
         send();
         continue;
@@ -459,7 +459,7 @@ struct Download {
     if (ex.parse) return {ex.parse};
     if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
     // The partial file could not be made, or the server answered the range wrongly.
-    if (!sink.opened() && ex.stream) return {ex.stream, false, false, "", !sink.wrongRange};
+    if (!sink.opened() && ex.stream) return {.err = ex.stream, .local = !sink.wrongRange};
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
       return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
@@ -467,24 +467,22 @@ struct Download {
     }
     Error closed = sink.close();
     if (ex.stream)
-      return {Wrap("updater: download", ex.stream), ex.transient, ex.sinkFailed, "", ex.sinkFailed};
-    if (closed) return {Wrap("updater: download", closed), false, true, "", true};
+      return {.err = Wrap("updater: download", ex.stream),
+              .transient = ex.transient,
+              .discard = ex.sinkFailed,
+              .local = ex.sinkFailed};
+    if (closed) return {.err = Wrap("updater: download", closed), .discard = true, .local = true};
     std::int64_t got = partial.kept + sink.streamed;
     if (got != size)
-      return {Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
-                     static_cast<long long>(got), static_cast<long long>(size)),
-              false,
-              true,
-              "",
-              false,
-              true};
+      return {.err = Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
+                            static_cast<long long>(got), static_cast<long long>(size)),
+              .discard = true,
+              .lied = true};
     if (partial.sha->HexSum() != digest)
-      return {Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
-              false,
-              true,
-              "",
-              false,
-              true};
+      return {
+          .err = Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
+          .discard = true,
+          .lied = true};
     return {};
   }
 
