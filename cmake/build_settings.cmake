@@ -4,3 +4,5 @@ set(KESTREL_CLIENT_FLAVOUR "" CACHE STRING "Client flavour: empty for the 2D cli
 set(KESTREL_DEFAULT_UPDATES_URL "https://updates.kestrelmark.example/updates/" CACHE STRING
     "Default update address (https, path ending in /updates/)")
 set(KESTREL_TRUSTED_KEYS_FILE "" CACHE FILEPATH "Text file of trusted release public keys; empty: no keys")
+set(KESTREL_REVOKED_KEYS_FILE "" CACHE FILEPATH
+    "Text file of revoked release public keys (same form); a signature by one never counts")

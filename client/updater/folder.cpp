@@ -25,7 +25,8 @@ std::string DirName(std::string_view kind) {
 }
 
 std::vector<updates::Key> ReleaseKeys() {
-  return updates::KeysFromText(buildinfo::TrustedKeysText);
+  return updates::WithoutRevoked(updates::KeysFromText(buildinfo::TrustedKeysText),
+                                 updates::KeysFromText(buildinfo::RevokedKeysText));
 }
 
 Result<std::string> ConfigDir() {
@@ -38,7 +39,8 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
   Updater u;
   u.URL = address.empty() ? options.DefaultURL : std::string(address);
   u.Dir = *config + "/" + DirName(options.Kind);
-  u.Keys = updates::KeysFromText(options.KeysText);
+  u.Keys = updates::WithoutRevoked(updates::KeysFromText(options.KeysText),
+                                   updates::KeysFromText(options.RevokedText));
   u.Platform = options.Platform;
   u.Launcher = options.Launcher;
   u.Kind = options.Kind;

@@ -5,11 +5,12 @@
 // temporary ".current-" or ".highest-" followed by random characters), "versions/<V>/client" and,
 // for the 2.5D client, "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the
 // signed list the version was installed from), "versions/<V>/.download-" followed by a file's
-// listed SHA-256 (a download in progress, continued by the next attempt), "server",
-// "launcher.log" (and ".1"), "client.log" and "client.log.1", "update.lock", which an install
-// holds so that two launchers never install at once, "installation-id" (a random id made on first
-// use: it picks the first mirror and the rollout bucket) and "list-expires" (the expiry of the last
-// accepted list that had one; while it exists, lists without an expiry are refused).
+// listed SHA-256 (a download in progress, continued by the next attempt), "launcher/" (newer
+// launchers, see InstallLauncher), "server", "launcher.log" (and ".1"), "client.log" and
+// "client.log.1", "update.lock", which an install holds so that two launchers never install at
+// once, "installation-id" (a random id made on first use: it picks the first mirror and the
+// rollout bucket) and "list-expires" (the expiry of the last accepted list that had one; while it
+// exists, lists without an expiry are refused).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/buildinfo/buildinfo.hpp"
@@ -77,7 +79,8 @@ struct Limits {
 std::string Title(std::string_view kind);
 // The installation folder's name: "Kestrelmark-2.5D" for the flavour "2.5d", else "Kestrelmark".
 std::string DirName(std::string_view kind);
-// ReleaseKeys: the trusted release keys built into the launcher (malformed lines are skipped).
+// ReleaseKeys: the trusted release keys built into the launcher (malformed lines are skipped),
+// less the revoked keys built into it.
 std::vector<updates::Key> ReleaseKeys();
 // ConfigDir: the per-user configuration folder (macOS: ~/Library/Application Support; elsewhere
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config).
@@ -89,6 +92,7 @@ struct Options {
   std::string Kind{buildinfo::ClientFlavour};
   std::string DefaultURL{buildinfo::DefaultUpdatesURL};
   std::string KeysText{buildinfo::TrustedKeysText};
+  std::string RevokedText{buildinfo::RevokedKeysText};  // keys whose signatures never count
   std::string Platform{buildinfo::Platform};
 };
 
@@ -179,6 +183,49 @@ class Updater {
   std::optional<updates::Time> ListExpiry() const;
   // Newest: the newest release version a checked list has offered ("" when none).
   std::string Newest() const { return highest(); }
+
+  // --- The launcher's own newer versions (launchers.cpp) ---
+  //
+  // Under "launcher/": one folder per installed launcher version V, holding the program
+  // ("kestrelmark-launcher") and the signed list it came from; "newest", the version installed
+  // last; "bad", versions never to run or install again, one a line; "failures", a version and
+  // how many of its starts in a row ended before its first frame; "install.lock".
+
+  // InstallLauncher installs the launcher that the checked list names when it is newer than this
+  // one, listed for this platform and not marked bad: true when it did. It never waits for
+  // another launcher's install of it (that one finishes the job).
+  Result<bool> InstallLauncher(const Context& ctx, const updates::Manifest& manifest,
+                               const Progress& progress);
+
+  // A launcher to hand over to: its version, path and the program file, open (close-on-exec)
+  // and checked against its kept list.
+  struct HandOff {
+    std::string version, path;
+    int fd = -1;
+    std::string passedOver;  // why the recorded newest was passed over for this one ("" if not)
+  };
+  // FindLauncher: the recorded newest launcher when it is newer than this one and every launcher
+  // visited in this start, not visited itself, not marked bad and intact; a HandOff with an empty
+  // version when none is recorded; an error saying why the recorded one must not run. When the
+  // recorded one fails its checks, an older installed launcher that passes them (and is newer
+  // than this one) is taken instead: after a change of release key, the launcher that trusts
+  // both keys is the bridge from the starting launcher to those signed with the new key only.
+  Result<HandOff> FindLauncher(const std::vector<std::string>& visited = {}) const;
+  // The launchers this start went through, kept by pruneLaunchers beyond the newest two.
+  std::vector<std::string> KeepLaunchers;
+  // NewestLauncher: the version "launcher/newest" names when it is a release version, else "".
+  std::string NewestLauncher() const;
+  bool LauncherBad(const std::string& version) const;
+  Error MarkLauncherBad(const std::string& version);
+  // LauncherFailed counts one more start of version that ended before its first frame and
+  // returns how many in a row; LauncherStarted clears the count.
+  int LauncherFailed(const std::string& version);
+  void LauncherStarted(const std::string& version);
+  // RollbackLauncher removes the newest installed launcher and marks it bad; it returns the
+  // removed version and the launcher now newest ("" when none is left).
+  Result<std::pair<std::string, std::string>> RollbackLauncher();
+  std::string launcherPath(const std::string& version) const;
+  void pruneLaunchers(const std::string& keep);
 
   // --- Internal steps, public for the updater's own tests ---
 

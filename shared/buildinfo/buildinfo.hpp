@@ -14,6 +14,9 @@ extern const std::string_view ClientFlavour;
 extern const std::string_view DefaultUpdatesURL;
 // Trusted release public keys, one per line (see updates::DecodeKey).
 extern const std::string_view TrustedKeysText;
+// Revoked release public keys, in the same form: a signature by one of them never counts, even
+// when the same key is also trusted.
+extern const std::string_view RevokedKeysText;
 
 // The systems and processors that platform strings name. The one this program is compiled for
 // is picked here; everything else takes it as a value, so that the branches of other systems

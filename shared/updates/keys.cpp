@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 #include "shared/updates/updates.hpp"
 
 namespace kestrel::updates {
@@ -142,6 +144,13 @@ std::vector<Key> KeysFromText(std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  return keys;
+}
+
+std::vector<Key> WithoutRevoked(std::vector<Key> keys, const std::vector<Key>& revoked) {
+  std::erase_if(keys, [&](const Key& k) {
+    return std::find(revoked.begin(), revoked.end(), k) != revoked.end();
+  });
   return keys;
 }
 

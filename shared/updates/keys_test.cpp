@@ -139,6 +139,37 @@ TEST_F(Keys, VerifyAcceptsSignedList) {
   EXPECT_TRUE(Verify(kList, sig2, {Key{}, second.Public}));
 }
 
+// A revoked key is dropped before signatures are checked: a list it signed is refused even when
+// the same key is listed as trusted, and a list signed by a key still trusted is accepted.
+TEST_F(Keys, RevokedKeysNeverCount) {
+  const std::string byFirst = SignText(kList, first), bySecond = SignText(kList, second);
+  struct Case {
+    const char* name;
+    std::vector<Key> trusted, revoked;
+    bool firstCounts, secondCounts;
+  };
+  const Case cases[] = {
+      {"nothing revoked", {first.Public, second.Public}, {}, true, true},
+      {"first revoked", {first.Public, second.Public}, {first.Public}, false, true},
+      {"revoked key listed twice", {first.Public, first.Public}, {first.Public}, false, false},
+      {"a revoked key that isn't trusted", {second.Public}, {first.Public}, false, true},
+      {"all revoked", {first.Public, second.Public}, {second.Public, first.Public}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto keys = WithoutRevoked(c.trusted, c.revoked);
+    EXPECT_EQ(bool(Verify(kList, byFirst, keys)), c.firstCounts);
+    EXPECT_EQ(bool(Verify(kList, bySecond, keys)), c.secondCounts);
+    if (keys.empty()) {
+      EXPECT_EQ(Verify(kList, bySecond, keys).error().message(),
+                "updates: no release key to check against");
+    } else if (!c.firstCounts) {
+      EXPECT_EQ(Verify(kList, byFirst, keys).error().message(),
+                "updates: the list isn't signed by the release key");
+    }
+  }
+}
+
 TEST_F(Keys, VerifyFailures) {
   std::string sig = SignText(kList, first);
   auto raw = Sign(kList, first.Private);

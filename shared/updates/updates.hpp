@@ -173,6 +173,11 @@ Result<Key> DecodeKey(std::string_view text);
 // KeysFromText(TrustedKeysText).
 std::vector<Key> KeysFromText(std::string_view text);
 
+// WithoutRevoked: keys less every key that revoked lists. A signature by a revoked key never
+// counts, even when a build lists the same key as trusted too, so revoked keys are dropped
+// before any signature is checked.
+std::vector<Key> WithoutRevoked(std::vector<Key> keys, const std::vector<Key>& revoked);
+
 // Verify: check the detached signature over the exact list bytes with the keys in order, then
 // read the list (ReadManifest) and Check it. Messages: "updates: no release key to check
 // against", "updates: the signature isn't one", "updates: the list isn't signed by the release

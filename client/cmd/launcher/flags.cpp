@@ -100,3 +100,26 @@ std::string FlagSet::Usage() const {
 }
 
 }  // namespace kestrel::cmd
+
+namespace kestrel::cmd {
+
+bool AsksFor(const std::vector<std::string>& args, const std::string& name,
+             const std::vector<std::string>& textFlags) {
+  for (std::size_t i = 0; i < args.size(); i++) {
+    std::string_view a = args[i];
+    if (a == "--" || a.size() < 2 || a[0] != '-') return false;
+    a.remove_prefix(a.starts_with("--") ? 2 : 1);
+    auto eq = a.find('=');
+    std::string_view flag = a.substr(0, eq);
+    if (flag == name) {
+      bool on = true;
+      if (eq != std::string_view::npos && ParseBool(std::string(a.substr(eq + 1)), &on)) return on;
+      return true;
+    }
+    bool text = std::find(textFlags.begin(), textFlags.end(), flag) != textFlags.end();
+    if (text && eq == std::string_view::npos) i++;  // its value
+  }
+  return false;
+}
+
+}  // namespace kestrel::cmd

@@ -42,6 +42,12 @@ class FlagSet {
   std::vector<Flag> flags_;
 };
 
+// AsksFor tells, before the command line is parsed, whether it turns the switch on: named bare or
+// with a value that isn't false, before "--" and the first argument that isn't a flag, values of
+// the text flags skipped. An unreadable value counts as on, so a caller that must be careful is.
+bool AsksFor(const std::vector<std::string>& args, const std::string& name,
+             const std::vector<std::string>& textFlags);
+
 // ParseBool accepts 1, t, T, TRUE, true, True and 0, f, F, FALSE, false, False.
 bool ParseBool(const std::string& text, bool* value);
 

@@ -100,5 +100,33 @@ TEST(Flags, UsageListsFlagsInNameOrder) {
             "    \tprint the launcher's version and the game's installed\n");
 }
 
+// The look at the command line made before it is parsed, for the hand-over.
+TEST(Flags, AsksForASwitchBeforeParsing) {
+  const std::vector<std::string> text = {"updates", "server"};
+  struct Case {
+    std::vector<std::string> args;
+    bool want;
+  };
+  const Case cases[] = {
+      {{"-rollback-launcher"}, true},
+      {{"--rollback-launcher"}, true},
+      {{"-rollback-launcher=true"}, true},
+      {{"-rollback-launcher=false"}, false},
+      {{"-rollback-launcher=maybe"}, true},
+      {{"-updates", "https://u.example/", "-rollback-launcher"}, true},
+      {{"-updates=https://u.example/", "-rollback-launcher"}, true},
+      {{"-server", "-rollback-launcher"}, false},  // the server flag's value
+      {{"-rollback"}, false},
+      {{"-rollback-launcherx"}, false},
+      {{"play", "-rollback-launcher"}, false},
+      {{"--", "-rollback-launcher"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(AsksFor(c.args, "rollback-launcher", text), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::cmd

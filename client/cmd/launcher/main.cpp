@@ -13,6 +13,7 @@
 #include "client/app/app.hpp"
 #include "client/cmd/launcher/first_frame_exit.hpp"
 #include "client/cmd/launcher/flags.hpp"
+#include "client/cmd/launcher/handover.hpp"
 #include "client/cmd/launcher/logfile.hpp"
 #include "client/cmd/launcher/updater_engine.hpp"
 #include "client/icons/icons.hpp"
@@ -35,6 +36,7 @@ struct Flags {
   bool version = false;
   bool verify = false;
   bool repair = false;
+  bool rollbackLauncher = false;
 };
 
 constexpr int kWindowW = 520, kWindowH = 260;
@@ -62,10 +64,34 @@ std::string shownVersion() {
   return std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion));
 }
 
+// installLauncher installs a newer launcher that the checked list names, once the game has been
+// started and the window has closed, so that it never delays the game.
+void installLauncher(UpdaterEngine& engine) {
+  auto list = engine.AfterLaunch();
+  if (!list || !list->Launcher) return;
+  auto done = engine.Updater().InstallLauncher(Context::Background(), *list, nullptr);
+  if (!done)
+    log::Printf("launcher: install launcher %s: %s", list->Launcher->Version.c_str(),
+                done.error().message().c_str());
+}
+
+// launcherLine: the second line of -version: the newest launcher installed, and which launcher
+// this is.
+std::string launcherLine(const updater::Updater& u, const Handover& handover) {
+  std::string newest = u.NewestLauncher();
+  std::string installed = newest.empty() ? "none" : newest;
+  if (!newest.empty() && u.LauncherBad(newest)) installed += " (marked bad)";
+  std::string how =
+      handover.from.empty() ? "started directly" : "handed over by launcher " + handover.from;
+  return Sprintf("launcher installed: %s; this is launcher %s, %s\n", installed.c_str(),
+                 shownVersion().c_str(), how.c_str());
+}
+
 // runWindow opens the launcher window and runs it until the game has started or the user
 // leaves. It never returns: the process ends without waiting for the background run, which may
 // still be checking or downloading when the window is closed.
-[[noreturn]] void runWindow(updater::Updater u, const Flags& flags, std::int64_t started) {
+[[noreturn]] void runWindow(updater::Updater u, const Flags& flags, const Handover& handover,
+                            const std::vector<std::string>& args, std::int64_t started) {
   const std::string title = updater::Title(u.Kind);
   const std::string dir = u.Dir;
   std::FILE* logFile = OpenLogFile(dir, updater::MaxLogSize);
@@ -73,9 +99,17 @@ std::string shownVersion() {
   log::Printf("%s launcher %s (%s), game installed: %s, in %s", title.c_str(),
               shownVersion().c_str(), u.Platform.c_str(), Quote(u.Installed()).c_str(),
               dir.c_str());
+  if (!handover.from.empty()) {
+    std::string quoted;
+    for (const std::string& a : args) quoted += " " + Quote(a);
+    log::Printf("launcher: started by launcher %s, with the arguments:%s", handover.from.c_str(),
+                quoted.c_str());
+    if (!handover.passedOver.empty()) log::Print("launcher: " + handover.passedOver);
+  }
+  if (!handover.note.empty()) log::Print(handover.note);
 
-  auto l =
-      launcher::Launcher::New(std::make_shared<UpdaterEngine>(std::move(u)), flags.server, dir);
+  auto engine = std::make_shared<UpdaterEngine>(std::move(u));
+  auto l = launcher::Launcher::New(engine, flags.server, dir);
   if (!l) fatal(l.error());
   (*l)->Title = title;
 
@@ -92,10 +126,13 @@ std::string shownVersion() {
   (*l)->Start();  // checking starts while the window opens
 
   app::Game* game = l->get();
+  std::optional<FrameNotice> notice;
+  if (handover.frameFd >= 0) game = &notice.emplace(*game, handover.frameFd);
   std::optional<FirstFrameExit> timed;
   if (std::getenv("KESTREL_EXIT_AFTER_FIRST_FRAME")) game = &timed.emplace(*game, started);
   Error err = app::RunGame(*game, window);
   if (err && !Is(err, launcher::ErrDone)) fatal(err);
+  installLauncher(*engine);
 
   log::SetFile(nullptr);
   if (logFile) std::fclose(logFile);
@@ -153,6 +190,8 @@ int checkFiles(updater::Updater& u, bool repair) {
 
 int run(int argc, char** argv) {
   const std::int64_t started = MonotonicNanos();
+  // Before anything else: a newer launcher installed beside the game runs in this one's place.
+  const Handover handover = HandOver(argc, argv);
   initModules();
 
   Flags flags;
@@ -166,7 +205,10 @@ int run(int argc, char** argv) {
              "check the installed game's files against the signed list they came with");
   set.Switch("repair", &flags.repair,
              "check the installed game's files and download again what is damaged or missing");
-  if (Error err = set.Parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+  set.Switch("rollback-launcher", &flags.rollbackLauncher,
+             "remove the newest installed launcher and mark it bad");
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (Error err = set.Parse(args)) {
     if (Is(err, ErrHelp)) {
       std::fputs(set.Usage().c_str(), stderr);
       return 0;
@@ -178,12 +220,16 @@ int run(int argc, char** argv) {
   Result<updater::Updater> u = updater::Updater::New(flags.updates);
   if (!u) fatal(u.error());
   const std::string title = updater::Title(u->Kind);
+  const bool window = !flags.version && !flags.rollback && !flags.rollbackLauncher &&
+                      !flags.verify && !flags.repair;
+  if (!window && !handover.note.empty()) log::Print(handover.note);
 
   // The version request wins over the rollback request.
   if (flags.version) {
     std::string installed = u->Installed();
     std::printf("%s launcher %s (%s); game installed: %s\n", title.c_str(), shownVersion().c_str(),
                 u->Platform.c_str(), installed.empty() ? "none yet" : installed.c_str());
+    std::fputs(launcherLine(*u, handover).c_str(), stdout);
     printDistribution(*u, installed);
     return 0;
   }
@@ -196,8 +242,21 @@ int run(int argc, char** argv) {
     std::printf("%s %s is current again.\n", title.c_str(), now->c_str());
     return 0;
   }
+  if (flags.rollbackLauncher) {
+    auto back = u->RollbackLauncher();
+    if (!back) {
+      std::fprintf(stderr, "%s\n", back.error().message().c_str());
+      return 1;
+    }
+    std::printf("%s launcher %s is removed and marked bad; %s runs from now on.\n", title.c_str(),
+                back->first.c_str(),
+                back->second.empty() ? ("launcher " + shownVersion()).c_str()
+                                     : ("launcher " + back->second).c_str());
+    return 0;
+  }
   if (flags.verify || flags.repair) return checkFiles(*u, flags.repair);
-  runWindow(std::move(*u), flags, started);
+  u->KeepLaunchers = handover.visited;  // the way this start came stays installed
+  runWindow(std::move(*u), flags, handover, args, started);
 }
 
 }  // namespace

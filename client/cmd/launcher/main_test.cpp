@@ -97,10 +97,12 @@ class LauncherCommand : public ::testing::Test {
   void setCurrent(const std::string& version) { writeFile(dir + "/current", version + "\n"); }
 
   std::string title() const { return updater::Title(buildinfo::ClientFlavour); }
+  // versionLine: what -version prints with no launcher installed beside the game.
   std::string versionLine(const std::string& installed) const {
-    return title() + " launcher " +
-           std::string(buildinfo::ShownVersion(buildinfo::LauncherVersion)) + " (" +
-           std::string(buildinfo::Platform) + "); game installed: " + installed + "\n";
+    const std::string shown(buildinfo::ShownVersion(buildinfo::LauncherVersion));
+    return title() + " launcher " + shown + " (" + std::string(buildinfo::Platform) +
+           "); game installed: " + installed + "\nlauncher installed: none; this is launcher " +
+           shown + ", started directly\n";
   }
 
   std::string program, root, dir;

@@ -2,6 +2,8 @@
 // operations, and Repair, to an Updater. The updater itself knows nothing of the launcher.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,9 +16,19 @@ class UpdaterEngine : public launcher::Engine {
  public:
   explicit UpdaterEngine(updater::Updater u) : updater_(std::move(u)) {}
 
-  Result<updates::Manifest> Check(const Context& ctx) override { return updater_.Check(ctx); }
+  Result<updates::Manifest> Check(const Context& ctx) override {
+    auto list = updater_.Check(ctx);
+    std::lock_guard lock(mu_);
+    if (list) checked_ = *list;
+    return list;
+  }
   std::string Installed() override { return updater_.Installed(); }
-  Error Launch(const std::string& server) override { return updater_.Launch(server); }
+  Error Launch(const std::string& server) override {
+    Error err = updater_.Launch(server);
+    std::lock_guard lock(mu_);
+    if (!err) launched_ = true;
+    return err;
+  }
   Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
                       launcher::Progress progress) override {
     return updater_.Update(ctx, manifest, progress);
@@ -25,8 +37,21 @@ class UpdaterEngine : public launcher::Engine {
     return updater_.Repair(ctx, progress);
   }
 
+  // AfterLaunch: the list last checked, once the game has been started (for the launcher's own
+  // update, which waits until then); nothing otherwise.
+  std::optional<updates::Manifest> AfterLaunch() {
+    std::lock_guard lock(mu_);
+    if (!launched_) return std::nullopt;
+    return checked_;
+  }
+  // The updater, for the work done after the window has closed (no run uses it then).
+  updater::Updater& Updater() { return updater_; }
+
  private:
   updater::Updater updater_;
+  std::mutex mu_;  // the run's thread writes these, main reads them after the window closed
+  std::optional<updates::Manifest> checked_;
+  bool launched_ = false;
 };
 
 }  // namespace kestrel::cmd
