@@ -130,13 +130,23 @@ void Launcher::run(std::uint64_t myGen, Work work, Context runCtx) {
 }
 
 void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
-  auto progress = [this, myGen](const Report& r) {
+  std::string version;  // the release being installed, once the list is checked
+  auto progress = [this, myGen, &version](const Report& r) {
     {
       std::lock_guard lock(mu);
       if (myGen != gen) return;
+      // Patches and compressed copies: the status line says what they save.
+      bool saving = r.whole != report.whole || r.total != report.total;
       report = r;
       done = r.done;
       total = r.total;
+      if (saving && !version.empty() && phase == Phase::downloading) {
+        std::string line = DownloadStatus(version, r);
+        if (line != status) {
+          status = std::move(line);
+          ++texts;
+        }
+      }
     }
     app::Wake();
   };
@@ -158,7 +168,11 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
     return;
   }
   rememberServer(list->Server);
-  set(myGen, Phase::downloading, Sprintf("Downloading Kestrelmark %s...", list->Version.c_str()));
+  set(myGen, Phase::downloading, DownloadStatus(list->Version, Report{}));
+  {
+    std::lock_guard lock(mu);
+    version = list->Version;
+  }
   {
     std::lock_guard lock(mu);
     if (myGen == gen) {

@@ -156,6 +156,26 @@ TEST_F(LauncherTest, RunDownloadsThenLaunches) {
   }
 }
 
+// While patches stand in for the files, the caption counts their bytes and the status line says
+// what they save.
+TEST_F(LauncherTest, StatusSaysWhatPatchesSave) {
+  Gate downloading;
+  engine->update = [&](const Progress& progress) {
+    progress({.done = 600000, .total = 1258291, .whole = 40 * 1048576});
+    downloading.Pass();
+    return true;
+  };
+  auto l = make();
+  l->Start();
+  ASSERT_TRUE(downloading.WaitReached());
+  Snapshot s = l->snapshot();
+  EXPECT_EQ(s.status, "Downloading Kestrelmark 1.2 (1.2 MB instead of 40.0 MB)...");
+  EXPECT_EQ(s.done, 600000);
+  EXPECT_EQ(s.total, 1258291);
+  downloading.Open();
+  ASSERT_TRUE(waitIdle(l));
+}
+
 TEST_F(LauncherTest, SecondStartWhileRunningStartsNothing) {
   Gate downloading;
   engine->update = [&](const Progress& progress) {

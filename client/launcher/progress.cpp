@@ -56,6 +56,28 @@ std::string MB(std::int64_t bytes) {
   return Sprintf("%.1f", static_cast<double>(bytes) / kMiB);
 }
 
+namespace {
+
+std::string SizeText(std::int64_t bytes) {
+  if (bytes >= kMiB) return MB(bytes) + " MB";
+  return Sprintf("%lld KB",
+                 static_cast<long long>(std::max<std::int64_t>(1, (bytes + 512) / 1024)));
+}
+
+}  // namespace
+
+std::string DownloadStatus(std::string_view version, const Report& r) {
+  std::string out = "Downloading Kestrelmark ";
+  out.append(version);
+  if (r.total > 0 && r.whole > r.total)
+    out.append(" (")
+        .append(SizeText(r.total))
+        .append(" instead of ")
+        .append(SizeText(r.whole))
+        .append(")");
+  return out.append("...");
+}
+
 std::string TimeLeft(double seconds) {
   const auto s = static_cast<long long>(std::ceil(std::max(seconds, 1.0)));
   if (s < 90) return Sprintf("%lld s left", s);

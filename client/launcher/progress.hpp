@@ -53,6 +53,11 @@ std::string Caption(const Report& r, const RateMeter* meter);
 // CaptionInto writes the caption over out, whose storage a caller keeps from tick to tick.
 const std::string& CaptionInto(std::string& out, const Report& r, const RateMeter* meter);
 
+// DownloadStatus: the status line while version downloads, "Downloading Kestrelmark 1.3.0...";
+// while patches or compressed copies stand in for the files (r.whole > r.total), what that saves:
+// "Downloading Kestrelmark 1.3.0 (1.2 MB instead of 40.0 MB)..." (under 1 MB in KB).
+std::string DownloadStatus(std::string_view version, const Report& r);
+
 // TimeLeft: "12 s left", "4 min left", "2 h 5 min left".
 std::string TimeLeft(double seconds);
 // Speed: "2.1 MB/s", or "640 KB/s" under 1 MB/s.

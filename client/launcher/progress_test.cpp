@@ -89,5 +89,25 @@ TEST(Caption, SpeedAndTimeTexts) {
   EXPECT_EQ(TimeLeft(7500), "2 h 5 min left");
 }
 
+// The status line says what patches and compressed copies save, and nothing when they don't.
+TEST(DownloadStatus, SaysWhatPatchesSave) {
+  struct Case {
+    Report r;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{}, "Downloading Kestrelmark 1.3.0..."},
+      {{.total = 40 * MiB, .whole = 40 * MiB}, "Downloading Kestrelmark 1.3.0..."},
+      {{.total = 40 * MiB}, "Downloading Kestrelmark 1.3.0..."},
+      {{.total = 1258291, .whole = 40 * MiB},
+       "Downloading Kestrelmark 1.3.0 (1.2 MB instead of 40.0 MB)..."},
+      {{.total = 380000, .whole = 1835008},
+       "Downloading Kestrelmark 1.3.0 (371 KB instead of 1.8 MB)..."},
+      {{.total = 146, .whole = 150000},
+       "Downloading Kestrelmark 1.3.0 (1 KB instead of 146 KB)..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DownloadStatus("1.3.0", c.r), c.want);
+}
+
 }  // namespace
 }  // namespace kestrel::launcher

@@ -342,7 +342,10 @@ bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
 // written without the lock, and live for a moment).
 void cleanTemporaries(const std::string& dir, const std::vector<get>& gets) {
   std::set<std::string> keep;
-  for (const get& g : gets) keep.insert(partialPath(g.dest, g.file.SHA256));
+  for (const get& g : gets) {
+    keep.insert(partialPath(g.dest, g.file.SHA256));
+    for (const std::string& digest : WayDigests(g.file)) keep.insert(partialPath(g.dest, digest));
+  }
   std::error_code ec;
   for (fs::directory_iterator v(dir + "/versions", ec), end; !ec && v != end; v.increment(ec)) {
     std::error_code entry_ec;
@@ -503,18 +506,6 @@ struct Download {
   }
 };
 
-// shifted reports one file's progress as progress of all files: offset bytes come before it.
-Progress shifted(const Progress& progress, std::int64_t offset, std::int64_t total) {
-  if (!progress) return nullptr;
-  return [&progress, offset, total](const Report& r) {
-    Report whole = r;
-    whole.done = offset + r.done;
-    if (r.resumedAt > 0) whole.resumedAt = offset + r.resumedAt;
-    whole.total = total;
-    progress(whole);
-  };
-}
-
 }  // namespace
 
 Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
@@ -627,10 +618,10 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   if (!address) return Fail(address.error());
   if (Error err = MakeDirs(Dir)) return Fail(err);
 
-  std::int64_t total = 0;
-  for (const get& g : *gets) total += g.file.Size;
+  std::int64_t whole = 0;
+  for (const get& g : *gets) whole += g.file.Size;
   FolderLock lock;
-  if (Error err = lock.take(*this, ctx, progress, Report{.total = total})) return Fail(err);
+  if (Error err = lock.take(*this, ctx, progress, Report{.total = whole})) return Fail(err);
   // Another launcher may have installed this version, or a newer one, meanwhile.
   current = Installed();
   if (v == current || updates::Newer(current, v)) {
@@ -644,22 +635,28 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   std::string folder = Dir + "/versions/" + v;
   if (Error err = MakeDirs(folder)) return Fail(err);
   cleanTemporaries(Dir, *gets);
+  // Patches start from the installed version's files; the caption counts what is downloaded.
+  FindOlder(*this, *gets);
+  Tally tally;
+  for (const get& g : *gets) {
+    tally.total += PlannedBytes(g);
+    tally.whole += g.file.Size;
+  }
 
   auto start = Clock::now();
-  std::int64_t offset = 0, fetched = 0;
+  std::int64_t skipped = 0;
   for (const get& g : *gets) {
-    Progress adapter = shifted(progress, offset, total);
     // A verified file of this version left by an earlier, failed update is not fetched again.
     if (intact(g.dest, g.file)) {
-      if (adapter) adapter(Report{.done = g.file.Size, .total = g.file.Size});
-    } else {
-      if (Error err = download(ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
-                               g.file.Size, g.file.SHA256))
-        return Fail(err);
-      fetched += g.file.Size;
+      skipped += PlannedBytes(g);
+      tally.offset += PlannedBytes(g);
+      if (progress)
+        progress(Report{.done = tally.offset, .total = tally.total, .whole = tally.whole});
+    } else if (Error err = GetFile(*this, ctx, bases, g, progress, tally)) {
+      return Fail(err);
     }
-    offset += g.file.Size;
   }
+  const std::int64_t fetched = tally.offset - skipped;
   // Keep the signed list beside the files, for checking them later.
   if (checked.version == v) {
     if (Error err = keepList(folder)) return Fail(err);
@@ -755,14 +752,12 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   }
   cleanTemporaries(Dir, broken);
   if (broken.empty()) return {};
-  std::int64_t offset = 0;
+  // No patches here: the file they would start from is the damaged one.
+  Tally tally{.total = 0, .whole = total};
+  for (const get& g : broken) tally.total += PlannedBytes(g);
   for (const get& g : broken) {
     log::Printf("updater: repairing %s", g.dest.c_str());
-    Progress adapter = shifted(progress, offset, total);
-    if (Error err = download(ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
-                             g.file.Size, g.file.SHA256))
-      return err;
-    offset += g.file.Size;
+    if (Error err = GetFile(*this, ctx, bases, g, progress, tally)) return err;
   }
   if (limits.sync) {
     if (Error err = SyncFolder(Dir + "/versions/" + v)) return err;

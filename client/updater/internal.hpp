@@ -29,6 +29,24 @@ Error SyncFolder(const std::string& path);
 // ReadAll reads a whole small file, at most limit bytes (more is an error).
 Result<std::string> ReadAll(const std::string& path, std::size_t limit);
 
+// Where a whole update stands while its files are fetched one way or another: the bytes of the
+// files before the current way, the bytes to download in all, and the listed files' bytes.
+struct Tally {
+  std::int64_t offset = 0, total = 0, whole = 0;
+};
+// FindOlder fills in each file's older file from the installed version, when it has one.
+void FindOlder(const Updater& u, std::vector<get>& gets);
+// PlannedBytes: what fetching g costs by its cheapest way.
+std::int64_t PlannedBytes(const get& g);
+// WayDigests: the listed SHA-256s of g's compressed copy and patches (partial downloads named by
+// them are kept for the next attempt).
+std::vector<std::string> WayDigests(const updates::File& file);
+// GetFile installs g's file at g.dest by the cheapest way that works: a patch from the older
+// file, the compressed copy, the file itself. A way that fails falls back to the next one, and
+// the log says why; a cancelled ctx stops at once. Reports go to progress as parts of tally.
+Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
+              const get& g, const Progress& progress, Tally& tally);
+
 // Where the body of the final 200 (or, for a range request, 206) response goes.
 class BodySink {
  public:

@@ -346,9 +346,12 @@ Result<bool> Updater::InstallLauncher(const Context& ctx, const updates::Manifes
     log::Printf("%s; leaving launcher %s to it", err.message().c_str(), v.c_str());
     return false;
   }
-  // The launcher's files come from the list's mirrors too, when it names any.
-  if (Error err = download(ctx, addressesOf(sources(manifest, *address), file.File), dest,
-                           progress, file.File, file.Size, file.SHA256))
+  // The compressed copy when the list has one (patches need an older file of this folder's
+  // kind, which GetFile is not given here), else the program itself; from the list's mirrors
+  // when it names any.
+  Tally tally{.total = PlannedBytes(get{file, dest}), .whole = file.Size};
+  if (Error err =
+          GetFile(*this, ctx, sources(manifest, *address), get{file, dest}, progress, tally))
     return Fail(err);
   if (Error err = keepList(folder)) return Fail(err);
   if (limits.sync) {

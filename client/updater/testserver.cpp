@@ -13,8 +13,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -197,7 +199,16 @@ struct Server::State {
     if (r.cutAt >= 0) end = std::min(end, r.cutAt);
     if (file != nullptr && from > 0) std::fseek(file, long(from), SEEK_SET);
     std::vector<char> chunk(64 * 1024);  // small enough to stay in cache
+    // A paced body goes out in pieces of a hundredth of a second each, on schedule.
+    if (r.bytesPerSecond > 0)
+      chunk.resize(std::size_t(std::clamp<std::int64_t>(r.bytesPerSecond / 100, 1, 64 * 1024)));
+    const auto paceStart = std::chrono::steady_clock::now();
     for (std::int64_t at = from; ok && at < end;) {
+      if (r.bytesPerSecond > 0) {
+        std::this_thread::sleep_until(
+            paceStart + std::chrono::microseconds((at - from) * 1000000 / r.bytesPerSecond));
+        if (stopping) break;
+      }
       std::int64_t stop = end;
       if (r.stallAt > at) stop = std::min(stop, r.stallAt);
       if (r.stallAt == at) {

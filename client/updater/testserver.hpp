@@ -1,7 +1,7 @@
 // A small HTTP/HTTPS server on 127.0.0.1 for the updater's tests and download benchmark: one
 // request per connection, each connection on its own thread, answered by a handler, with a
 // throwaway self-signed certificate. A reply can misbehave on purpose: cut the body at a byte,
-// stall at a byte, ignore a range request or answer it wrongly.
+// stall at a byte, ignore a range request or answer it wrongly; or come slowly, at a set rate.
 #pragma once
 
 #include <chrono>
@@ -39,6 +39,7 @@ struct Reply {
   std::int64_t cutAt = -1;    // >= 0: hang up once the body's bytes before this offset are sent
   std::int64_t stallAt = -1;  // >= 0: at this offset of the body, send nothing for stallFor
   std::chrono::milliseconds stallFor{0};
+  std::int64_t bytesPerSecond = 0;  // > 0: the body is paced to this rate (a slow line)
 
   static Reply Body(std::string body) {
     Reply r;

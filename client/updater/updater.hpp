@@ -39,6 +39,9 @@ struct Report {
   int retries = 0;             // how many retries may follow a transient failure
   double retryIn = 0;          // > 0: seconds left before the next retry starts
   bool waiting = false;        // another launcher holds the installation folder
+  // Bytes of the update's files in full; more than total while patches or compressed copies
+  // are downloaded in their place (0: not known, the same as total).
+  std::int64_t whole = 0;
 };
 
 // Progress receives each report, on the thread that runs the update.
@@ -111,10 +114,14 @@ int RolloutBucket(std::string_view id, std::string_view version);
 // MirrorStart: which of count mirrors an installation tries first, so that players spread.
 std::size_t MirrorStart(std::string_view id, std::size_t count);
 
-// One file to download: the listed entry and the path to install it at.
+// One file to download: the listed entry and the path to install it at, and the installed
+// version's file in the same place when it is there with its listed size (a patch may start
+// from it).
 struct get {
   updates::File file;
   std::string dest;
+  std::string olderPath;    // empty: no older file
+  std::string olderSHA256;  // its SHA-256, as the signed list kept beside it says
 };
 
 class Updater {

@@ -1,4 +1,6 @@
 // The release list: its validation, version comparison, JSON reading and writing.
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 
@@ -108,10 +110,33 @@ bool Newer(std::string_view a, std::string_view b) {
 }
 
 bool operator==(const File& a, const File& b) {
-  return a.File == b.File && a.Size == b.Size && a.SHA256 == b.SHA256;
+  return a.File == b.File && a.Size == b.Size && a.SHA256 == b.SHA256 && a.Zst == b.Zst &&
+         a.Patches == b.Patches;
 }
 
 Error File::check(std::string_view release) const {
+  return Blob{this->File, Size, SHA256}.check(release);
+}
+
+Error File::checkWays(std::string_view release) const {
+  if (Zst) {
+    if (Error e = Zst->check(release)) return Wrap("zst", e);
+  }
+  for (const auto& [older, patch] : Patches) {
+    if (!ValidDigest(older) || older == SHA256)
+      return Errorf("patch from %s isn't from a SHA-256", Quote(older).c_str());
+    if (Error e = patch.check(release)) return Wrap("patch from " + Quote(older), e);
+  }
+  return {};
+}
+
+int PatchWindowLog(std::int64_t olderSize, std::int64_t size) {
+  auto reach = static_cast<std::uint64_t>(std::max<std::int64_t>(olderSize, 0) +
+                                          std::max<std::int64_t>(size, 1));
+  return std::clamp(int(std::bit_width(reach)), 10, 30);
+}
+
+Error Blob::check(std::string_view release) const {
   const std::string& path = this->File;
   auto slash = path.find('/');
   bool ok = slash != std::string::npos;
@@ -305,6 +330,18 @@ Error ReadTime(const Value& v, std::string_view path, Time& out) {
   return {};
 }
 
+Error ReadBlob(const Value& v, const std::string& path, Blob& b) {
+  return jsonread::ReadObject(
+      v, path,
+      {{"file",
+        [&](const Value& m, const std::string& p) { return jsonread::ReadString(m, p, b.File); }},
+       {"size",
+        [&](const Value& m, const std::string& p) { return jsonread::ReadInt64(m, p, b.Size); }},
+       {"sha256", [&](const Value& m, const std::string& p) {
+          return jsonread::ReadString(m, p, b.SHA256);
+        }}});
+}
+
 Error ReadFile(const Value& v, const std::string& path, File& f) {
   return jsonread::ReadObject(
       v, path,
@@ -312,8 +349,12 @@ Error ReadFile(const Value& v, const std::string& path, File& f) {
         [&](const Value& m, const std::string& p) { return jsonread::ReadString(m, p, f.File); }},
        {"size",
         [&](const Value& m, const std::string& p) { return jsonread::ReadInt64(m, p, f.Size); }},
-       {"sha256", [&](const Value& m, const std::string& p) {
-          return jsonread::ReadString(m, p, f.SHA256);
+       {"sha256",
+        [&](const Value& m, const std::string& p) { return jsonread::ReadString(m, p, f.SHA256); }},
+       {"zst", [&](const Value& m,
+                   const std::string& p) { return jsonread::ReadOptional(m, p, f.Zst, ReadBlob); }},
+       {"patches", [&](const Value& m, const std::string& p) {
+          return jsonread::ReadTable(m, p, f.Patches, ReadBlob);
         }}});
 }
 
@@ -336,11 +377,22 @@ Error ReadClient25D(const Value& v, const std::string& path, Client25D& c) {
        {"pack", [&](const Value& m, const std::string& p) { return ReadFile(m, p, c.Pack); }}});
 }
 
-Value FileJSON(const File& f) {
+Value BlobJSON(const Blob& b) {
   Value v = Value::object();
-  v["file"] = f.File;
-  v["size"] = f.Size;
-  v["sha256"] = f.SHA256;
+  v["file"] = b.File;
+  v["size"] = b.Size;
+  v["sha256"] = b.SHA256;
+  return v;
+}
+
+Value FileJSON(const File& f) {
+  Value v = BlobJSON(Blob{f.File, f.Size, f.SHA256});
+  if (f.Zst) v["zst"] = BlobJSON(*f.Zst);
+  if (!f.Patches.empty()) {
+    Value patches = Value::object();
+    for (const auto& [older, patch] : f.Patches) patches[older] = BlobJSON(patch);
+    v["patches"] = std::move(patches);
+  }
   return v;
 }
 

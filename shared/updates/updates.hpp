@@ -32,18 +32,46 @@ inline constexpr Time ZeroTime{std::chrono::sys_days{std::chrono::year{1} / 1 / 
 // Largest size a listed file may have: 256 MiB.
 inline constexpr std::int64_t MaxFileSize = 268435456;
 
-// File, one downloadable file. JSON: {"file": ..., "size": ..., "sha256": ...}.
-struct File {
+// Blob, a file the server holds in place of a listed file: its Zstandard-compressed copy, or a
+// patch that rebuilds it from an older file. JSON: {"file": ..., "size": ..., "sha256": ...}.
+struct Blob {
   std::string File;       // "<release version>/<file name>", relative to the update address
   std::int64_t Size = 0;  // exact size in bytes
   std::string SHA256;     // 64 lower-case hexadecimal digits
 
-  // check validates this entry against release version `release`.
-  // Messages carry no module prefix: "file %q isn't a file of release %s",
-  // "file %q is %d bytes", "file %q has no SHA-256".
+  // check: the same rules and messages as File::check.
   Error check(std::string_view release) const;
+  friend bool operator==(const Blob&, const Blob&) = default;
+};
+
+// File, one downloadable file. JSON: {"file": ..., "size": ..., "sha256": ...}, and optionally
+// "zst" (a Blob) and "patches" (a table from an older file's SHA-256 to a Blob). Launchers that
+// ignore unknown members download the file itself, as before.
+struct File {
+  std::string File;         // "<release version>/<file name>", relative to the update address
+  std::int64_t Size = 0;    // exact size in bytes
+  std::string SHA256;       // 64 lower-case hexadecimal digits
+  std::optional<Blob> Zst;  // "zst": the file compressed whole (left out when absent)
+  std::map<std::string, Blob> Patches;  // "patches": older file's SHA-256 -> patch from it
+
+  // check validates this entry against release version `release`. The compressed copy and the
+  // patches are not part of it: a launcher that finds one of them wrong downloads the file
+  // itself (see checkWays). Messages carry no module prefix: "file %q isn't a file of release
+  // %s", "file %q is %d bytes", "file %q has no SHA-256".
+  Error check(std::string_view release) const;
+  // checkWays validates the compressed copy and the patches with Blob::check, and that each
+  // table key is a SHA-256 other than the file's own: the first failure, none when all are fine.
+  // "zst: ...", "patch from %q isn't from a SHA-256", "patch from %q: ...".
+  Error checkWays(std::string_view release) const;
 };
 bool operator==(const File& a, const File& b);
+
+// PatchWindowLog: the largest window, as a power of two, that a Zstandard frame rebuilding a file
+// of size bytes may use, with an older file of olderSize bytes as its reference (0: none). It
+// covers the older file and the new one together (what a patch needs to reach anywhere in the
+// older file) and never more than 1 GiB. The publisher makes frames within it; the launcher
+// refuses frames that ask for more.
+int PatchWindowLog(std::int64_t olderSize, std::int64_t size);
 
 // A table from platform string (e.g. "darwin-amd64") to File. Sorted by platform.
 using FileTable = std::map<std::string, File>;

@@ -537,3 +537,81 @@ TEST(TrimSpace, AsciiAndUnicode) {
 
 }  // namespace
 }  // namespace kestrel::updates
+
+namespace kestrel::updates {
+namespace {
+
+const std::string kOther = "60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752";
+
+// The compressed copy and patches of a file: written only when present, read back with the
+// lenient rules, and never a reason to refuse the list (the launcher skips a wrong one).
+TEST(FileWays, RoundTripLenientReadingAndChecks) {
+  Manifest m = Valid();
+  File& f = m.Client["darwin-amd64"];
+  std::string plain = ManifestJSON(m);
+  EXPECT_EQ(plain.find("zst"), std::string::npos);
+  EXPECT_EQ(plain.find("patches"), std::string::npos);
+  f.Zst = Blob{"1.0/client.zst", 5, kOther};
+  f.Patches[kOther] = Blob{"1.0/client.from-0.9.patch", 3, kOther};
+  auto back = ReadManifest(ManifestJSON(m));
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, m);
+  EXPECT_FALSE(m.Check());
+  EXPECT_FALSE(f.checkWays("1.0"));
+
+  auto lenient = ReadManifest(R"({"client": {"a": {"ZST": {"File": "1.0/z", "SIZE": 2},
+    "Patches": {"k": {"file": "1.0/p"}}, "patches": {"K": null}}, "b": {"zst": null, "patches": null}}})");
+  ASSERT_TRUE(lenient) << lenient.error().message();
+  const File& a = lenient->Client.at("a");
+  ASSERT_TRUE(a.Zst);
+  EXPECT_EQ(a.Zst->File, "1.0/z");
+  EXPECT_EQ(a.Zst->Size, 2);
+  EXPECT_EQ(a.Patches.size(), 2u);  // tables merge; keys stay as written
+  EXPECT_EQ(a.Patches.at("k").File, "1.0/p");
+  EXPECT_FALSE(lenient->Client.at("b").Zst);
+  for (auto [json, want] : std::initializer_list<std::pair<const char*, const char*>>{
+           {R"({"client": {"a": {"zst": 1}}})", "json: client.a.zst: want an object, got number"},
+           {R"({"client": {"a": {"patches": []}}})",
+            "json: client.a.patches: want an object, got array"},
+       }) {
+    auto bad = ReadManifest(json);
+    ASSERT_FALSE(bad) << json;
+    EXPECT_EQ(bad.error().message(), want);
+  }
+
+  struct Case {
+    const char* name;
+    std::function<void(File&)> change;
+    std::string want;
+  } cases[] = {
+      {"zst of another release", [](File& f) { f.Zst->File = "0.9/client.zst"; },
+       R"(zst: file "0.9/client.zst" isn't a file of release 1.0)"},
+      {"zst of no size", [](File& f) { f.Zst->Size = 0; },
+       R"(zst: file "1.0/client.zst" is 0 bytes)"},
+      {"zst without digest", [](File& f) { f.Zst->SHA256 = "x"; },
+       R"(zst: file "1.0/client.zst" has no SHA-256)"},
+      {"a key that is no digest", [](File& f) { f.Patches["../x"] = f.Patches.at(kOther); },
+       R"(patch from "../x" isn't from a SHA-256)"},
+      {"a patch from the file itself", [](File& f) { f.Patches[f.SHA256] = f.Patches.at(kOther); },
+       R"(patch from ")" + kDigest + R"(" isn't from a SHA-256)"},
+      {"a patch's path escapes", [](File& f) { f.Patches.at(kOther).File = "1.0/../x"; },
+       R"(patch from ")" + kOther + R"(": file "1.0/../x" isn't a file of release 1.0)"},
+  };
+  for (const Case& c : cases) {
+    Manifest changed = m;
+    c.change(changed.Client["darwin-amd64"]);
+    EXPECT_EQ(changed.Client["darwin-amd64"].checkWays("1.0").message(), c.want) << c.name;
+    EXPECT_FALSE(changed.Check()) << c.name << ": the list itself stays valid";
+  }
+}
+
+TEST(PatchWindowLog, CoversBothFilesWithinBounds) {
+  EXPECT_EQ(PatchWindowLog(0, 1), 10);
+  EXPECT_EQ(PatchWindowLog(0, 1 << 20), 21);
+  EXPECT_EQ(PatchWindowLog(40 << 20, 40 << 20), 27);
+  EXPECT_EQ(PatchWindowLog(MaxFileSize, MaxFileSize), 30);
+  EXPECT_GE(std::int64_t(1) << PatchWindowLog(200 << 20, 210 << 20), 410 << 20);
+}
+
+}  // namespace
+}  // namespace kestrel::updates

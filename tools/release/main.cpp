@@ -9,6 +9,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "shared/errors/errors.hpp"
 #include "shared/jsonread/jsonread.hpp"
 #include "shared/updates/updates.hpp"
+#include "tools/release/packing.hpp"
 
 namespace fs = std::filesystem;
 using kestrel::Error;
@@ -49,6 +51,7 @@ Usage:
   kestrel-release manifest -version V -out DIR [-released TIME] [-server ADDR]
                            [-file PLATFORM=PATH]... [-client25d PLATFORM=PATH]... [-pack PATH]
                            [-launcher-version V] [-launcher PLATFORM=PATH]... [-notes FILE]
+                           [-previous DIR [-patches N]]
                            [-mirror URL]... [-rollout N]
       Makes a release: copies each file to DIR/V/ and writes DIR/manifest.json listing it with
       its size and SHA-256 (an old DIR/manifest.json.sig is removed). The list is checked with
@@ -67,6 +70,16 @@ Usage:
         -notes FILE           a short release note the launcher shows while it downloads:
                               UTF-8 text, at most 2000 characters (white space at both ends
                               is dropped)
+        -previous DIR         an update folder holding earlier releases as laid out on the
+                              server (DIR/V/...; usually the -out folder itself): each file is
+                              also written compressed whole (V/NAME.zst) and as patches from the
+                              same file of the last N earlier releases in DIR
+                              (V/NAME.from-OLDER.patch), each checked by applying it (DIR may
+                              be missing when it is the -out folder of a first release); only a
+                              compressed copy smaller than the file, and patches smaller than
+                              both, are kept and listed
+        -patches N            how many earlier releases to make patches from (default 3; 0
+                              makes only the compressed copies); needs -previous
         -mirror URL           a base address the files are fetched from instead of the update
                               address (https; at most 8, each once); it must serve DIR's V/
                               folder as the update address does. The list and its signature
@@ -387,6 +400,104 @@ struct Entry {
   updates::File* file;  // the list's entry, filled in with size and digest
 };
 
+// The last count releases in dir older than version, newest first. A folder that cannot be
+// read is refused with its name.
+std::vector<std::string> EarlierReleases(const std::string& dir, const std::string& version,
+                                         int count) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code kind_ec;
+    if (updates::ValidVersion(name) && updates::Newer(version, name) && it->is_directory(kind_ec))
+      found.push_back(name);
+  }
+  if (ec) {
+    throw Errorf("-previous: can't read the earlier releases in %s: %s", dir.c_str(),
+                 kestrel::LowerFirst(ec.message()).c_str());
+  }
+  std::sort(found.begin(), found.end(),
+            [](const std::string& a, const std::string& b) { return updates::Newer(a, b); });
+  if (found.size() > std::size_t(count)) found.resize(std::size_t(count));
+  return found;
+}
+
+// Makes one compressed copy or patch beside dest through a temporary file; make writes the file
+// it is given.
+template <typename Make>
+Result<kestrel::release::Made> MakeBeside(const std::string& dest, Make make) {
+  auto tmp = TempBeside(dest, 0644);
+  if (!tmp) return Fail(tmp.error());
+  ::close(tmp->first);
+  auto made = make(tmp->second);
+  if (made && (::chmod(tmp->second.c_str(), 0644) != 0 ||
+               ::rename(tmp->second.c_str(), dest.c_str()) != 0)) {
+    made = Fail(Error::New(SysError("move into place", dest, errno)));
+  }
+  if (!made) ::unlink(tmp->second.c_str());
+  return made;
+}
+
+std::string Bytes(std::int64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out + " bytes";
+}
+
+// MakeWays writes the compressed copy of one listed file and its patches from earlier releases
+// into outDir/V/ and lists those worth downloading. Returns how many patches it listed.
+int MakeWays(const Entry& e, const std::string& version, const std::string& outDir,
+             const std::string& previousDir, const std::vector<std::string>& earlier) {
+  updates::File& f = *e.file;
+  const std::string name = f.File.substr(f.File.find('/') + 1);
+  const int level = kestrel::release::LevelFor(f.Size);
+  auto zst = MakeBeside(
+      (fs::path(outDir) / version / (name + ".zst")).string(),
+      [&](const std::string& tmp) { return kestrel::release::Compress(e.source, tmp, level); });
+  if (!zst) throw kestrel::Wrap("compress " + e.source, zst.error());
+  std::int64_t cheapest = f.Size;
+  if (zst->size < f.Size) {
+    f.Zst = updates::Blob{version + "/" + name + ".zst", zst->size, zst->sha256};
+    cheapest = zst->size;
+  }
+  std::printf("%s: %s, compressed %s%s\n", f.File.c_str(), Bytes(f.Size).c_str(),
+              Bytes(zst->size).c_str(), f.Zst ? "" : " (not kept: no smaller)");
+  if (!f.Zst) ::unlink((fs::path(outDir) / version / (name + ".zst")).c_str());
+  int listed = 0;
+  for (const std::string& older_version : earlier) {
+    std::string older = (fs::path(previousDir) / older_version / name).string();
+    struct stat st;
+    if (::stat(older.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not in that release
+    if (st.st_size < 1 || st.st_size > updates::MaxFileSize) continue;
+    auto older_digest = HashCopy(older, -1);
+    if (!older_digest) throw older_digest.error();
+    if (older_digest->sha256 == f.SHA256 || f.Patches.contains(older_digest->sha256)) continue;
+    std::string patch_name = name + ".from-" + older_version + ".patch";
+    if (!updates::ValidFileName(patch_name))
+      patch_name = name.substr(0, 40) + ".from-" + older_digest->sha256.substr(0, 12) + ".patch";
+    std::string dest = (fs::path(outDir) / version / patch_name).string();
+    auto patch = MakeBeside(dest, [&](const std::string& tmp) {
+      return kestrel::release::Patch(older, e.source, tmp, level);
+    });
+    if (!patch) throw kestrel::Wrap("make a patch from " + older, patch.error());
+    bool worth = patch->size < cheapest;
+    std::printf("  patch from %s: %s%s\n", older_version.c_str(), Bytes(patch->size).c_str(),
+                worth ? "" : " (not listed: no smaller than the compressed file)");
+    if (!worth) {
+      ::unlink(dest.c_str());
+      continue;
+    }
+    f.Patches[older_digest->sha256] =
+        updates::Blob{version + "/" + patch_name, patch->size, patch->sha256};
+    ++listed;
+  }
+  return listed;
+}
+
 int MakeManifest(const Parsed& p) {
   if (!p.args.empty()) throw UsageError{"manifest takes no arguments, only flags"};
   updates::Manifest m;
@@ -430,6 +541,16 @@ int MakeManifest(const Parsed& p) {
   if (!p.all("launcher").empty() && !p.has("launcher-version")) {
     throw UsageError{"-launcher needs -launcher-version"};
   }
+  int patch_count = 3;
+  if (p.has("patches")) {
+    if (!p.has("previous")) throw UsageError{"-patches needs -previous"};
+    std::string n = p.get("patches");
+    char* end = nullptr;
+    long v = std::strtol(n.c_str(), &end, 10);
+    if (n.empty() || *end != '\0' || v < 0 || v > 16)
+      throw UsageError{"-patches wants a count from 0 to 16, not " + kestrel::Quote(n)};
+    patch_count = int(v);
+  }
 
   std::vector<Entry> entries;
   auto name_for = [](const std::string& stem, const std::string& platform) {
@@ -468,17 +589,45 @@ int MakeManifest(const Parsed& p) {
     e.file->SHA256 = d->sha256;
   }
   if (Error err = m.Check()) throw err;
-  std::string json = updates::ManifestJSON(m);
-  if (json.size() > updates::MaxListSize) {
-    throw Errorf("the list would be %zu bytes; the launcher reads at most %zu", json.size(),
-                 updates::MaxListSize);
+  auto check_size = [&] {
+    std::string json = updates::ManifestJSON(m);
+    if (json.size() > updates::MaxListSize) {
+      throw Errorf("the list would be %zu bytes; the launcher reads at most %zu", json.size(),
+                   updates::MaxListSize);
+    }
+    return json;
+  };
+  check_size();
+  std::vector<std::string> earlier;
+  if (p.has("previous")) {
+    // The -out folder of a first release has no history yet; any other folder must be readable.
+    std::error_code missing;
+    bool first =
+        fs::path(p.get("previous")).lexically_normal() == fs::path(out).lexically_normal() &&
+        !fs::exists(out, missing);
+    if (!first) earlier = EarlierReleases(p.get("previous"), m.Version, patch_count);
   }
 
-  // Lay the files out under DIR/V/, checking each copy against the first pass.
   std::error_code ec;
   fs::path dir = fs::path(out) / m.Version;
   fs::create_directories(dir, ec);
   if (ec) throw Errorf("create %s: %s", dir.c_str(), kestrel::LowerFirst(ec.message()).c_str());
+  if (p.has("previous")) {
+    // Compressed copies and patches, written beside where the files go and listed with them.
+    int patches = 0;
+    for (const auto& e : entries)
+      patches += MakeWays(e, m.Version, out, p.get("previous"), earlier);
+    std::string from;
+    for (const auto& v : earlier) from += (from.empty() ? "" : ", ") + v;
+    std::printf("release %s: %d patch%s listed, from the earlier releases %s\n", m.Version.c_str(),
+                patches, patches == 1 ? "" : "es", earlier.empty() ? "(none)" : from.c_str());
+    for (const auto& e : entries) {
+      if (Error err = e.file->checkWays(m.Version)) throw err;
+    }
+  }
+  std::string json = check_size();
+
+  // Lay the files out under DIR/V/, checking each copy against the first pass.
   for (const auto& e : entries) {
     std::string dest = (fs::path(out) / e.file->File).string();
     auto tmp = TempBeside(dest, 0644);
@@ -735,6 +884,8 @@ int Main(int argc, char** argv) {
         {"launcher-version"},
         {"launcher", false, true},
         {"notes"},
+        {"previous"},
+        {"patches"},
         {"mirror", false, true},
         {"rollout"}},
        MakeManifest},
