@@ -1,5 +1,6 @@
-// The built-in 7 x 13 bitmap face: the public-domain misc-fixed font, embedded gzip-compressed
-// and inflated once on first use.
+// The built-in bitmap faces: the public-domain 7 x 13 misc-fixed font, and the fallbacks for
+// other scripts (efont-unicode 12 px, misc-fixed 9 x 15), embedded gzip-compressed and inflated
+// once on first use.
 #include <zlib.h>
 
 #include <mutex>
@@ -9,14 +10,14 @@
 
 namespace kestrel::gfx {
 
-namespace {
-
-std::vector<uint8_t> Inflate(const uint8_t* data, size_t size) {
+std::vector<uint8_t> InflateFont(std::string_view name) {
   std::vector<uint8_t> out;
+  auto gz = embedfs::gfx_fonts().ReadFile(std::string(name));
+  if (!gz) return out;
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return out;  // gzip wrapper
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
+  z.next_in = const_cast<Bytef*>(gz->data());
+  z.avail_in = static_cast<uInt>(gz->size());
   uint8_t chunk[16384];
   int rc = Z_OK;
   while (rc == Z_OK) {
@@ -30,16 +31,26 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size) {
   return out;
 }
 
+namespace {
+
+// The plain 7 x 13 face alone; characters it lacks advance 7 and draw nothing.
+std::shared_ptr<Face> plainBitmapFace() {
+  static std::once_flag once;
+  static std::shared_ptr<Face> face;
+  std::call_once(once, [] {
+    auto made = NewFreeTypeFace(InflateFont("7x13.pcf.gz"), 13, 7);
+    if (made) face = std::move(*made);
+  });
+  return face;
+}
+
 }  // namespace
 
 std::shared_ptr<Face> BitmapFace() {
   static std::once_flag once;
   static std::shared_ptr<Face> face;
   std::call_once(once, [] {
-    auto gz = embedfs::gfx_fonts().ReadFile("7x13.pcf.gz");
-    if (!gz) return;
-    auto made = NewFreeTypeFace(Inflate(gz->data(), gz->size()), 13, 7);
-    if (made) face = std::move(*made);
+    if (auto plain = plainBitmapFace()) face = WithFallback(std::move(plain));
   });
   return face;
 }

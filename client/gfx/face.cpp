@@ -41,20 +41,6 @@ const char* FreeTypeErrorName(FT_Error e) {
   }
 }
 
-// Decodes one code point of UTF-8 at *p (advancing it); bad bytes give U+FFFD.
-char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end) {
-  unsigned char c = *p++;
-  if (c < 0x80) return c;
-  int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : -1;
-  if (extra < 0 || c > 0xf4) return 0xfffd;
-  char32_t cp = c & (0x3f >> extra);
-  for (int i = 0; i < extra; i++) {
-    if (p == end || (*p & 0xc0) != 0x80) return 0xfffd;
-    cp = (cp << 6) | (*p++ & 0x3f);
-  }
-  return cp;
-}
-
 class FreeTypeFace final : public Face {
  public:
   ~FreeTypeFace() override {
@@ -69,6 +55,7 @@ class FreeTypeFace final : public Face {
 
   double Ascent() const override { return ascent_; }
   double Descent() const override { return descent_; }
+  bool Has(char32_t c) const override { return GlyphFor(c).has; }
 
   double Advance(std::string_view text) const override {
     double w = 0;
@@ -84,6 +71,7 @@ class FreeTypeFace final : public Face {
   struct Glyph {
     int left = 0, top = 0, w = 0, h = 0;  // bitmap offset from the pen on the baseline, size
     double advance = 0;
+    bool has = false;               // the font maps the code point to a glyph of its own
     std::vector<uint8_t> coverage;  // w * h bytes, 0 or 255 for mono glyphs
     std::vector<CoverageRun> runs;  // the same coverage as runs, for plain placement
   };
@@ -150,6 +138,7 @@ const FreeTypeFace::Glyph& FreeTypeFace::GlyphFor(char32_t cp) const {
   Glyph& g = cache_[cp];
   if (cp < ascii_.size()) ascii_[cp] = &g;  // map nodes stay put
   FT_UInt index = FT_Get_Char_Index(face_, cp);
+  g.has = index != 0;
   if (index == 0 && missing_advance_ >= 0) {
     g.advance = missing_advance_;
     return g;

@@ -162,13 +162,36 @@ class Face {
   // geo maps the line box (origin at its top-left) to dst, so quarter turns are possible.
   virtual void Draw(Image& dst, std::string_view text, const GeoM& geo,
                     const ColorScale& scale) const = 0;
+  // Whether the face has a glyph of its own for c (not the box or gap it shows for a character
+  // it lacks).
+  virtual bool Has(char32_t c) const = 0;
   // Convenience: untransformed draw at (x, y) in colour c.
   void DrawAt(Image& dst, std::string_view text, double x, double y, Color c) const;
 };
 
 // A TrueType/OpenType face from font bytes at a pixel size (the bytes are copied).
 Result<std::shared_ptr<Face>> NewTrueTypeFace(std::span<const uint8_t> font, double size);
-// The built-in 7 x 13 bitmap face: fixed width, advance 7, ascent 11, descent 2.
+// The built-in 7 x 13 bitmap face: fixed width, advance 7, ascent 11, descent 2, with the
+// built-in fallback faces behind it (WithFallback).
 std::shared_ptr<Face> BitmapFace();
+
+// WithFallback puts the built-in fallback faces behind primary: each character is drawn by the
+// first face that has it: primary, then the 12 px efont-unicode face (Greek, Cyrillic, CJK,
+// Hangul, symbols, most of the Basic Multilingual Plane), then the 9 x 15 misc-fixed face
+// (Arabic, unshaped, left to right). Fallback glyphs sit on primary's baseline. Invisible format
+// characters (joiners, variation selectors, bidirectional marks, tags) take no room and are not
+// drawn, and when no face has a character, primary's missing glyph stands for it. A text's
+// advance is the sum of its characters' advances. The metrics are primary's.
+std::shared_ptr<Face> WithFallback(std::shared_ptr<Face> primary);
+
+// Invisible answers whether c is a format character that is never drawn (zero width joiner and
+// non-joiner, variation selectors, bidirectional marks, the byte order mark, tag characters).
+bool Invisible(char32_t c);
+
+// Undrawable lists, once each and in order of appearance, the characters of a UTF-8 text that
+// none of the built-in faces (the 7 x 13 face and the fallbacks) can draw; control characters,
+// spaces and invisible format characters are not counted. Bytes that are not UTF-8 count as
+// U+FFFD.
+std::vector<char32_t> Undrawable(std::string_view text);
 
 }  // namespace kestrel::gfx

@@ -615,6 +615,67 @@ TEST(Face, FontBytesThroughTheGeneralLoader) {
   EXPECT_GT(CountLit(a), 10);
 }
 
+// The built-in face draws other scripts through its fallbacks: each character alone lights
+// pixels within its advance and the line box (9 x 15 glyphs may reach one row beyond it),
+// invisible format characters take no room and draw nothing, characters no face has are
+// counted, and a line draws exactly as its characters drawn one by one at the advances the
+// face measures: measuring agrees with drawing.
+TEST(Face, FallbackDrawsOtherScriptsAndMeasuresAsItDraws) {
+  auto face = BitmapFace();
+  ASSERT_TRUE(face);
+  struct Case {
+    const char* text;
+    bool drawn;  // lights pixels; else it is invisible: no advance and nothing drawn
+  };
+  const Case cases[] = {
+      {"\u00e9", true},  {"\u0391", true},  {"\u0416", true},      {"\u4e2d", true},
+      {"\u3042", true},  {"\ud55c", true},  {"\u0645", true},      {"\u05d0", true},
+      {"\u2122", true},  {"\u2713", true},  {"\u263a", true},      {"\u201c", true},
+      {"\u2014", true},  {"\u2026", true},  {"\u200d", false},     {"\ufe0f", false},
+      {"\u200b", false}, {"\u202e", false}, {"\U000e0041", false}, {"\u00ad", false},
+  };
+  std::string line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    line += c.text;
+    const double adv = face->Advance(c.text);
+    Image im = NewImage(40, 17);
+    face->DrawAt(im, c.text, 4, 2, kWhite);
+    if (!c.drawn) {
+      EXPECT_EQ(adv, 0);
+      EXPECT_EQ(CountLit(im), 0);
+      continue;
+    }
+    EXPECT_GT(adv, 0);
+    IRect lit = LitBox(im);
+    EXPECT_GT(lit.W * lit.H, 0);
+    EXPECT_GE(lit.X, 4);
+    EXPECT_LE(lit.X + lit.W, 4 + static_cast<int>(adv));
+    EXPECT_GE(lit.Y, 2 - 1);
+    EXPECT_LE(lit.Y + lit.H, 2 + 13 + 1);
+  }
+  line = "Aa " + line + " \U0001f44d!";
+  double sum = 0;
+  Image whole = NewImage(400, 17), pieces = NewImage(400, 17);
+  face->DrawAt(whole, line, 2, 2, kWhite);
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 1;
+    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) n++;
+    const std::string_view ch = std::string_view(line).substr(i, n);
+    face->DrawAt(pieces, ch, 2 + sum, 2, kWhite);
+    sum += face->Advance(ch);
+    i += n;
+  }
+  EXPECT_EQ(face->Advance(line), sum);
+  EXPECT_EQ(whole.ToPicture().Pix, pieces.ToPicture().Pix);
+  EXPECT_GT(CountLit(whole), 200);
+
+  // What no built-in face has, once each; controls and invisible characters are not counted.
+  EXPECT_EQ(Undrawable(line + "\x01\U0001f44d\U0001f600"),
+            (std::vector<char32_t>{0x1F44D, 0x1F600}));
+  EXPECT_TRUE(Undrawable("Caf\u00e9 \u4e2d\u6587 \u0627\u0644 \u2713\u200d").empty());
+}
+
 TEST(Face, UnreadableFontsFail) {
   std::vector<uint8_t> junk(200, 0x41);
   for (const auto& bytes : {junk, std::vector<uint8_t>{}}) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "client/gfx/gfx.hpp"
@@ -151,6 +152,24 @@ void BlitScaled(Image::Impl& dst, IRect box, const Image& src, int tx, int ty,
 // positive scales), nearest sampling, multiplied by cs, source-over, into box of dst.
 void BlitNearest(Image::Impl& dst, IRect box, const Image& src, const pixman_transform_t& t,
                  const ColorScale& cs);
+
+// Decodes one code point of UTF-8 at *p (advancing it); bad bytes give U+FFFD. Every face
+// reads text through it, so a line split into runs decodes the same in each run.
+inline char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end) {
+  unsigned char c = *p++;
+  if (c < 0x80) return c;
+  int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : -1;
+  if (extra < 0 || c > 0xf4) return 0xfffd;
+  char32_t cp = c & (0x3f >> extra);
+  for (int i = 0; i < extra; i++) {
+    if (p == end || (*p & 0xc0) != 0x80) return 0xfffd;
+    cp = (cp << 6) | (*p++ & 0x3f);
+  }
+  return cp;
+}
+
+// The gzip-compressed bytes of a built-in font file inflated, or nothing when they are broken.
+std::vector<uint8_t> InflateFont(std::string_view name);
 
 // A font at a size through FreeType. missing_advance >= 0 makes code points the font lacks
 // draw nothing and advance by that much; otherwise the font's own missing glyph is drawn.

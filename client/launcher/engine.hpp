@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "client/updater/updater.hpp"
@@ -36,6 +37,9 @@ class Engine {
   virtual Error Repair(const Context& ctx, Progress progress) {
     return Error::New("launcher: repair isn't available");
   }
+  // CurrentServer is the game server named by the signed list of the current version ("" when
+  // it names none); nullopt when the engine can't tell, and the checked list's then counts.
+  virtual std::optional<std::string> CurrentServer() { return std::nullopt; }
 };
 
 }  // namespace kestrel::launcher

@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "client/launcher/textwrap.hpp"
 #include "client/updater/updater.hpp"
 
 namespace kestrel::launcher {
@@ -44,10 +43,11 @@ constexpr std::array<std::string_view, 2> kDiskFull = {"no space left on device"
 constexpr std::array<std::string_view, 3> kNotWritable = {
     "permission denied", "read-only file system", "operation not permitted"};
 // The release list's own checks and the file checks after a download.
-constexpr std::array<std::string_view, 4> kUnsafe = {
+constexpr std::array<std::string_view, 5> kUnsafe = {
     "updates: ",  // signature, key and list validation (shared/updates)
     "isn't the file listed",
     "bytes, not the ",
+    "is more than the ",
     "certificate",
 };
 constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
@@ -55,8 +55,9 @@ constexpr std::array<std::string_view, 3> kUnsupported = {" has no client for ",
 constexpr std::array<std::string_view, 5> kServer = {" is too big", "too many redirects",
                                                      "refused a redirect", " isn't https",
                                                      "answered the range with"};
-constexpr std::array<std::string_view, 18> kConnection = {
-    "no byte arrived for",  // the updater's stall rule
+constexpr std::array<std::string_view, 19> kConnection = {
+    "no byte arrived for",          // the updater's stall rule
+    "the connection closed after",  // a body shorter than listed, without a length
     "couldn't connect",
     "failed to connect",
     "could not resolve",
@@ -90,6 +91,7 @@ FailureKind Classify(Step step, const Error& err) {
       err.message().find("updates: the release list expired on ") != std::string::npos) {
     return FailureKind::expired;
   }
+  if (Is(err, updater::ErrNotOffered)) return FailureKind::notOffered;
   const std::string m = lower(err.message());
   // Disk and folder first: a full disk shows up inside a download's error as well.
   if (containsAny(m, kDiskFull)) return FailureKind::diskFull;
@@ -127,6 +129,8 @@ std::string_view Sentence(FailureKind kind) {
              "from it. Try again later.";
     case FailureKind::gameStart:
       return "The game didn't start. Repair downloads its damaged or missing files again.";
+    case FailureKind::notOffered:
+      return "This version is no longer offered. Retry updates to the newest release.";
     case FailureKind::other:
       break;
   }
@@ -145,43 +149,6 @@ std::string_view StepText(Step step) {
       return "Couldn't repair the game";
   }
   return "Couldn't update";
-}
-
-std::string LogSafe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  auto hex = [&](unsigned char c) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\t') {
-        out += "\\t";
-      } else if (c < 0x20 || c == 0x7f) {
-        hex(c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // A whole, shortest-form UTF-8 sequence is kept; any other byte is escaped on its own.
-    const std::size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      hex(c);
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace kestrel::launcher

@@ -24,6 +24,7 @@ enum class FailureKind {
   older,        // the server offered an older release than the installed one
   expired,      // the server's release list is out of date (past its expiry, or without one)
   gameStart,    // the game didn't start
+  notOffered,   // the installed version's files are gone from the server; a newer one is listed
   other,
 };
 
@@ -35,10 +36,5 @@ std::string_view Sentence(FailureKind kind);
 
 // StepText is the status line's step ("Couldn't update", without the full stop).
 std::string_view StepText(Step step);
-
-// LogSafe writes text for the log whole but harmless: control characters and bytes that are
-// not UTF-8 are written as escapes (\n, \t, \xNN), so a server's reason phrase cannot forge or
-// break log lines. Ordinary messages come out unchanged.
-std::string LogSafe(std::string_view text);
 
 }  // namespace kestrel::launcher

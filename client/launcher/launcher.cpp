@@ -1,35 +1,16 @@
 #include "client/launcher/launcher.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 
 #include "client/launcher/folders.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
 
 const Error ErrDone = Error::New("launcher: done");
-
-namespace {
-
-// writeAll writes the whole text to fd, retrying short writes.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 Launcher::Launcher(std::shared_ptr<Engine> engine, std::string server, std::string folder)
     : engine(std::move(engine)),
@@ -65,6 +46,7 @@ void Launcher::begin(Work work) {
     problem.clear();
     details.clear();
     notes.clear();
+    offered.clear();
     ++texts;
     done = 0;
     total = 0;
@@ -167,7 +149,6 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
     fail(myGen, Step::check, list.error());
     return;
   }
-  rememberServer(list->Server);
   set(myGen, Phase::downloading, DownloadStatus(list->Version, Report{}));
   {
     std::lock_guard lock(mu);
@@ -184,9 +165,14 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
 
   Result<bool> updated = engine->Update(runCtx, *list, progress);
   if (!updated) {
+    // A refused list (older, unsafe) names no server of ours: the remembered one stays.
     fail(myGen, Step::update, updated.error());
     return;
   }
+  // The address of the version that is current now: the list's when it was installed, or the
+  // kept list's when another launcher installed a newer one meanwhile.
+  std::optional<std::string> current = engine->CurrentServer();
+  rememberServer(current ? *current : list->Server);
   if (*updated) {
     set(myGen, Phase::starting, Sprintf("Updated to %s. Starting...", list->Version.c_str()));
   } else {
@@ -212,22 +198,22 @@ void Launcher::launch(std::uint64_t myGen) {
 std::string Launcher::gameServer() const {
   if (!server.empty()) return server;
   if (serverFile.empty()) return {};
-  std::ifstream in(serverFile, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream content;
-  content << in.rdbuf();
-  return std::string(updates::TrimSpace(content.str()));
+  // Capped like the other state files; an address that isn't one (edited by hand) is not
+  // handed to the game.
+  auto content = updater::ReadStateFile(serverFile);
+  if (!content) return {};
+  std::string address(updates::TrimSpace(*content));
+  return updates::URLText(address) ? address : std::string();
 }
 
 void Launcher::rememberServer(const std::string& address) const {
   // An empty address keeps the one remembered from an earlier release. Failures only mean
-  // the next start falls back to the flag or no server, so they are ignored.
+  // the next start falls back to the flag or no server, so they are ignored. The file is
+  // replaced whole and flushed: a crash or a reader never sees it empty or half-written.
   if (address.empty() || serverFile.empty()) return;
-  if (MakeFolders(ParentFolder(serverFile))) return;
-  int fd = ::open(serverFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  writeAll(fd, address + "\n");
-  ::close(fd);
+  const std::string folder = ParentFolder(serverFile);
+  if (MakeFolders(folder)) return;
+  (void)updater::WriteStateFile(folder, "server", address + "\n");
 }
 
 void Launcher::set(std::uint64_t myGen, Phase p, std::string s) {
@@ -250,7 +236,8 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     std::lock_guard lock(mu);
     if (myGen != gen) return;
   }
-  log::Printf("launcher: %s: %s", stepText.c_str(), LogSafe(err.message()).c_str());
+  // Whole, even with a NUL inside: the logger escapes it.
+  log::Print("launcher: " + stepText + ": " + err.message());
 
   {
     std::lock_guard lock(mu);
@@ -261,7 +248,12 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     step = failed;
     kind = Classify(failed, err);
     problem = std::string(Sentence(kind));
-    details = err.message();
+    offered = updater::OfferedInstead(err);
+    if (!offered.empty())
+      problem = Sprintf("This version is no longer offered. Retry updates to %s.", offered.c_str());
+    // The details show the exact message as the log has it: escaped, so a server's text can
+    // neither hide nor forge anything there.
+    details = Escape(err.message());
     ++texts;
   }
   app::Wake();
@@ -287,6 +279,7 @@ void Launcher::snapshotInto(Snapshot& s) const {
   }
   s.step = step;
   s.kind = kind;
+  s.offered = offered;
   s.done = done;
   s.total = total;
   s.work = work;

@@ -55,6 +55,9 @@ struct Snapshot {
   Work work = Work::update;  // what the run (or the paused one) does
   Report report;             // the updater's latest report (done and total are its figures)
   std::string notes;         // the release list's note, empty when none
+  // After a repair found the installed version no longer offered (kind notOffered): the newer
+  // release the server lists, which Retry (an update run) installs. Empty otherwise.
+  std::string offered;
   // texts counts changes of status, problem, details and notes: the window wraps its texts
   // again only when it moves.
   std::uint64_t texts = 0;
@@ -155,6 +158,7 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
   Step step = Step::check;
   FailureKind kind = FailureKind::other;
   std::string notes;
+  std::string offered;
   std::uint64_t texts = 0;
   bool running = false;  // a run thread exists
   bool busy = false;     // a run is working for the current generation

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "client/launcher/testgate.hpp"
 #include "client/updater/updater.hpp"
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::launcher {
@@ -39,6 +42,8 @@ class FakeEngine : public Engine {
   // When set, Update and Repair see the run's context too.
   std::function<Result<bool>(const Context&, const Progress&)> updateWith;
   std::function<Error(const Context&, const Progress&)> repair;
+  // The current version's server as the installation tells it; unset: the engine can't tell.
+  std::optional<std::string> current;
 
   Result<updates::Manifest> Check(const Context&) override {
     checks_++;
@@ -59,6 +64,7 @@ class FakeEngine : public Engine {
   Error Repair(const Context& ctx, Progress progress) override {
     return repair ? repair(ctx, progress) : Error::New("updater: no repair here");
   }
+  std::optional<std::string> CurrentServer() override { return current; }
   int updates() const { return updates_; }
 
   int checks() const { return checks_; }
@@ -278,8 +284,31 @@ TEST_F(LauncherTest, LogKeepsHostileMessagesWholeAndEscaped) {
       "launcher: Couldn't check for updates: updater: x: 500 Bad\\nforged 2026/01/01 "
       "line\\x1b[31m\\xff end\n"))
       << lines[0];
-  EXPECT_EQ(s.details, reason);            // the window cleans it when it shows it
+  EXPECT_EQ(s.details, Escape(reason));    // the window's details hold it as the log does
   EXPECT_EQ(s.kind, FailureKind::server);  // a 500 all the same
+}
+
+// Every hostile text reaches the log and the details clean, and both read back to the error's
+// exact message.
+TEST_F(LauncherTest, HostileTextsReachLogAndDetailsCleanAndReadBack) {
+  for (const std::string& text : testing::HostileTexts()) {
+    const std::string message = "updater: https://u/manifest.json: 503 " + text;
+    engine->check = [&]() -> Result<updates::Manifest> { return Fail(Error::New(message)); };
+    std::vector<std::string> lines;
+    log::SetCapture([&](const std::string& line) { lines.push_back(line); });
+    Snapshot s = runOnce(make());
+    log::SetCapture(nullptr);
+    ASSERT_EQ(lines.size(), 1u) << Quote(text);
+    EXPECT_EQ(testing::CleanText(lines[0]), "") << lines[0];
+    const std::string prefix = "launcher: Couldn't check for updates: ";
+    const std::size_t at = lines[0].find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    std::string_view logged(lines[0]);
+    logged = logged.substr(at + prefix.size(), logged.size() - at - prefix.size() - 1);
+    EXPECT_EQ(Unescape(logged), message) << lines[0];
+    EXPECT_EQ(testing::CleanText(s.details), "") << s.details;
+    EXPECT_EQ(Unescape(s.details), message) << s.details;
+  }
 }
 
 // The updater's own messages, as it writes them, sort into the kinds the player is told about.
@@ -325,6 +354,12 @@ TEST(Classify, UpdaterMessages) {
       {Step::repair, "updater: something new", FailureKind::other},
       {Step::check, "updates: the release list expired on 2027-01-01T00:00:00Z",
        FailureKind::expired},
+      // A body shorter than listed is a cut; one longer than listed is a wrong file.
+      {Step::update,
+       "updater: download 1.0/client: the connection closed after 3000000 of the 8388608 bytes "
+       "listed",
+       FailureKind::connection},
+      {Step::update, "updater: 1.0/client is more than the 15 bytes listed", FailureKind::unsafe},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Classify(c.step, Error::New(c.message)), c.kind) << c.message;
@@ -337,6 +372,10 @@ TEST(Classify, UpdaterMessages) {
   EXPECT_EQ(Sentence(FailureKind::expired),
             "The update server's release list is out of date, so nothing new can be installed "
             "from it. Try again later.");
+  EXPECT_EQ(Classify(Step::repair, Error::WithCause("updater: 1.1.0 is no longer offered; update "
+                                                    "to 1.2.0",
+                                                    updater::ErrNotOffered)),
+            FailureKind::notOffered);
   // Every kind has its own sentence; the older list keeps its long-standing text.
   EXPECT_EQ(Sentence(FailureKind::older),
             "The update server offered an older version than you have. Play anyway, or try again "
@@ -554,6 +593,78 @@ TEST_F(LauncherTest, ServerRememberedAndFlagWins) {
   EXPECT_EQ(engine->servers(),
             (std::vector<std::string>{"play:7000", "play:7000", "other:1", "flag:9"}));
   std::filesystem::remove_all(root);
+}
+
+// Only a list whose version is (or becomes) current names the game server: a refused list
+// leaves the remembered address alone, and when the installation tells the current version's
+// server (another launcher installed a newer release meanwhile), that one is remembered.
+TEST_F(LauncherTest, OnlyTheCurrentVersionsServerIsRemembered) {
+  char pattern[] = "/tmp/launcher_test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string file = folder + "/server";
+  log::SetCapture([](const std::string&) {});
+  auto l = make("", folder);
+  engine->check = [] { return List("1.3.0", "wss://one.example/"); };
+  runOnce(l);
+  ASSERT_EQ(readFile(file), "wss://one.example/\n");
+
+  struct Case {
+    const char* name;
+    Result<bool> updated;
+    std::optional<std::string> current;
+    std::string remembered;
+  } cases[] = {
+      {"older list refused", Fail(updater::ErrOlder), std::nullopt, "wss://one.example/\n"},
+      {"unsafe list refused", Fail(Error::New("updates: the signature isn't one")), std::nullopt,
+       "wss://one.example/\n"},
+      {"a newer release installed meanwhile", false, "wss://newer.example/",
+       "wss://newer.example/\n"},
+      {"installed from this list", true, std::nullopt, "wss://other.example/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->check = [] { return List("1.2.5", "wss://other.example/"); };
+    engine->update = [&](const Progress&) { return c.updated; };
+    engine->current = c.current;
+    Snapshot s = runOnce(l);
+    EXPECT_EQ(s.phase, c.updated ? Phase::launched : Phase::failed);
+    EXPECT_EQ(readFile(file), c.remembered);
+  }
+  // Play anyway after a refused list starts the game with the remembered address.
+  engine->check = [] { return List("1.0", "wss://evil.example/"); };
+  engine->update = [](const Progress&) -> Result<bool> { return Fail(updater::ErrOlder); };
+  runOnce(l);
+  l->Play();
+  EXPECT_EQ(engine->servers().back(), "wss://other.example/");
+  // A remembered address that isn't one (edited by hand, several lines) is not handed on.
+  std::ofstream(file) << "wss://a.example/\nLD_PRELOAD=/x.so\n";
+  l->Play();
+  EXPECT_EQ(engine->servers().back(), "");
+  log::SetCapture(nullptr);
+  std::filesystem::remove_all(folder);
+}
+
+// A repair that finds the installed release gone from the server, with a newer one listed,
+// names it; Retry (an update run) is what the window offers then.
+TEST_F(LauncherTest, ARepairOfAReleaseNoLongerOfferedOffersTheUpdate) {
+  log::SetCapture([](const std::string&) {});
+  engine->repair = [](const Context&, const Progress&) {
+    return Error::WithCause("updater: 1.1.0 is no longer offered; update to 1.2.0",
+                            updater::ErrNotOffered);
+  };
+  auto l = make();
+  l->Repair();
+  ASSERT_TRUE(waitIdle(l));
+  Snapshot s = l->snapshot();
+  EXPECT_EQ(s.phase, Phase::failed);
+  EXPECT_EQ(s.kind, FailureKind::notOffered);
+  EXPECT_EQ(s.offered, "1.2.0");
+  EXPECT_EQ(s.problem, "This version is no longer offered. Retry updates to 1.2.0.");
+  s = runOnce(l);
+  EXPECT_EQ(s.phase, Phase::launched);
+  EXPECT_EQ(s.offered, "");
+  log::SetCapture(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/errors/escape.hpp"
+
 namespace kestrel::launcher {
 
 namespace {
@@ -16,26 +18,18 @@ bool breakAfter(char c) {
 }  // namespace
 
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return 1;
-  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  const auto c1 = static_cast<unsigned char>(s[i + 1]);
-  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;  // overlong, surrogate
-  if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;  // overlong, too large
-  return n;
+  return Utf8Sequence(s, i);
 }
 
 std::string ShowableText(std::string_view text, std::size_t maxBytes) {
   std::string out;
   out.reserve(std::min(text.size(), maxBytes) + kEllipsis.size());
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = Utf8Length(text, i);
+    char32_t cp = 0;
+    std::size_t n = Utf8Sequence(text, i, &cp);
     std::string_view piece = n > 0 ? text.substr(i, n) : kReplacement;
     i += n > 0 ? n : 1;
+    if (n == 2 && cp <= 0x9F) continue;  // a C1 control
     if (piece.size() == 1) {
       const auto c = static_cast<unsigned char>(piece[0]);
       if (c == '\n' || c == '\r' || c == '\t') {
@@ -117,6 +111,9 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
         start = cut;
         lastBreak = start;
         widthAtBreak = 0;
+        // What followed the break and this character may still be too wide together: look
+        // at this character again (once more at most, as the piece then starts with it).
+        continue;
       }
       pieceW += cw;
       k += n;
@@ -138,15 +135,18 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
   }
   while (!more && i < text.size() && text[i] == ' ') ++i;
   if (more || i < text.size()) {
-    // Make room for "..." on the last line, cutting whole characters off its end.
+    // Make room for "..." on the last line, cutting whole characters off its end; a line too
+    // narrow for three dots gets as many as fit, at least one.
     std::string& last = lines.back();
-    const double dots = measure(kEllipsis);
+    std::string_view ellipsis = kEllipsis;
+    while (ellipsis.size() > 1 && measure(ellipsis) > width) ellipsis.remove_suffix(1);
+    const double dots = measure(ellipsis);
     while (!last.empty() && measure(last) + dots > width) {
       std::size_t k = last.size() - 1;
       while (k > 0 && (static_cast<unsigned char>(last[k]) & 0xC0) == 0x80) --k;
       last.erase(k);
     }
-    last += kEllipsis;
+    last += ellipsis;
   }
   return lines;
 }

@@ -16,7 +16,7 @@ std::size_t Utf8Length(std::string_view s, std::size_t i);
 
 // ShowableText keeps at most maxBytes of text (cut at a character, "..." added), turns bytes
 // that are not UTF-8 into U+FFFD, line breaks and tabs into spaces and other control
-// characters into nothing.
+// characters (C0, DEL and C1) into nothing.
 std::string ShowableText(std::string_view text, std::size_t maxBytes);
 
 // Measure answers a one-line text's width in pixels.

@@ -71,10 +71,9 @@ struct DetailsStep {
   double lh;
   gfx::Color dim;
   void operator()(gfx::Image& dst) const {
-    thread_local std::string scratch;
     for (int i = 0; i < fit; ++i) {
       const std::string& line = i == fit - 1 ? *last : (*lines)[static_cast<std::size_t>(i)];
-      face->DrawAt(dst, ui::plainView(line, scratch), area.X, area.Y + i * lh, dim);
+      face->DrawAt(dst, line, area.X, area.Y + i * lh, dim);
     }
   }
   bool operator==(const DetailsStep&) const = default;
@@ -171,8 +170,7 @@ Error Launcher::Build(ui::Frame& f) {
   const double width = win.InnerWidth();
   const Measure big = [&th](std::string_view t) { return th.TextWidth(t); };
   const Measure tiny = [face = small.get()](std::string_view t) {
-    thread_local std::string scratch;
-    return face ? face->Advance(ui::plainView(t, scratch)) : 0.0;
+    return face ? face->Advance(t) : 0.0;
   };
   if (wrapped.texts != s.texts || wrapped.width != width || wrapped.theme != &th) {
     wrapped.texts = s.texts;

@@ -165,6 +165,30 @@ TEST_F(Distribution, FilesComeFromTheMirrorTheIdPicksAndTheNextContinuesAfterACu
   EXPECT_TRUE(logged(log, "updater: 1.3.0/client: 180000 bytes from mirror " + ma));
 }
 
+// Bytes kept from one mirror that do not make the listed file with the next mirror's rest: the
+// kept bytes are at fault, not the next mirror, so that mirror stays and sends the whole file.
+TEST_F(Distribution, ADamagedPartialFromOneMirrorStartsOverAtTheNext) {
+  useID(startingAt(1, 2));  // b first, then a
+  auto m = publish(release("1.3.0", {a.server->url(), b.server->url()}));
+  std::string damaged = body;
+  damaged[1000] ^= 1;
+  Reply cut = Reply::Body(damaged);
+  cut.ranges = true;
+  cut.cutAt = 120000;
+  b.route("/1.3.0/client", cut);
+  a.route("/1.3.0/client", whole());
+  log::Captured log;
+  auto done = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+  EXPECT_EQ(a.server->ranges(), (std::vector<std::string>{"bytes=120000-", ""}));
+  EXPECT_EQ(b.server->ranges(), std::vector<std::string>{""});
+  EXPECT_FALSE(logged(log, "served another file"));
+  EXPECT_TRUE(logged(log,
+                     "updater: 1.3.0/client: updater: 1.3.0/client isn't the file listed "
+                     "(its SHA-256 differs); starting again from byte 0"));
+}
+
 TEST_F(Distribution, AMirrorServingAnotherFileIsDroppedAndNamed) {
   useID(startingAt(0, 2));
   auto m = publish(release("1.3.0", {a.server->url(), b.server->url()}));
@@ -176,8 +200,7 @@ TEST_F(Distribution, AMirrorServingAnotherFileIsDroppedAndNamed) {
     const char* why;
   } cases[] = {
       {"same size, other bytes", other, "its SHA-256 differs"},
-      {"longer", body + "x", "300001 bytes, not the 300000 listed"},
-      {"shorter", body.substr(0, 1000), "1000 bytes, not the 300000 listed"},
+      {"longer", body + "x", "is more than the 300000 bytes listed"},
   };
   for (const auto& c : cases) {
     fs::remove_all(u.Dir + "/versions");
@@ -193,6 +216,24 @@ TEST_F(Distribution, AMirrorServingAnotherFileIsDroppedAndNamed) {
     EXPECT_EQ(b.server->ranges().back(), "") << c.what;
     EXPECT_TRUE(logged(log, "mirror " + a.server->url() + " served another file")) << c.what;
     EXPECT_TRUE(logged(log, c.why)) << c.what;
+  }
+  // A shorter body is a cut, not another file: its bytes are kept and the next mirror continues
+  // them with a range request.
+  {
+    fs::remove_all(u.Dir + "/versions");
+    Reply cut = Reply::Body(body.substr(0, 1000));
+    cut.ranges = true;
+    a.route("/1.3.0/client", cut);
+    b.route("/1.3.0/client", whole());
+    log::Captured log;
+    auto done = u.Update(ctx, m, nullptr);
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+    EXPECT_EQ(b.server->ranges().back(), "bytes=1000-");
+    EXPECT_FALSE(logged(log, "served another file"));
+    EXPECT_TRUE(logged(log, "switching from mirror " + a.server->url() + " to " + b.server->url() +
+                                ": updater: download 1.3.0/client: the "
+                                "connection closed after 1000 of the 300000 bytes listed"));
   }
   // When every mirror lies, the update fails, nothing is left half done, 1.3.0 is not current.
   fs::remove_all(u.Dir + "/versions");
@@ -315,10 +356,11 @@ TEST_F(Distribution, ExpiryByTheInjectedClock) {
   u.Clock = nullptr;
   publish(release("1.4.0"));
   Updater again = u;
+  const std::string floor = again.Newest();
   auto got = again.Check(ctx);
   ASSERT_FALSE(got);
   EXPECT_TRUE(Is(got.error(), ErrNoExpiry));
-  EXPECT_EQ(again.Newest(), "1.3.0");  // the refused list did not move the floor
+  EXPECT_EQ(again.Newest(), floor);  // the refused list did not move the floor
   // With an expiry again, it is taken, and its expiry recorded.
   updates::Manifest fresh = release("1.4.0");
   fresh.Expires = fresh.Released + days(30);

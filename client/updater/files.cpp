@@ -1,6 +1,7 @@
 // Small file-system helpers of the updater: system errors, folders, and state files that are
 // replaced whole.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,15 @@ Error SyncFolder(const std::string& path) {
 }
 
 Result<std::string> ReadAll(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link, or anything but a regular file, planted under a name of ours is not read: it would
+  // lead outside the installation folder (or block, for a pipe).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return Fail(SystemError("open", path, errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(Errorf("read %s: not a regular file", path.c_str()));
+  }
   std::string out;
   char buf[8192];
   for (;;) {
@@ -75,10 +83,12 @@ Result<std::string> ReadAll(const std::string& path, std::size_t limit) {
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text) {
   // Readers see the old or the new content, never a half-written file; the content reaches the
   // disk before the rename, so a crash cannot leave an empty file under the real name. The
-  // temporary name is unique, so two launchers writing the same file never share one.
+  // temporary name is unique, so two launchers writing the same file never share one. The
+  // temporary is locked while it lives, so that RemoveIfUnheld leaves a live writer's alone.
   std::string tmp = dir + "/." + name + "-XXXXXX", dest = dir + "/" + name;
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return SystemError("open", tmp, errno);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else holds it
   auto failed = [&](const char* op, int err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
@@ -97,11 +107,33 @@ Error WriteReplacing(const std::string& dir, const std::string& name, const std:
     ::unlink(tmp.c_str());
     return err;
   }
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return failed("close", errno);
+  // Renamed while still open and locked: a cleaner never takes a temporary about to be renamed.
   if (::rename(tmp.c_str(), dest.c_str()) != 0) return failed("rename", errno);
-  return {};
+  if (::close(fd) != 0) return SystemError("close", dest, errno);
+  // The new name reaches the disk too: a power cut after this leaves the new content.
+  return SyncFolder(dir);
+}
+
+Error WriteStateFile(const std::string& dir, const std::string& name, const std::string& text) {
+  return WriteReplacing(dir, name, text);
+}
+
+Result<std::string> ReadStateFile(const std::string& path) {
+  return ReadAll(path, MaxStateSize);
+}
+
+bool RemoveIfUnheld(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    // A link (or a name that is gone): the name itself goes, never what it points at.
+    return errno == ELOOP && ::unlink(path.c_str()) == 0;
+  }
+  struct stat st;
+  bool removed = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    removed = ::unlink(path.c_str()) == 0;
+  ::close(fd);  // releases the lock taken to test it
+  return removed;
 }
 
 }  // namespace kestrel::updater

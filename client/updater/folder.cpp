@@ -50,15 +50,21 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
 // readVersion: the file's content without surrounding white space, when it is a release version.
 static std::string readVersion(const std::string& path) {
   // A version file is a line; anything much longer is not one.
-  auto text = ReadAll(path, 4096);
+  auto text = ReadAll(path, MaxStateSize);
   if (!text) return "";
   std::string v(updates::TrimSpace(*text));
   return updates::ValidVersion(v) ? v : "";
 }
 
-static bool exists(const std::string& path) {
+// regularFile: path names a regular file itself, not a link to one.
+static bool regularFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Updater::ownFolder(const std::string& version) const {
+  struct stat st;
+  return ::lstat((Dir + "/versions/" + version).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string Updater::clientPath(const std::string& version) const {
@@ -71,21 +77,26 @@ std::string Updater::packPath(const std::string& version) const {
 }
 
 bool Updater::ready(const std::string& version) const {
-  if (!exists(clientPath(version))) return false;
-  if (Kind == "2.5d" && !exists(packPath(version))) return false;
-  // With the list the version was installed from, each file must also have its listed size (a
-  // file cut short by a power cut is not a game). No digests here: this runs every tick.
-  auto list = ReadAll(Dir + "/versions/" + version + "/manifest.json", MaxListSize);
-  if (!list) return true;
-  auto manifest = updates::ReadManifest(*list);
-  if (!manifest || manifest->Version != version) return true;
-  auto gets = files(*manifest);
+  // A linked version folder or file leads outside the installation: never a version of ours.
+  if (!ownFolder(version) || !regularFile(clientPath(version))) return false;
+  if (Kind == "2.5d" && !regularFile(packPath(version))) return false;
+  // With the list the version was installed from (its signature checked: an edited list says
+  // nothing), each file must also have its listed size (a file cut short by a power cut is not
+  // a game). No digests here: this runs every tick; Launch checks the client's.
+  auto gets = kept(version);
   if (!gets) return true;
   for (const get& g : *gets) {
     struct stat st;
-    if (::stat(g.dest.c_str(), &st) != 0 || st.st_size != g.file.Size) return false;
+    if (::lstat(g.dest.c_str(), &st) != 0 || st.st_size != g.file.Size) return false;
   }
   return true;
+}
+
+std::string Updater::CurrentServer() const {
+  std::string v = currentVersion();
+  if (v.empty()) return "";
+  auto manifest = keptManifest(v);
+  return manifest ? manifest->Server : "";
 }
 
 std::string Updater::currentVersion() const {
@@ -101,12 +112,6 @@ std::string Updater::highest() const {
   return readVersion(Dir + "/highest");
 }
 
-void Updater::saw(const std::string& version) {
-  if (!updates::Newer(version, highest())) return;
-  if (MakeDirs(Dir)) return;
-  (void)WriteReplacing(Dir, "highest", version + "\n");
-}
-
 std::string Updater::Floor() const {
   std::string floor = Installed();
   for (const std::string& candidate : {Launcher, highest()}) {
@@ -114,6 +119,8 @@ std::string Updater::Floor() const {
   }
   return floor;
 }
+
+// Saw lives with the folder's lock (install.cpp): "highest" only moves under it.
 
 Error Updater::setCurrent(const std::string& version) {
   return WriteReplacing(Dir, "current", version + "\n");

@@ -63,17 +63,30 @@ bool hashFrom(int fd, std::int64_t n, updates::Sha256& sha) {
   return true;
 }
 
-// intact: path holds exactly the listed file (its size first, then its digest).
-bool intact(const std::string& path, const updates::File& file) {
+}  // namespace
+
+// A link is never intact, whatever it points at: the file itself must be here.
+bool IntactFile(const std::string& path, const updates::File& file) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != file.Size)
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != file.Size)
     return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != file.Size) {
+    ::close(fd);
+    return false;
+  }
   updates::Sha256 sha;
   bool read = hashFrom(fd, file.Size, sha);
   ::close(fd);
   return read && sha.HexSum() == file.SHA256;
+}
+
+namespace {
+
+// intact: path holds exactly the listed file (its size first, then its digest).
+bool intact(const std::string& path, const updates::File& file) {
+  return IntactFile(path, file);
 }
 
 // parseRange reads "bytes first-last/size".
@@ -94,11 +107,14 @@ class Partial {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  // resume opens what an earlier attempt left and hashes it: the bytes kept.
+  // resume opens what an earlier attempt left: the bytes kept. Only a regular file of its own
+  // is continued; a link (or a second name of someone's file) planted under the name is
+  // removed, never opened, so nothing outside the installation is written.
   std::int64_t resume() {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      if (fd_ >= 0 || errno == ELOOP) ::unlink(path_.c_str());
       if (fd_ >= 0) ::close(fd_);
       fd_ = -1;
       return kept = 0;
@@ -124,16 +140,25 @@ class Partial {
   }
 
   // create makes the file when no earlier attempt left one (readable and writable by the owner).
+  // A new file only: whatever lies under the name (a link) goes first.
   Error create() {
     if (fd_ >= 0) return {};
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(path_.c_str());
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) return SystemError("open", path_, errno);
     return {};
   }
 
-  // finish flushes (when asked) and closes the file.
+  // finish makes the file executable through its descriptor, flushes it (when asked) and
+  // closes it.
   Error finish(bool sync) {
     if (fd_ < 0) return {};
+    if (::fchmod(fd_, 0755) != 0) {
+      int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      return SystemError("chmod", path_, err);
+    }
     Error synced = sync ? SyncFile(fd_, path_) : Error();
     int rc = ::close(fd_);
     fd_ = -1;
@@ -229,7 +254,8 @@ class FileSink : public BodySink {
 
  private:
   void report() {
-    std::int64_t done = partial_.kept + writer_->written();
+    // A body longer than listed is cut at one byte over: the report stops at the listed size.
+    std::int64_t done = std::min(size_, partial_.kept + writer_->written());
     if (done > reported_) report_(reported_ = done);
   }
 
@@ -245,23 +271,26 @@ class FileSink : public BodySink {
 // What one attempt at a file came to.
 struct Attempt {
   Error err;
-  bool transient = false;  // a later attempt may succeed
-  bool discard = false;    // the partial file is of no use: delete it
-  std::string retryAfter;  // the server's Retry-After, when it sent one
-  bool local = false;      // the disk or the folder failed: another server cannot help
-  bool lied = false;       // the server sent another file than the listed one
+  bool transient = false;   // a later attempt may succeed
+  bool discard = false;     // the partial file is of no use: delete it
+  std::string retryAfter;   // the server's Retry-After, when it sent one
+  bool local = false;       // the disk or the folder failed: another server cannot help
+  bool lied = false;        // the server sent another file than the listed one
+  bool badResume = false;   // a resumed download came out wrong: the kept bytes are suspect
+  long status = 0;          // the server's status, when it answered with an error
+  std::int64_t gained = 0;  // bytes this attempt added to the partial file
 };
 
-// retryAfter reads a Retry-After header given in seconds (a date is not honoured).
-std::optional<milliseconds> retryAfter(const std::string& text) {
+}  // namespace
+
+std::optional<milliseconds> RetryAfter(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   for (char ch : text)
     if (ch < '0' || ch > '9') return std::nullopt;
   return milliseconds(std::atoll(text.c_str()) * 1000);
 }
 
-// sleepFor waits d, or less when ctx ends; false when it ended.
-bool sleepFor(const Context& ctx, milliseconds d) {
+bool SleepFor(const Context& ctx, milliseconds d) {
   auto end = Clock::now() + d;
   while (Clock::now() < end) {
     if (ctx.Done()) return false;
@@ -271,9 +300,27 @@ bool sleepFor(const Context& ctx, milliseconds d) {
   return !ctx.Done();
 }
 
-}  // namespace
-
 // --- The folder's lock ---
+
+namespace {
+
+// Temporaries of the state files in the installation folder (see WriteReplacing).
+constexpr std::string_view kStateTemporaries[] = {".current-", ".highest-", ".server-"};
+
+// cleanStateTemporaries removes the temporaries of the state files that no live writer holds,
+// whatever their age: a launcher killed between writing and renaming one leaves it behind.
+void cleanStateTemporaries(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (std::string_view prefix : kStateTemporaries) {
+      if (name.starts_with(prefix) && RemoveIfUnheld(it->path().string()))
+        log::Printf("updater: removed %s, left by an interrupted launcher", name.c_str());
+    }
+  }
+}
+
+}  // namespace
 
 // FolderLock holds "update.lock" in the installation folder, an advisory lock that one install
 // or repair at a time holds (launchers, and threads of one launcher, alike).
@@ -282,11 +329,23 @@ class FolderLock {
   ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
   }
+  // tryTake takes the lock when nobody holds it; false when someone does (or it can't be made).
+  bool tryTake(const Updater& u) {
+    std::string path = u.Dir + "/update.lock";
+    fd_ = openLock(path);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+    cleanStateTemporaries(u.Dir);
+    return true;
+  }
+
   Error take(const Updater& u, const Context& ctx, const Progress& progress, Report waiting) {
     std::string path = u.Dir + "/update.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = openLock(path);
     if (fd_ < 0) return SystemError("open", path, errno);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return {};
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      cleanStateTemporaries(u.Dir);
+      return {};
+    }
     if (errno != EWOULDBLOCK) return SystemError("lock", path, errno);
     log::Print("updater: another launcher is updating; waiting for it");
     waiting.waiting = true;
@@ -298,17 +357,51 @@ class FolderLock {
         last = Clock::now();
         if (progress) progress(waiting);
       }
-      if (!sleepFor(ctx, u.limits.lockPoll)) return Error::New("updater: context canceled");
+      if (!SleepFor(ctx, u.limits.lockPoll)) return Error::New("updater: context canceled");
     }
     log::Printf("updater: the other launcher is done after %.1f s", secondsSince(start));
+    cleanStateTemporaries(u.Dir);
     waiting.waiting = false;
     if (progress) progress(waiting);
     return {};
   }
 
  private:
+  // openLock opens the lock's file; a link planted under its name is removed, not followed.
+  static int openLock(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return fd;
+  }
+
   int fd_ = -1;
 };
+
+namespace {
+
+// raiseHighest moves "highest" up to version, never down. Only under the folder's lock: two
+// launchers that read the old value before either wrote would otherwise lower it.
+void raiseHighest(const Updater& u, const std::string& version) {
+  if (!updates::ValidVersion(version) || !updates::Newer(version, u.highest())) return;
+  (void)WriteReplacing(u.Dir, "highest", version + "\n");
+}
+
+}  // namespace
+
+void Updater::tidy() {
+  struct stat st;
+  if (::lstat(Dir.c_str(), &st) != 0) return;  // nothing installed: nothing to tidy
+  FolderLock lock;
+  (void)lock.tryTake(*this);  // taking it removes what killed launchers left
+}
+
+void Updater::saw(const std::string& version) {
+  if (!updates::Newer(version, highest()) || MakeDirs(Dir)) return;
+  // A launcher that holds the lock is installing: then nothing is recorded here.
+  FolderLock lock;
+  if (lock.tryTake(*this)) raiseHighest(*this, version);
+}
 
 // Rollback holds the folder's lock too: an install that prunes old versions while "current" is
 // moved back could remove the very version it was moved to.
@@ -330,16 +423,10 @@ Result<std::string> Updater::Rollback() {
 
 namespace {
 
-bool olderThan(const fs::directory_entry& entry, std::chrono::seconds age) {
-  std::error_code ec;
-  auto modified = entry.last_write_time(ec);
-  return !ec && modified < fs::file_time_type::clock::now() - age;
-}
-
-// cleanTemporaries removes what interrupted work left in the installation folder: every partial
+// cleanTemporaries removes what interrupted work left in the version folders: every partial
 // download but those of the files still to get, whatever its age (only the lock's holder writes
-// them), and the temporary copies of the small state files once they are a minute old (those are
-// written without the lock, and live for a moment).
+// them), the temporaries of kept lists, and those of verification records no live writer holds.
+// (The state files' temporaries go whenever the lock is taken.)
 void cleanTemporaries(const std::string& dir, const std::vector<get>& gets) {
   std::set<std::string> keep;
   for (const get& g : gets) {
@@ -353,19 +440,16 @@ void cleanTemporaries(const std::string& dir, const std::vector<get>& gets) {
     for (fs::directory_iterator it(v->path(), entry_ec); !entry_ec && it != end;
          it.increment(entry_ec)) {
       std::string name = it->path().filename().string();
-      bool temporary = name.starts_with(kDownloadPrefix) || name.starts_with(".manifest.json");
-      std::error_code file_ec;
-      if (!temporary || keep.contains(it->path().string()) || !it->is_regular_file(file_ec))
+      if (name.starts_with(".verified-")) {
+        (void)RemoveIfUnheld(it->path().string());
         continue;
-      fs::remove(it->path(), file_ec);
+      }
+      bool temporary = name.starts_with(kDownloadPrefix) || name.starts_with(".manifest.json");
+      if (!temporary || keep.contains(it->path().string())) continue;
+      // A link goes itself (remove never follows one); what it points at stays.
+      std::error_code file_ec;
+      if (it->is_symlink(file_ec) || it->is_regular_file(file_ec)) fs::remove(it->path(), file_ec);
     }
-  }
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code file_ec;
-    if ((name.starts_with(".current") || name.starts_with(".highest")) &&
-        it->is_regular_file(file_ec) && olderThan(*it, std::chrono::seconds(60)))
-      fs::remove(it->path(), file_ec);
   }
 }
 
@@ -401,9 +485,18 @@ struct Download {
   Report report;              // the state of this file's download, as last reported
   bool slowRule = false;      // another mirror is left: leave this one when it is too slow
   std::int64_t received = 0;  // bytes this attempt took from the server
+  bool startedOver = false;   // kept bytes proved damaged once: the download began again at 0
 
   void send() {
     if (progress) progress(report);
+  }
+
+  // over empties the partial file for a download from byte 0.
+  Error over(Partial& partial) {
+    if (Error err = partial.restart()) return err;
+    report.done = report.resumedAt = 0;
+    send();
+    return {};
   }
 
   Attempt attempt(Partial& partial) {
@@ -417,6 +510,7 @@ struct Download {
       }
       partial.restart();
     }
+    const std::int64_t before = partial.kept;
     report.done = partial.kept;
     report.resumedAt = partial.kept;
     send();
@@ -436,6 +530,7 @@ struct Download {
         slow.emplace(u.limits.slowRate, u.limits.slowWindow);
         options.watch = [&] { return slow->check(sink.streamed); };
       }
+      const bool resumed = partial.kept > 0;
       Exchange ex = Transfer(ctx, u.HTTP, address, sink, options);
       options.watch = nullptr;
       received += sink.streamed;
@@ -444,9 +539,7 @@ struct Download {
       if ((sink.wrongRange || refused) && restarts == 0) {
         log::Printf("updater: %s: the server %s the range; starting again from byte 0",
                     name.c_str(), refused ? "refused" : "answered wrongly to");
-        if (Error err = partial.restart()) return {.err = err, .discard = true, .local = true};
-        report.done = report.resumedAt = 0;
-        send();
+        if (Error err = over(partial)) return {.err = err, .discard = true, .local = true};
         continue;
       }
       if (sink.ignoredRange) {
@@ -454,39 +547,66 @@ struct Download {
                     name.c_str());
         report.resumedAt = 0;
       }
-      return finish(partial, sink, ex);
+      Attempt a = finish(partial, sink, ex, resumed && !sink.ignoredRange);
+      if (a.badResume && !startedOver) {
+        // The bytes kept from before (a power cut between flushes can leave them wrong) do not
+        // make the listed file with the rest: once, the whole file again, right away.
+        startedOver = true;
+        log::Printf("updater: %s: %s; starting again from byte 0", name.c_str(),
+                    a.err.message().c_str());
+        if (Error err = over(partial)) return {err, false, true};
+        continue;
+      }
+      a.gained = std::max<std::int64_t>(0, std::min(size, partial.kept + sink.streamed) - before);
+      return a;
     }
   }
 
-  Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex) {
+  // finish judges the exchange; resumed: the body continued bytes kept from before.
+  Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex, bool resumed) {
     if (ex.parse) return {ex.parse};
     if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
     // The partial file could not be made, or the server answered the range wrongly.
     if (!sink.opened() && ex.stream) return {.err = ex.stream, .local = !sink.wrongRange};
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
-      return {Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
-              false, ex.retryAfter};
+      Attempt a{Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
+                false, ex.retryAfter};
+      a.status = ex.status;
+      return a;
     }
+    // A failure to write (a full disk) keeps what reached the file: the next attempt, once
+    // there is room, continues from it.
     Error closed = sink.close();
     if (ex.stream)
       return {.err = Wrap("updater: download", ex.stream),
               .transient = ex.transient,
-              .discard = ex.sinkFailed,
               .local = ex.sinkFailed};
-    if (closed) return {.err = Wrap("updater: download", closed), .discard = true, .local = true};
+    if (closed) return {.err = Wrap("updater: download", closed), .local = true};
     std::int64_t got = partial.kept + sink.streamed;
-    if (got != size)
-      return {.err = Errorf("updater: %s is %lld bytes, not the %lld listed", name.c_str(),
-                            static_cast<long long>(got), static_cast<long long>(size)),
-              .discard = true,
-              .lied = true};
-    if (partial.sha->HexSum() != digest)
+    if (got < size) {
+      // The body ended early without saying how long it was: a cut, not a wrong file.
       return {
-          .err = Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str()),
-          .discard = true,
-          .lied = true};
-    return {};
+          .err = Errorf("updater: download %s: the connection closed after %lld of the %lld "
+                        "bytes listed",
+                        name.c_str(), static_cast<long long>(got), static_cast<long long>(size)),
+          .transient = true};
+    }
+    Attempt wrong;
+    if (got > size) {
+      wrong.err = Errorf("updater: %s is more than the %lld bytes listed", name.c_str(),
+                         static_cast<long long>(size));
+    } else if (partial.sha->HexSum() != digest) {
+      wrong.err = Errorf("updater: %s isn't the file listed (its SHA-256 differs)", name.c_str());
+    } else {
+      return {};
+    }
+    // Only a whole, fresh download proves the server's file wrong; after a resume the kept
+    // bytes (perhaps from another mirror) may be at fault.
+    wrong.discard = true;
+    wrong.badResume = resumed;
+    wrong.lied = !resumed;
+    return wrong;
   }
 
   // wait reports the countdown before retry number n about once a second.
@@ -498,7 +618,7 @@ struct Download {
       if (left.count() <= 0) break;
       report.retryIn = double(left.count()) / 1000;
       send();
-      if (!sleepFor(ctx, std::min(left, milliseconds(1000)))) return false;
+      if (!SleepFor(ctx, std::min(left, milliseconds(1000)))) return false;
     }
     report.retryIn = 0;
     send();
@@ -508,24 +628,42 @@ struct Download {
 
 }  // namespace
 
+namespace {
+
+// progressed: an attempt that added this much earned its retries back (1 MiB, or a tenth of
+// the file), so a connection cut again and again still finishes while it moves on.
+bool progressed(std::int64_t gained, std::int64_t size) {
+  return gained >= (std::int64_t(1) << 20) || (gained > 0 && gained * 10 >= size);
+}
+
+}  // namespace
+
 Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
                         const Progress& progress, const std::string& name, std::int64_t size,
                         const std::string& digest) const {
-  return download(ctx, std::vector<std::string>{address}, dest, progress, name, size, digest);
+  return FetchFile(*this, ctx, std::vector<std::string>{address}, dest, progress, name, size,
+                   digest, nullptr);
 }
 
 Error Updater::download(const Context& ctx, const std::vector<std::string>& addresses,
                         const std::string& dest, const Progress& progress, const std::string& name,
                         std::int64_t size, const std::string& digest) const {
+  return FetchFile(*this, ctx, addresses, dest, progress, name, size, digest, nullptr);
+}
+
+Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::string>& addresses,
+                const std::string& dest, const Progress& progress, const std::string& name,
+                std::int64_t size, const std::string& digest, long* status) {
   if (addresses.empty()) return Errorf("updater: %s: nowhere to download it from", name.c_str());
   // Mirrors (also a single one, which lies outside the update address) are named in the log.
-  auto home = base();
+  auto home = u.base();
   const bool mirrors = addresses.size() > 1 || !home || !addresses[0].starts_with(*home);
   MirrorRound round(addresses.size());
-  Download d{*this, ctx, addresses[0], name, size, digest, progress, Report{.total = size}};
-  d.report.retries = int(limits.retryWaits.size());
+  Download d{u, ctx, addresses[0], name, size, digest, progress, Report{.total = size}};
+  d.report.retries = int(u.limits.retryWaits.size());
   std::vector<std::int64_t> from(addresses.size(), 0);  // bytes each mirror sent
   bool roundTransient = false;
+  int used = 0;  // retries taken since the last attempt that made progress
   // The log names a mirror by its base address: the file's address without the file's path.
   auto mirror = [&](std::size_t i) {
     const std::string& a = addresses[i];
@@ -539,13 +677,9 @@ Error Updater::download(const Context& ctx, const std::vector<std::string>& addr
     Partial partial(partialPath(dest, digest), size);
     Attempt a = d.attempt(partial);
     from[round.at()] += d.received;
+    if (status) *status = a.status;
     if (!a.err) {
-      if (Error err = partial.finish(limits.sync)) {
-        partial.discard();
-        return Wrap("updater: download", err);
-      }
-      if (::chmod(partial.path().c_str(), 0755) != 0)
-        return SystemError("chmod", partial.path(), errno);
+      if (Error err = partial.finish(u.limits.sync)) return Wrap("updater: download", err);
       if (::rename(partial.path().c_str(), dest.c_str()) != 0)
         return SystemError("rename", partial.path(), errno);
       for (std::size_t i = 0; mirrors && i < addresses.size(); ++i) {
@@ -564,6 +698,11 @@ Error Updater::download(const Context& ctx, const std::vector<std::string>& addr
                     name.c_str(), mirror(round.at()).c_str(), a.err.message().c_str());
     }
     roundTransient = roundTransient || a.transient;
+    if (a.transient && used > 0 && progressed(a.gained, size)) {
+      log::Printf("updater: %s: %lld bytes more on disk; the retries start over", name.c_str(),
+                  static_cast<long long>(a.gained));
+      used = 0;
+    }
     const std::size_t left = round.at();
     if (mirrors && round.next()) {
       log::Printf("updater: %s: switching from mirror %s to %s: %s", name.c_str(),
@@ -572,18 +711,19 @@ Error Updater::download(const Context& ctx, const std::vector<std::string>& addr
     }
     // Every mirror had its turn in this round: wait, then go round again, while retries are left
     // and a failure of the round may mend.
-    if (round.allLied() || !roundTransient || n >= d.report.retries) {
+    if (round.allLied() || !roundTransient || used >= d.report.retries) {
       if (roundTransient && n > 0)
         log::Printf("updater: %s: giving up after %d retries: %s", name.c_str(), n,
                     a.err.message().c_str());
       return a.err;
     }
-    milliseconds wait = limits.retryWaits[std::size_t(n)];
-    if (auto asked = retryAfter(a.retryAfter))
-      wait = std::max(wait, std::min(*asked, limits.longestRetryAfter));
-    log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), n + 1, d.report.retries,
+    milliseconds wait = u.limits.retryWaits[std::size_t(used)];
+    if (auto asked = RetryAfter(a.retryAfter))
+      wait = std::max(wait, std::min(*asked, u.limits.longestRetryAfter));
+    used++;
+    log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), used, d.report.retries,
                 double(wait.count()) / 1000, a.err.message().c_str());
-    if (!d.wait(wait, n + 1)) return a.err;
+    if (!d.wait(wait, used)) return a.err;
     ++n;
     roundTransient = false;
     round.nextRound();
@@ -598,17 +738,62 @@ Error Updater::keepList(const std::string& folder) const {
   return WriteReplacing(folder, "manifest.json", checked.list);
 }
 
+namespace {
+
+// ownVersionFolder makes versions/<v> a folder of the installation's own: a link planted there
+// is removed (only the link; what it points at stays) and a real folder made.
+Error ownVersionFolder(const Updater& u, const std::string& v) {
+  std::string folder = u.Dir + "/versions/" + v;
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    log::Printf("updater: %s isn't a folder but a link or a file; replacing it", folder.c_str());
+    if (::unlink(folder.c_str()) != 0) return SystemError("remove", folder, errno);
+  }
+  if (Error err = MakeDirs(u.Dir + "/versions")) return err;
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    return SystemError("mkdir", folder, errno);
+  if (!u.ownFolder(v)) return SystemError("mkdir", folder, ENOTDIR);
+  return {};
+}
+
+// keptListBad: the list kept for v is missing or fails its check.
+bool keptListBad(const Updater& u, const std::string& v) {
+  return !u.keptManifest(v);
+}
+
+}  // namespace
+
 Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manifest,
                              const Progress& progress) {
   const std::string& v = manifest.Version;
   std::string current = Installed();
   if (v == current) {
-    // A version installed before lists were kept beside it gets the one just checked.
-    std::string folder = Dir + "/versions/" + v;
-    if (checked.version == v && !fs::exists(folder + "/manifest.json")) (void)keepList(folder);
+    // The kept list is rewritten when it is missing or fails its check (a version installed
+    // before lists were kept, a damaged copy), under the lock like every write of the folder.
+    if (checked.version == v && keptListBad(*this, v)) {
+      FolderLock lock;
+      if (Error err = lock.take(*this, ctx, progress, Report{})) return Fail(err);
+      if (Installed() == v && keptListBad(*this, v)) {
+        if (Error err = keepList(Dir + "/versions/" + v)) return Fail(err);
+        log::Printf("updater: the release list kept for %s was missing or damaged; rewritten",
+                    v.c_str());
+      }
+    }
     return false;
   }
-  if (!updates::Newer(v, current) || updates::Newer(Floor(), v)) return Fail(ErrOlder);
+  // Older than the installed version: refused at once. Older only than the newest release
+  // seen (the floor) is decided under the lock, where a launcher that saw a newer list may
+  // have installed it meanwhile.
+  if (!updates::Newer(v, current)) {
+    // Newer than what was installed when this launcher checked: another launcher installed a
+    // newer release meanwhile (a staged rollout serves both), and that one starts.
+    if (checked.version == v && updates::Newer(current, v) &&
+        updates::Newer(v, checked.installed)) {
+      log::Printf("updater: %s was installed meanwhile; starting it", current.c_str());
+      return false;
+    }
+    return Fail(ErrOlder);
+  }
   // The version and the listed paths become folder names and addresses: never trust a list
   // that has not passed the release list rules, whoever built it.
   if (Error err = manifest.Check()) return Fail(err);
@@ -622,18 +807,22 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   for (const get& g : *gets) whole += g.file.Size;
   FolderLock lock;
   if (Error err = lock.take(*this, ctx, progress, Report{.total = whole})) return Fail(err);
-  // Another launcher may have installed this version, or a newer one, meanwhile.
+  // Another launcher may have installed this version, or a newer one, meanwhile: that one
+  // starts.
   current = Installed();
   if (v == current || updates::Newer(current, v)) {
     log::Printf("updater: %s is installed already", current.c_str());
     return false;
   }
+  if (updates::Newer(Floor(), v)) return Fail(ErrOlder);
   // A release rolling out to a share of the installations is, for the others, not offered yet:
-  // they stay on the installed version.
+  // they stay on the installed version (and the floor stays where it is).
   if (heldBack(manifest)) return false;
+  raiseHighest(*this, v);
   const std::vector<std::string> bases = sources(manifest, *address);
   std::string folder = Dir + "/versions/" + v;
-  if (Error err = MakeDirs(folder)) return Fail(err);
+  const bool fresh = !fs::exists(fs::symlink_status(folder));
+  if (Error err = ownVersionFolder(*this, v)) return Fail(err);
   cleanTemporaries(Dir, *gets);
   // Patches start from the installed version's files; the caption counts what is downloaded.
   FindOlder(*this, *gets);
@@ -653,6 +842,8 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
       if (progress)
         progress(Report{.done = tally.offset, .total = tally.total, .whole = tally.whole});
     } else if (Error err = GetFile(*this, ctx, bases, g, progress, tally)) {
+      // A first install that got nothing to keep leaves no empty folder behind.
+      if (fresh) ::rmdir(folder.c_str());
       return Fail(err);
     }
   }
@@ -661,13 +852,14 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   if (checked.version == v) {
     if (Error err = keepList(folder)) return Fail(err);
   }
+  // Every file's digest was checked on the way in: the client needs no hashing at its start.
+  recordVerified(v, gets->front().file.SHA256);
   // The files' names reach the disk before "current" names their folder.
   if (limits.sync) {
     if (Error err = SyncFolder(folder)) return Fail(err);
     if (Error err = SyncFolder(Dir + "/versions")) return Fail(err);
   }
   if (Error err = setCurrent(v)) return Fail(err);
-  if (limits.sync) (void)SyncFolder(Dir);
   prune(v);
   double took = secondsSince(start);
   log::Printf("updater: installed %s: %.1f MB in %.1f s (%.1f MB/s)", v.c_str(),
@@ -691,6 +883,7 @@ const char* StateName(Updater::FileState state) {
 
 namespace {
 
+// A link in a file's place is damaged, never ok: -repair replaces it with the file.
 Updater::FileState stateOf(const get& g) {
   struct stat st;
   if (::lstat(g.dest.c_str(), &st) != 0) return Updater::FileState::missing;
@@ -699,15 +892,12 @@ Updater::FileState stateOf(const get& g) {
 
 }  // namespace
 
-Result<std::vector<get>> Updater::kept(const std::string& version) const {
-  auto list = keptList(version);
-  if (!list) return Fail(list.error());
-  return files(*list);
-}
-
-Result<updates::Manifest> Updater::keptList(const std::string& version) const {
+Result<updates::Manifest> Updater::keptManifest(const std::string& version) const {
   std::string folder = Dir + "/versions/" + version;
   std::string what = "updater: the release list kept for " + version;
+  if (!ownFolder(version))
+    return Fail(
+        Errorf("%s: %s isn't a folder of the installation's own", what.c_str(), folder.c_str()));
   auto list = ReadAll(folder + "/manifest.json", MaxListSize);
   if (!list) return Fail(Wrap(what, list.error()));
   auto signature = ReadAll(folder + "/manifest.json.sig", MaxSignatureSize);
@@ -717,6 +907,12 @@ Result<updates::Manifest> Updater::keptList(const std::string& version) const {
   if (manifest->Version != version)
     return Fail(Errorf("%s is for %s", what.c_str(), manifest->Version.c_str()));
   return manifest;
+}
+
+Result<std::vector<get>> Updater::kept(const std::string& version) const {
+  auto manifest = keptManifest(version);
+  if (!manifest) return Fail(manifest.error());
+  return files(*manifest);
 }
 
 Result<std::vector<Updater::FileCheck>> Updater::Verify() const {
@@ -730,6 +926,29 @@ Result<std::vector<Updater::FileCheck>> Updater::Verify() const {
   return out;
 }
 
+const Error ErrNotOffered = Error::New("updater: the installed version is no longer offered");
+
+namespace {
+
+constexpr std::string_view kUpdateTo = "; update to ";
+
+Error notOffered(const std::string& version, const std::string& newer) {
+  return Error::WithCause(Sprintf("updater: %s is no longer offered%.*s%s", version.c_str(),
+                                  int(kUpdateTo.size()), kUpdateTo.data(), newer.c_str()),
+                          ErrNotOffered);
+}
+
+}  // namespace
+
+std::string OfferedInstead(const Error& err) {
+  if (!Is(err, ErrNotOffered)) return "";
+  const std::string& m = err.message();
+  auto at = m.rfind(kUpdateTo);
+  if (at == std::string::npos) return "";
+  std::string v = m.substr(at + kUpdateTo.size());
+  return updates::ValidVersion(v) ? v : "";
+}
+
 Error Updater::Repair(const Context& ctx, const Progress& progress) {
   std::string v = currentVersion();
   if (v.empty())
@@ -738,8 +957,27 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   if (!address) return address.error();
   FolderLock lock;
   if (Error err = lock.take(*this, ctx, progress, Report{})) return err;
-  auto list = keptList(v);
-  if (!list) return list.error();
+  // A linked version folder is replaced by a real one, whose files are all missing then.
+  if (Error err = ownVersionFolder(*this, v)) return err;
+  auto list = keptManifest(v);
+  if (!list) {
+    // A kept list that is missing or damaged comes again from the server, when the server
+    // still lists this version.
+    Error keptErr = list.error();
+    auto served = checkList(ctx);
+    if (!served)
+      return Errorf("%s; the server's list: %s", keptErr.message().c_str(),
+                    served.error().message().c_str());
+    if (served->Version != v) {
+      if (updates::Newer(served->Version, v)) return notOffered(v, served->Version);
+      return Errorf("%s; the server lists %s", keptErr.message().c_str(), served->Version.c_str());
+    }
+    if (Error err = keepList(Dir + "/versions/" + v)) return err;
+    log::Printf("updater: the release list kept for %s was missing or damaged; fetched again",
+                v.c_str());
+    list = keptManifest(v);
+    if (!list) return list.error();
+  }
   auto gets = files(*list);
   if (!gets) return gets.error();
   const std::vector<std::string> bases = sources(*list, *address);
@@ -751,18 +989,28 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
     total += g.file.Size;
   }
   cleanTemporaries(Dir, broken);
-  if (broken.empty()) return {};
-  // No patches here: the file they would start from is the damaged one.
-  Tally tally{.total = 0, .whole = total};
-  for (const get& g : broken) tally.total += PlannedBytes(g);
-  for (const get& g : broken) {
-    log::Printf("updater: repairing %s", g.dest.c_str());
-    if (Error err = GetFile(*this, ctx, bases, g, progress, tally)) return err;
+  if (!broken.empty()) {
+    // No patches here: the file they would start from is the damaged one.
+    Tally tally{.total = 0, .whole = total};
+    for (const get& g : broken) tally.total += PlannedBytes(g);
+    for (const get& g : broken) {
+      log::Printf("updater: repairing %s", g.dest.c_str());
+      long status = 0;
+      if (Error err = GetFile(*this, ctx, bases, g, progress, tally, &status)) {
+        // Gone from the server: when a newer release is listed, that is the way on.
+        if (status == 404 || status == 410) {
+          auto served = checkList(ctx);
+          if (served && updates::Newer(served->Version, v)) return notOffered(v, served->Version);
+        }
+        return err;
+      }
+    }
+    if (limits.sync) {
+      if (Error err = SyncFolder(Dir + "/versions/" + v)) return err;
+    }
+    log::Printf("updater: repaired %s: %zu files downloaded again", v.c_str(), broken.size());
   }
-  if (limits.sync) {
-    if (Error err = SyncFolder(Dir + "/versions/" + v)) return err;
-  }
-  log::Printf("updater: repaired %s: %zu files downloaded again", v.c_str(), broken.size());
+  recordVerified(v, gets->front().file.SHA256);
   return {};
 }
 

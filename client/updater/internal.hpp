@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +19,20 @@ Error SystemError(std::string_view op, const std::string& path, int err);
 // MakeDirs creates path and its missing parents with mode 0755.
 Error MakeDirs(const std::string& path);
 // WriteReplacing writes text to a temporary file named dir/.name- followed by random
-// characters (mode 0644), flushes it to disk and renames it to dir/name. On a failure the
-// temporary file is removed and dir/name is left as it was.
+// characters (mode 0644, locked while it is written), flushes it to disk, renames it to
+// dir/name and flushes the folder. On a failure the temporary file is removed and dir/name is
+// left as it was.
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text);
 // SyncFile flushes an open file's data to the disk itself (on macOS fsync alone stops at the
 // drive's cache).
 Error SyncFile(int fd, const std::string& path);
 // SyncFolder flushes a folder's entries, so that renames into it survive a power cut.
 Error SyncFolder(const std::string& path);
-// ReadAll reads a whole small file, at most limit bytes (more is an error).
+// RemoveIfUnheld removes the temporary at path unless a live writer holds it (see
+// WriteReplacing); a link is removed itself. True when something was removed.
+bool RemoveIfUnheld(const std::string& path);
+// ReadAll reads a whole small regular file, at most limit bytes (more is an error); a link is
+// not followed.
 Result<std::string> ReadAll(const std::string& path, std::size_t limit);
 
 // Where a whole update stands while its files are fetched one way or another: the bytes of the
@@ -44,8 +50,21 @@ std::vector<std::string> WayDigests(const updates::File& file);
 // GetFile installs g's file at g.dest by the cheapest way that works: a patch from the older
 // file, the compressed copy, the file itself. A way that fails falls back to the next one, and
 // the log says why; a cancelled ctx stops at once. Reports go to progress as parts of tally.
+// bases are the base addresses to try, in order (the update address, or the mirrors); status,
+// when given, gets the error status the server gave last (0: none).
 Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
-              const get& g, const Progress& progress, Tally& tally);
+              const get& g, const Progress& progress, Tally& tally, long* status = nullptr);
+// FetchFile is Updater::download, also telling the error status the server gave last (0: none).
+Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::string>& addresses,
+                const std::string& dest, const Progress& progress, const std::string& name,
+                std::int64_t size, const std::string& digest, long* status);
+// IntactFile: path is a regular file itself (not a link) holding exactly the listed file (its
+// size first, then its SHA-256).
+bool IntactFile(const std::string& path, const updates::File& file);
+// RetryAfter reads a Retry-After header given in seconds (a date is not honoured).
+std::optional<std::chrono::milliseconds> RetryAfter(const std::string& text);
+// SleepFor waits d, or less when ctx ends; false when it ended.
+bool SleepFor(const Context& ctx, std::chrono::milliseconds d);
 
 // Where the body of the final 200 (or, for a range request, 206) response goes.
 class BodySink {

@@ -25,7 +25,9 @@ int Updater::openLog() const {
   if (MakeDirs(Dir)) return -1;
   std::string log = Dir + "/client.log";
   (void)::rename(log.c_str(), (log + ".1").c_str());
-  return ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never through a link planted under the name: it would truncate a file of the player's.
+  ::unlink(log.c_str());
+  return ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 namespace {
@@ -50,6 +52,7 @@ Error Updater::Launch(const std::string& server) {
   if (version.empty())
     return Error::New("updater: the game isn't installed yet: it needs one update first");
   std::string path = clientPath(version);
+  if (Error err = checkClient(version)) return err;
 
   // The launcher's environment; SERVER_ADDR given here replaces any inherited one (a duplicate
   // entry would leave it to the client's C library which of the two it sees).

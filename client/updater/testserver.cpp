@@ -190,13 +190,14 @@ struct Server::State {
     }
     std::int64_t length = r.length >= 0 ? r.length : size - from;
     head = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + head;
-    head += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (!r.noLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
     head += "Connection: close\r\n";
     for (auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
     bool ok = c.send(head.data(), head.size());
     std::int64_t end = size;
     if (r.cutAt >= 0) end = std::min(end, r.cutAt);
+    if (r.cutAfter >= 0) end = std::min(end, from + r.cutAfter);
     if (file != nullptr && from > 0) std::fseek(file, long(from), SEEK_SET);
     std::vector<char> chunk(64 * 1024);  // small enough to stay in cache
     // A paced body goes out in pieces of a hundredth of a second each, on schedule.

@@ -36,8 +36,11 @@ struct Reply {
   // the Content-Range header a 206 carries (a wrong one), the body sent staying the same.
   bool ranges = false;
   std::string contentRange;
-  std::int64_t cutAt = -1;    // >= 0: hang up once the body's bytes before this offset are sent
-  std::int64_t stallAt = -1;  // >= 0: at this offset of the body, send nothing for stallFor
+  std::int64_t cutAt = -1;     // >= 0: hang up once the body's bytes before this offset are sent
+  std::int64_t cutAfter = -1;  // >= 0: hang up after this many bytes of this reply's body (a
+                               // connection that breaks every so many bytes, wherever it starts)
+  bool noLength = false;       // no Content-Length: the body ends where the connection closes
+  std::int64_t stallAt = -1;   // >= 0: at this offset of the body, send nothing for stallFor
   std::chrono::milliseconds stallFor{0};
   std::int64_t bytesPerSecond = 0;  // > 0: the body is paced to this rate (a slow line)
 

@@ -4,13 +4,16 @@
 // Folder layout (under Dir): "current" and "highest" (version texts, replaced by renaming a
 // temporary ".current-" or ".highest-" followed by random characters), "versions/<V>/client" and,
 // for the 2.5D client, "versions/<V>/client.pck", "versions/<V>/manifest.json" and ".sig" (the
-// signed list the version was installed from), "versions/<V>/.download-" followed by a file's
-// listed SHA-256 (a download in progress, continued by the next attempt), "launcher/" (newer
-// launchers, see InstallLauncher), "server", "launcher.log" (and ".1"), "client.log" and
+// signed list the version was installed from), "versions/<V>/verified" (the client's file as it
+// was when its SHA-256 was last checked), "versions/<V>/.download-" followed by a file's listed
+// SHA-256 (a download in progress, continued by the next attempt), "launcher/" (newer launchers,
+// see InstallLauncher), "server" (the game server of the current version, written by the
+// launcher like the other state files), "launcher.log" (and ".1"), "client.log" and
 // "client.log.1", "update.lock", which an install holds so that two launchers never install at
 // once, "installation-id" (a random id made on first use: it picks the first mirror and the
 // rollout bucket) and "list-expires" (the expiry of the last accepted list that had one; while it
-// exists, lists without an expiry are refused).
+// exists, lists without an expiry are refused). Links are never followed inside the folder: a
+// link in the place of a file or version folder of ours is treated as damage.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +53,19 @@ using Progress = std::function<void(const Report&)>;
 // ErrOlder: the release list offers a version older than the installed one, or older than the
 // newest release this launcher has seen (the floor). Recognised with kestrel::Is.
 extern const Error ErrOlder;
+// ErrNotOffered: the current version's files are no longer served, and the server lists a newer
+// release. The message names both ("updater: 1.1.0 is no longer offered; update to 1.2.0").
+extern const Error ErrNotOffered;
+// OfferedInstead: the newer release an ErrNotOffered error names; "" for any other error.
+std::string OfferedInstead(const Error& err);
 
 // Limits of one exchange with the update server.
 inline constexpr std::size_t MaxListSize = 65536;      // "manifest.json"
 inline constexpr std::size_t MaxSignatureSize = 1024;  // "manifest.json.sig"
 inline constexpr int MaxRedirects = 4;                 // followed per request
 inline constexpr auto CheckTimeout = std::chrono::seconds(15);
+// The most a state file ("current", "highest", "server", a record) is read to.
+inline constexpr std::size_t MaxStateSize = 4096;
 // launcher.log moves to launcher.log.1 once it has grown this big.
 inline constexpr std::int64_t MaxLogSize = 1 << 20;
 
@@ -88,6 +98,14 @@ std::vector<updates::Key> ReleaseKeys();
 // ConfigDir: the per-user configuration folder (macOS: ~/Library/Application Support; elsewhere
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config).
 Result<std::string> ConfigDir();
+
+// WriteStateFile replaces the small state file dir/name with text as the updater's own state
+// files are: through a flushed, locked temporary, a rename and a flush of dir. Readers see the
+// old or the new text, and a crash never leaves an empty file.
+Error WriteStateFile(const std::string& dir, const std::string& name, const std::string& text);
+// ReadStateFile reads a small state file whole (at most MaxStateSize bytes); a link or anything
+// but a regular file is not read.
+Result<std::string> ReadStateFile(const std::string& path);
 
 // Settings that are normally fixed when the launcher is built; tests pass their own.
 struct Options {
@@ -143,21 +161,29 @@ class Updater {
 
   // --- What the launcher drives ---
 
-  // Check fetches "manifest.json" and its signature (15 seconds for both), verifies them and
-  // records the list's version as seen.
+  // Check fetches "manifest.json" and its signature (15 seconds for both, retried as files
+  // are after a transient failure) and verifies them. Update records the version as seen.
   Result<updates::Manifest> Check(const Context& ctx);
   // Installed: the current version when all its files are present, else "".
   std::string Installed() const;
+  // CurrentServer: the game server named by the signed list kept for the current version; ""
+  // when it names none or no valid list is kept.
+  std::string CurrentServer() const;
   // Launch starts the installed client, detached, with SERVER_ADDR=server when server is not
-  // empty and its output in "client.log".
+  // empty and its output in "client.log". A client whose file changed since it was last
+  // verified has its SHA-256 checked against the kept list first; a damaged one is not started.
   Error Launch(const std::string& server);
   // Update installs the list's release when it is newer than the installed one: true when it
-  // did, false when that version is installed already; ErrOlder when the list is older.
+  // did, false when that version (or a newer one, installed by another launcher meanwhile) is
+  // installed already; ErrOlder when the list is older than the installed version or, checked
+  // under the folder's lock, than the floor. Under the lock it raises "highest" to the version.
   Result<bool> Update(const Context& ctx, const updates::Manifest& manifest,
                       const Progress& progress);
 
   // Repair downloads again the current version's damaged or missing files, as the release list
-  // kept beside them (its signature checked again) describes them.
+  // kept beside them (its signature checked again) describes them. A kept list that is missing
+  // or fails its check is replaced by the server's when that is for the same version; files the
+  // server no longer has, with a newer release listed, give ErrNotOffered.
   Error Repair(const Context& ctx, const Progress& progress);
 
   // --- Checking an installed version ---
@@ -237,10 +263,23 @@ class Updater {
   // --- Internal steps, public for the updater's own tests ---
 
   bool ready(const std::string& version) const;
+  // ownFolder: versions/<version> is a folder itself, not a link to one.
+  bool ownFolder(const std::string& version) const;
+  // checkList fetches and verifies the list, as Check does, without recording it as seen.
+  Result<updates::Manifest> checkList(const Context& ctx);
+  // keptManifest: the signed list kept for version, its signature checked.
+  Result<updates::Manifest> keptManifest(const std::string& version) const;
+  // checkClient verifies the client of version before it starts (see Launch); recordVerified
+  // notes the client's file as it is now as verified against digest.
+  Error checkClient(const std::string& version) const;
+  void recordVerified(const std::string& version, const std::string& digest) const;
   std::string clientPath(const std::string& version) const;
   std::string packPath(const std::string& version) const;
   std::string highest() const;
   void saw(const std::string& version);
+  // tidy takes the folder's lock when nobody holds it, which removes the state files'
+  // temporaries that launchers killed part way left; Check does it first.
+  void tidy();
   Error setCurrent(const std::string& version);
   void prune(const std::string& keep);
 
@@ -275,8 +314,6 @@ class Updater {
   Error keepList(const std::string& folder) const;
   // kept: the files of version, from the signed list kept beside them (its signature checked).
   Result<std::vector<get>> kept(const std::string& version) const;
-  // keptList: that signed list itself.
-  Result<updates::Manifest> keptList(const std::string& version) const;
   // openLog rotates "client.log" to "client.log.1" and opens a new one: a descriptor, or -1.
   int openLog() const;
 
@@ -284,6 +321,7 @@ class Updater {
   // when that version is installed.
   struct Checked {
     std::string version, list, signature;
+    std::string installed;  // the version installed when the check began
   };
   Checked checked;
 };

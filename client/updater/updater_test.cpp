@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "client/updater/testserver.hpp"
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::updater {
@@ -406,7 +408,8 @@ TEST_F(UpdaterTest, CheckVerifiesTheSignedList) {
   auto got = u.Check(ctx);
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(got->Version, "1.0");
-  EXPECT_EQ(u.highest(), "1.0");
+  // Seen once this launcher installs it (under the lock), not by the check alone.
+  EXPECT_EQ(u.highest(), "");
   {
     std::lock_guard lock(mu);
     EXPECT_EQ(hits, (std::vector<std::string>{"/manifest.json", "/manifest.json.sig"}));
@@ -500,8 +503,7 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
     Reply reply;
     std::string err;
   } cases[] = {
-      {"longer", Reply::Body(body + "!"), "updater: 2/client is 11 bytes, not the 10 listed"},
-      {"shorter", Reply::Body("new"), "updater: 2/client is 3 bytes, not the 10 listed"},
+      {"longer", Reply::Body(body + "!"), "updater: 2/client is more than the 10 bytes listed"},
       {"digest", Reply::Body("NEW CLIENT"),
        "updater: 2/client isn't the file listed (its SHA-256 differs)"},
       {"status", Reply::Status(404, "Not Found"),
@@ -550,9 +552,10 @@ TEST_F(UpdaterTest, TransientFailuresAreRetried) {
     EXPECT_EQ(r.retries, 3);
     if (r.retryIn > 0 && (waits.empty() || waits.back() != r.retry)) waits.push_back(r.retry);
   }
-  EXPECT_EQ(waits, (std::vector<int>{1, 2, 3}));
+  // The cut attempt brought 40 % of the file: the retries after it start over at 1.
+  EXPECT_EQ(waits, (std::vector<int>{1, 2, 1}));
   EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
-                          [](const Report& r) { return r.resumedAt == 20000 && r.retry == 3; }));
+                          [](const Report& r) { return r.resumedAt == 20000 && r.retry == 1; }));
   EXPECT_EQ(reports.back().done, 50000);
   int retryLines = 0;
   for (const std::string& line : logged.lines) retryLines += line.find(": retry ") != npos;
@@ -585,6 +588,30 @@ TEST_F(UpdaterTest, TransientFailuresAreRetried) {
   retryLines = 0;
   for (const std::string& line : logged.lines) retryLines += line.find(": retry ") != npos;
   EXPECT_EQ(retryLines, 3);
+}
+
+// A server whose reason phrase carries terminal sequences, a title change, a bell, a carriage
+// return, stray bytes and a forged log line: every retry and the give-up line are logged
+// clean, and the phrase reads back from them whole.
+TEST_F(UpdaterTest, HostileReasonPhrasesAreLoggedEscaped) {
+  const std::string reason =
+      "Busy\x1b[2J\x1b]0;owned\x07 \xc2\x9b"
+      "31m\xff\xf5\x80\x80\x80 a\\tb \rcut "
+      "2026/01/01 00:00:00 updater: installed 9.9.9";
+  updates::Manifest m = release("1", "body");
+  route("/1/client", Reply::Status(503, reason));
+  log::Captured logged;
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(got);
+  int hostile = 0;
+  for (const std::string& line : logged.lines) {
+    EXPECT_EQ(kestrel::testing::CleanText(line), "") << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    auto back = Unescape(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(back.has_value()) << line;
+    hostile += back->find("503 " + reason) != npos;
+  }
+  EXPECT_EQ(hostile, 4) << "three retries and the give-up line";
 }
 
 // A download cut part way continues from the bytes on disk in the next run, with a range
@@ -650,7 +677,8 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
     EXPECT_EQ(reports.back().done, 400000);
     EXPECT_TRUE(leftovers(u.Dir).empty());
   }
-  // A kept prefix that is not the file's: the digest fails, the partial file goes, no retry.
+  // A kept prefix that is not the file's (a power cut between flushes): the resumed file fails
+  // its digest, and the download starts again from byte 0 by itself, once.
   fs::remove_all(u.Dir + "/current");
   fs::remove_all(u.Dir + "/versions/1/client");
   std::string bad = body.substr(0, 200000);
@@ -658,10 +686,37 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
   writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
   route("/1/client", whole);
   clearHits();
+  auto ranges = server->ranges().size();
+  log::Captured logged;
   auto got = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(clearHits().size(), 2u);
+  auto all = server->ranges();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()),
+            (std::vector<std::string>{"bytes=200000-", ""}));
+  EXPECT_TRUE(std::any_of(logged.lines.begin(), logged.lines.end(), [](const std::string& l) {
+    return l.find(
+               "1/client isn't the file listed (its SHA-256 differs); starting again from "
+               "byte 0") != npos;
+  }));
+  EXPECT_TRUE(leftovers(u.Dir).empty());
+  EXPECT_EQ(u.Installed(), "1");
+
+  // A server whose whole file is wrong stays wrong from byte 0: unsafe after that one restart.
+  fs::remove_all(u.Dir + "/current");
+  fs::remove_all(u.Dir + "/versions/1/client");
+  writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
+  std::string wrongBody = body;
+  wrongBody[300000] = '!';
+  Reply wrongFile = Reply::Body(wrongBody);
+  wrongFile.ranges = true;
+  route("/1/client", wrongFile);
+  clearHits();
+  got = u.Update(ctx, m, nullptr);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "updater: 1/client isn't the file listed (its SHA-256 differs)");
-  EXPECT_EQ(clearHits().size(), 1u);
+  EXPECT_EQ(clearHits().size(), 2u);
   EXPECT_TRUE(leftovers(u.Dir).empty());
   EXPECT_EQ(u.Installed(), "");
 }
@@ -720,12 +775,21 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   std::string foreign = u.Dir + "/versions/2/.download-" + std::string(64, 'a');
   std::string orphan = u.Dir + "/versions/2/.download-abc123";  // an older launcher's
   std::string readyOne = u.Dir + "/versions/1/.download-" + std::string(64, 'b');
+  // State temporaries left by a kill between write and rename go whatever their age; one that a
+  // live writer holds (locked, as WriteReplacing keeps it) stays.
   std::string stateOld = u.Dir + "/.current-Xy12Zw";
   std::string stateNew = u.Dir + "/.highest-Qr34St";
+  std::string stateServer = u.Dir + "/.server-Ab56Cd";
+  std::string stateHeld = u.Dir + "/.highest-Held00";
   installFake("1");
   writeFile(mine, "client");
-  for (const std::string& f : {foreign, orphan, readyOne, stateOld, stateNew}) writeFile(f, "x");
+  for (const std::string& f :
+       {foreign, orphan, readyOne, stateOld, stateNew, stateServer, stateHeld})
+    writeFile(f, "x");
   fs::last_write_time(stateOld, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  int held = ::open(stateHeld.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   Reply whole = Reply::Body(body);
   whole.ranges = true;
   route("/2/client", whole);
@@ -735,7 +799,22 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   EXPECT_EQ(readFile(u.clientPath("2")), body);
   EXPECT_TRUE(leftovers(u.Dir).empty());
   EXPECT_FALSE(fs::exists(stateOld));
-  EXPECT_TRUE(fs::exists(stateNew)) << "another launcher may be writing it right now";
+  EXPECT_FALSE(fs::exists(stateNew));
+  EXPECT_FALSE(fs::exists(stateServer));
+  EXPECT_TRUE(fs::exists(stateHeld)) << "a live writer holds it";
+  ::close(held);
+  // Any start that takes the lock cleans them: here a rollback.
+  for (const std::string& f : {stateOld, stateNew}) writeFile(f, "x");
+  ASSERT_TRUE(u.Rollback());
+  EXPECT_FALSE(fs::exists(stateOld));
+  EXPECT_FALSE(fs::exists(stateNew));
+  EXPECT_FALSE(fs::exists(stateHeld));
+  // And so does every window run's check.
+  for (const std::string& f : {stateOld, stateServer}) writeFile(f, "x");
+  publish(m);
+  ASSERT_TRUE(u.Check(ctx));
+  EXPECT_FALSE(fs::exists(stateOld));
+  EXPECT_FALSE(fs::exists(stateServer));
 }
 
 // Two launchers on one folder: one installs, the other waits for the lock and then finds the
@@ -848,14 +927,62 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
     EXPECT_EQ(u.Installed(), "1");
   }
 
-  // A kept list that is not the signed one is refused, and nothing is downloaded.
-  writeFile(u.Dir + "/versions/1/manifest.json", updates::ManifestJSON(m) + " ");
-  EXPECT_EQ(u.Verify().error().message(),
-            "updater: the release list kept for 1: updates: the list isn't signed by the release "
-            "key");
-  clearHits();
-  EXPECT_TRUE(u.Repair(ctx, nullptr));
-  EXPECT_TRUE(clearHits().empty());
+  // A kept list that is not the signed one is refused by -verify; -repair fetches the server's
+  // list for the same version and keeps it again. The same for a damaged signature and for a
+  // list that is gone.
+  const std::string list = u.Dir + "/versions/1/manifest.json";
+  struct ListHarm {
+    std::string name;
+    std::function<void()> harm;
+    std::string verify;
+  } harms[] = {
+      {"list edited", [&] { writeFile(list, updates::ManifestJSON(m) + " "); },
+       "updater: the release list kept for 1: updates: the list isn't signed by the release key"},
+      {"signature byte",
+       [&] {
+         std::string sig = readFile(list + ".sig");
+         sig[sig.size() / 2] = sig[sig.size() / 2] == 'A' ? 'B' : 'A';
+         writeFile(list + ".sig", sig);
+       },
+       ""},
+      {"list gone", [&] { fs::remove(list); },
+       "updater: the release list kept for 1: open " + list + ": no such file or directory"},
+  };
+  for (const ListHarm& h : harms) {
+    SCOPED_TRACE(h.name);
+    h.harm();
+    auto refused = u.Verify();
+    ASSERT_FALSE(refused);
+    if (!h.verify.empty()) {
+      EXPECT_EQ(refused.error().message(), h.verify);
+    }
+    EXPECT_EQ(u.Installed(), "1") << "an unreadable list says nothing about the files";
+    clearHits();
+    Error repaired = u.Repair(ctx, nullptr);
+    ASSERT_FALSE(repaired) << repaired.message();
+    EXPECT_EQ(clearHits(), (std::vector<std::string>{"/manifest.json", "/manifest.json.sig"}));
+    EXPECT_EQ(readFile(list), updates::ManifestJSON(m));
+    EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
+  }
+  // A list whose sizes were edited (its signature then fails) does not make the game vanish.
+  std::string edited = readFile(list);
+  edited.replace(edited.find(std::to_string(body.size())), std::to_string(body.size()).size(),
+                 "999");
+  writeFile(list, edited);
+  EXPECT_EQ(u.Installed(), "1");
+  // The window's run with the server offering the same version rewrites it.
+  auto same = u.Check(ctx);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(u.Update(ctx, *same, nullptr).value_or(true), false);
+  EXPECT_EQ(readFile(list), updates::ManifestJSON(m));
+  // The server lists another version of the same age or older: -repair can't heal the list.
+  writeFile(list, "{}");
+  updates::Manifest zero = release("0.9", "old");
+  publish(zero);
+  Error refused = u.Repair(ctx, nullptr);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused.message().find("; the server lists 0.9"), npos) << refused.message();
+  publish(m);
 
   // A version installed before lists were kept gets the list of the next check that offers it.
   fs::remove(u.Dir + "/versions/1/manifest.json");
@@ -881,15 +1008,21 @@ TEST_F(UpdaterTest, TrailersAfterTheBodyChangeNothing) {
   EXPECT_TRUE(leftovers(u.Dir).empty());
 }
 
-TEST_F(UpdaterTest, AFailedWriteLeavesNothingBehind) {
-  // A file size limit makes writes fail part way, as a full disk would.
+TEST_F(UpdaterTest, AFailedWriteKeepsItsBytes) {
+  // A file size limit makes writes fail part way, as a full disk would. What reached the disk
+  // stays: once there is room, the next run continues from it.
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
   small.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto got = u.Update(ctx, release("1", std::string(100000, 'c')), nullptr);
+  std::string body(100000, 'c');
+  updates::Manifest m = release("1", body);
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  route("/1/client", whole);
+  auto got = u.Update(ctx, m, nullptr);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(got);
@@ -897,7 +1030,439 @@ TEST_F(UpdaterTest, AFailedWriteLeavesNothingBehind) {
                                                 "/versions/1/.download-"))
       << got.error().message();
   EXPECT_EQ(u.Installed(), "");
-  EXPECT_TRUE(leftovers(u.Dir).empty());
+  auto kept = leftovers(u.Dir);
+  ASSERT_EQ(kept.size(), 1u);
+  const auto size = fs::file_size(kept[0]);
+  EXPECT_GT(size, 0u);
+  EXPECT_LE(size, 20000u);
+
+  got = u.Update(ctx, m, nullptr);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(server->ranges().back(), "bytes=" + std::to_string(size) + "-");
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+}
+
+// A body that ends before the listed size is a cut, with or without a Content-Length: retried,
+// its bytes kept and continued, and told as a connection failure; never "unsafe".
+TEST_F(UpdaterTest, CutsKeepTheirBytesAndAreRetried) {
+  std::string body;
+  for (int i = 0; i < 100000; i++) body += char('a' + i % 23);
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  Reply unannounced = whole;
+  unannounced.noLength = true;
+  unannounced.cutAt = 30000;
+  Reply announced = whole;
+  announced.cutAt = 30000;
+  struct Case {
+    const char* name;
+    Reply cut;
+  } cases[] = {{"without Content-Length", unannounced}, {"with Content-Length", announced}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    updates::Manifest m = release(std::to_string(++n), body);
+    const std::string path = "/" + m.Version + "/client";
+    routes_in_turn(path, {c.cut, whole});
+    auto ranges = server->ranges().size();
+    auto got = u.Update(ctx, m, nullptr);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(readFile(u.clientPath(m.Version)), body);
+    auto all = server->ranges();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()),
+              (std::vector<std::string>{"", "bytes=30000-"}));
+  }
+  // Cut every time: after the retries the error says what happened, and the bytes stay.
+  updates::Manifest m = release("9", body);
+  route("/9/client", unannounced);
+  clearHits();
+  auto got = u.Update(ctx, m, nullptr);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(),
+            "updater: download 9/client: the connection closed after 30000 of the 100000 bytes "
+            "listed");
+  EXPECT_EQ(clearHits().size(), 4u);
+  auto kept = leftovers(u.Dir);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(fs::file_size(kept[0]), 30000u);
+  EXPECT_FALSE(fs::exists(u.clientPath("9")));
+}
+
+// A retry that made progress earns the retries back; a server that never lets a transfer get
+// anywhere still ends after three.
+TEST_F(UpdaterTest, TheRetryBudgetFollowsProgress) {
+  std::string body(8 << 20, 'p');
+  for (std::size_t i = 0; i < body.size(); i += 4096) body[i] = char('a' + (i / 4096) % 26);
+  Reply whole = Reply::Body(body);
+  whole.ranges = true;
+  struct Case {
+    const char* name;
+    std::int64_t every;  // the connection breaks after this many bytes of each answer
+    bool finishes;
+    std::size_t requests;
+  } cases[] = {
+      {"a cut every 1,000,000 bytes", 1000000, true, 9},
+      {"a cut every 1,000 bytes", 1000, false, 4},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    updates::Manifest m = release(std::to_string(++n), body);
+    Reply cut = whole;
+    cut.cutAfter = c.every;
+    route("/" + m.Version + "/client", cut);
+    clearHits();
+    std::int64_t most = 0;
+    auto got = u.Update(ctx, m, [&](const Report& r) { most = std::max(most, r.done); });
+    EXPECT_EQ(bool(got), c.finishes) << (got ? "" : got.error().message());
+    EXPECT_EQ(clearHits().size(), c.requests);
+    if (c.finishes) {
+      EXPECT_EQ(readFile(u.clientPath(m.Version)), body);
+    }
+    EXPECT_LE(most, std::int64_t(body.size()));
+  }
+}
+
+// The list is fetched again after a 429 or a 5xx, waiting at least what Retry-After asks.
+TEST_F(UpdaterTest, TheListIsRetriedLikeFiles) {
+  updates::Manifest m = release("1", "client");
+  publish(m);
+  std::string list = updates::ManifestJSON(m);
+  Reply busy = Reply::Status(429, "Too Many Requests");
+  busy.headers.emplace_back("Retry-After", "1");
+  routes_in_turn("/manifest.json",
+                 {busy, Reply::Status(503, "Service Unavailable"), Reply::Body(list)});
+  clearHits();
+  auto start = std::chrono::steady_clock::now();
+  auto got = u.Check(ctx);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(clearHits(), (std::vector<std::string>{"/manifest.json", "/manifest.json",
+                                                   "/manifest.json", "/manifest.json.sig"}));
+  // A 404 is an answer: not retried.
+  route("/manifest.json", Reply::Status(404, "Not Found"));
+  EXPECT_FALSE(u.Check(ctx));
+  EXPECT_EQ(clearHits().size(), 1u);
+}
+
+// Progress never reports more than the total, even for a body longer than listed; a first
+// install that fails leaves no empty version folder.
+TEST_F(UpdaterTest, ProgressStaysWithinTheTotalAndNoEmptyFolderStays) {
+  std::string body(15, 'x');
+  updates::Manifest m = release("1", body);
+  route("/1/client", Reply::Body(body + "y"));
+  std::int64_t most = 0;
+  auto got = u.Update(ctx, m, [&](const Report& r) {
+    EXPECT_LE(r.done, r.total);
+    most = std::max(most, r.done);
+  });
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "updater: 1/client is more than the 15 bytes listed");
+  EXPECT_EQ(most, 15);
+  EXPECT_FALSE(fs::exists(u.Dir + "/versions/1"));
+  route("/1/client", Reply::Status(404, "Not Found"));
+  EXPECT_FALSE(u.Update(ctx, m, nullptr));
+  EXPECT_FALSE(fs::exists(u.Dir + "/versions/1"));
+}
+
+// Links planted in the installation folder are never followed: the player's files they point
+// at stay as they were, the install lands in the folder itself, and -verify calls a linked
+// file damaged, which -repair replaces.
+TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
+  std::string body(300000, 'k');
+  updates::Manifest m = release("1", body);
+  const std::string partial = u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256;
+  const std::string mine = tmp.path + "/player/notes.txt";
+  const std::string big = std::string(400000, 'n');
+  struct Case {
+    std::string name;
+    std::string target;  // the player's file or folder
+    std::string content;
+    std::function<void()> plant;
+  } cases[] = {
+      {"partial file linked to a big file", mine, big, [&] { fs::create_symlink(mine, partial); }},
+      {"partial file linked to a small file", mine, "dear diary",
+       [&] { fs::create_symlink(mine, partial); }},
+      {"partial file hard-linked", mine, "dear diary",
+       [&] { fs::create_hard_link(mine, partial); }},
+      {"version folder linked", tmp.path + "/player/elsewhere", "",
+       [&] {
+         fs::remove_all(u.Dir + "/versions/1");
+         fs::create_symlink(tmp.path + "/player/elsewhere", u.Dir + "/versions/1");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(u.Dir);
+    fs::remove_all(tmp.path + "/player");
+    if (c.content.empty()) {
+      fs::create_directories(c.target);
+    } else {
+      writeFile(c.target, c.content, 0644);
+    }
+    fs::create_directories(u.Dir + "/versions/1");
+    c.plant();
+    auto got = u.Update(ctx, m, nullptr);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(u.Installed(), "1");
+    EXPECT_FALSE(fs::is_symlink(u.Dir + "/versions/1"));
+    EXPECT_EQ(readFile(u.clientPath("1")), body);
+    if (c.content.empty()) {
+      EXPECT_TRUE(fs::is_empty(c.target)) << "nothing installed there";
+    } else {
+      EXPECT_EQ(readFile(c.target), c.content);
+      EXPECT_EQ(fs::status(c.target).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
+  }
+
+  // A client replaced by a link to an intact copy elsewhere: damaged, not started, repaired.
+  const std::string copy = tmp.path + "/player/client-copy";
+  writeFile(copy, body, 0755);
+  publish(m);
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(u.Update(ctx, *checked, nullptr).value_or(true), false);  // keeps the list
+  fs::remove(u.clientPath("1"));
+  fs::create_symlink(copy, u.clientPath("1"));
+  auto states = u.Verify();
+  ASSERT_TRUE(states) << states.error().message();
+  ASSERT_EQ(states->size(), 1u);
+  EXPECT_EQ((*states)[0].state, Updater::FileState::damaged);
+  EXPECT_EQ(u.Installed(), "") << "a linked client is no game of ours";
+  EXPECT_TRUE(u.Launch(""));
+  ASSERT_FALSE(u.Repair(ctx, nullptr));
+  EXPECT_FALSE(fs::is_symlink(u.clientPath("1")));
+  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(readFile(copy), body);
+  EXPECT_EQ(u.Installed(), "1");
+
+  // The lock's file and the client's log: links there are replaced, never written through.
+  const std::string diary = tmp.path + "/player/diary.txt";
+  writeFile(diary, "dear diary", 0644);
+  for (const char* name : {"/update.lock", "/client.log", "/client.log.1"}) {
+    fs::remove(u.Dir + name);
+    fs::create_symlink(diary, u.Dir + name);
+  }
+  ASSERT_FALSE(u.Repair(ctx, nullptr));
+  // The client's log is opened before the client starts (this one is no program: exec fails).
+  EXPECT_NE(u.Launch("").message().find("exec "), npos);
+  EXPECT_EQ(readFile(diary), "dear diary");
+  EXPECT_FALSE(fs::is_symlink(u.Dir + "/client.log"));
+}
+
+// Launchers that see different lists during a staged rollout (one server offers N, another
+// N+1) check and install on one folder at once: none fails as older when its list is newer
+// than what was installed when it started, and "highest" never moves down.
+TEST_F(UpdaterTest, LaunchersSeeingNAndNPlusOneNeverGoBack) {
+  // The second server of the rollout: the newer list and its files.
+  std::mutex newerMu;
+  std::map<std::string, Reply> newer;
+  auto second = Server::Start(&cert, [&](const std::string& path) {
+    std::lock_guard lock(newerMu);
+    auto it = newer.find(path);
+    return it == newer.end() ? Reply::Status(404, "Not Found") : it->second;
+  });
+  ASSERT_TRUE(second);
+  std::atomic<bool> done{false};
+  std::vector<std::string> seen;
+  std::thread watch([&] {
+    while (!done) {
+      std::string h = u.highest();
+      if (seen.empty() || seen.back() != h) seen.push_back(h);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (int round = 0; round < 6; round++) {
+    SCOPED_TRACE(round);
+    const std::string n = "2.0." + std::to_string(2 * round);
+    const std::string next = "2.0." + std::to_string(2 * round + 1);
+    const std::string body(200000, char('a' + round));
+    auto slowly = [&](const std::string& content) {
+      Reply r = Reply::Body(content);
+      r.stallAt = 1000;
+      r.stallFor = std::chrono::milliseconds(round % 2 ? 40 : 120);
+      return r;
+    };
+    updates::Manifest older = release(n, body + "n");
+    publish(older);
+    route("/" + n + "/client", slowly(body + "n"));
+    updates::Manifest newest = release(next, body + "m");
+    {
+      std::string list = updates::ManifestJSON(newest);
+      std::lock_guard lock(newerMu);
+      newer["/manifest.json"] = Reply::Body(list);
+      newer["/manifest.json.sig"] = Reply::Body(updates::SignatureText(list, seed).value());
+      newer["/" + next + "/client"] = slowly(body + "m");
+    }
+    const std::string before = u.Installed();
+    Updater a = u, b = u;
+    b.URL = (*second)->url();
+    Result<bool> results[2];
+    auto run = [&](Updater& who, Result<bool>& out) {
+      auto list = who.Check(ctx);
+      if (!list) {
+        out = Fail(list.error());
+        return;
+      }
+      out = who.Update(ctx, *list, nullptr);
+    };
+    // Which launcher comes first changes from round to round.
+    std::thread t0([&] { run(round % 2 ? b : a, results[round % 2]); });
+    std::thread t1([&] { run(round % 2 ? a : b, results[1 - round % 2]); });
+    t0.join();
+    t1.join();
+    EXPECT_TRUE(results[0]) << n << ": " << results[0].error().message() << " (before: " << before
+                            << ")";
+    EXPECT_TRUE(results[1]) << next << ": " << results[1].error().message();
+    EXPECT_EQ(u.Installed(), next);
+    EXPECT_EQ(u.highest(), next);
+  }
+  done = true;
+  watch.join();
+  for (std::size_t i = 1; i < seen.size(); i++)
+    EXPECT_FALSE(updates::Newer(seen[i - 1], seen[i])) << seen[i - 1] << " then " << seen[i];
+
+  // The slow one checked N before the other installed N+1 in full: it starts N+1, no "older".
+  const std::string n = "2.1.0", next = "2.1.1";
+  publish(release(n, "n"));
+  Updater slow = u, quick = u;
+  quick.URL = (*second)->url();
+  updates::Manifest newest = release(next, "m");
+  {
+    std::string list = updates::ManifestJSON(newest);
+    std::lock_guard lock(newerMu);
+    newer["/manifest.json"] = Reply::Body(list);
+    newer["/manifest.json.sig"] = Reply::Body(updates::SignatureText(list, seed).value());
+    newer["/" + next + "/client"] = Reply::Body("m");
+  }
+  auto slowList = slow.Check(ctx);
+  ASSERT_TRUE(slowList);
+  auto quickList = quick.Check(ctx);
+  ASSERT_TRUE(quickList);
+  ASSERT_TRUE(quick.Update(ctx, *quickList, nullptr).value_or(false));
+  auto late = slow.Update(ctx, *slowList, nullptr);
+  ASSERT_TRUE(late) << late.error().message();
+  EXPECT_FALSE(*late);
+  EXPECT_EQ(slow.Installed(), next);
+  // A list older than what was installed before the check is still refused.
+  auto again = slow.Check(ctx);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(Is(slow.Update(ctx, *again, nullptr).error(), ErrOlder));
+}
+
+// A client whose file changed since it was verified is checked before it starts; an unchanged
+// one costs no hashing.
+TEST_F(UpdaterTest, AChangedClientIsCheckedBeforeItStarts) {
+  std::string body = "#!/bin/sh\necho fine\n";
+  updates::Manifest m = release("1", body);
+  publish(m);
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
+  const std::string path = u.clientPath("1"), log = u.Dir + "/client.log";
+  auto hashed = [](const log::Captured& c) {
+    return std::any_of(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+      return l.starts_with("updater: checked the game's client");
+    });
+  };
+  {
+    log::Captured logged;
+    ASSERT_FALSE(u.Launch(""));
+    EXPECT_FALSE(hashed(logged)) << "verified at install: no hashing at start";
+    EXPECT_EQ(waitForLog(log, "fine"), "fine\n");
+  }
+  // One byte changed, same size: not started, whether the kept list is there or not.
+  std::string changed = body;
+  changed[13] = 'F';
+  struct Case {
+    const char* name;
+    std::function<void()> harm;
+    std::string err;
+  } cases[] = {
+      {"byte changed", [&] { writeFile(path, changed, 0755); },
+       "updater: the game's client " + path +
+           " is damaged: it isn't the file listed (its size or SHA-256 differs); Repair "
+           "downloads it again"},
+      {"byte changed, list gone",
+       [&] {
+         writeFile(path, changed, 0755);
+         fs::remove(u.Dir + "/versions/1/manifest.json");
+       },
+       "updater: the game's client changed since it was last checked, and it can't be checked "
+       "now: updater: the release list kept for 1: open " +
+           u.Dir + "/versions/1/manifest.json: no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.harm();
+    fs::remove(log);
+    Error err = u.Launch("");
+    EXPECT_EQ(err.message(), c.err);
+    EXPECT_FALSE(fs::exists(log)) << "the client did not start";
+  }
+  // The window's run restores the list; the damaged client still does not start; repaired, it
+  // is hashed once and then no more.
+  checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(u.Update(ctx, *checked, nullptr).value_or(true), false);
+  EXPECT_EQ(u.Launch("").message(), cases[0].err);
+  writeFile(path, body, 0755);  // put back by hand: a new file, checked once
+  {
+    log::Captured logged;
+    ASSERT_FALSE(u.Launch(""));
+    EXPECT_TRUE(hashed(logged));
+  }
+  {
+    log::Captured logged;
+    ASSERT_FALSE(u.Launch(""));
+    EXPECT_FALSE(hashed(logged));
+  }
+}
+
+// A release whose files are gone from the server, with a newer one listed: repair says so.
+TEST_F(UpdaterTest, RepairOfAReleaseNoLongerOffered) {
+  std::string body = "#!/bin/sh\necho 110\n";
+  updates::Manifest old = release("1.1.0", body);
+  publish(old);
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
+  publish(release("1.2.0", "#!/bin/sh\necho 120\n"));
+  route("/1.1.0/client", Reply::Status(404, "Not Found"));
+  writeFile(u.clientPath("1.1.0"), "", 0755);
+  Error err = u.Repair(ctx, nullptr);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "updater: 1.1.0 is no longer offered; update to 1.2.0");
+  EXPECT_TRUE(Is(err, ErrNotOffered));
+  EXPECT_EQ(OfferedInstead(err), "1.2.0");
+  EXPECT_EQ(OfferedInstead(ErrOlder), "");
+  // With the kept list gone too, the server's list (for 1.2.0) says the same.
+  fs::remove(u.Dir + "/versions/1.1.0/manifest.json");
+  EXPECT_EQ(u.Repair(ctx, nullptr).message(), err.message());
+  // A 404 with nothing newer listed is the plain error.
+  publish(old);
+  Error plain = u.Repair(ctx, nullptr);
+  EXPECT_FALSE(Is(plain, ErrNotOffered));
+  EXPECT_NE(plain.message().find("404 Not Found"), npos) << plain.message();
+}
+
+// "current", "highest" and "server" are replaced through a flushed temporary and a rename;
+// the reader of a state file is capped, and does not follow a link.
+TEST_F(UpdaterTest, StateFilesAreReplacedWholeAndReadCapped) {
+  fs::create_directories(u.Dir);
+  ASSERT_FALSE(WriteStateFile(u.Dir, "server", "wss://play.example/\n"));
+  EXPECT_EQ(ReadStateFile(u.Dir + "/server").value_or(""), "wss://play.example/\n");
+  EXPECT_TRUE(leftoverNames(u.Dir, ".server-").empty());
+  writeFile(u.Dir + "/server", std::string(MaxStateSize + 1, 'w'));
+  EXPECT_FALSE(ReadStateFile(u.Dir + "/server"));
+  writeFile(tmp.path + "/elsewhere", "wss://elsewhere/\n");
+  fs::remove(u.Dir + "/server");
+  fs::create_symlink(tmp.path + "/elsewhere", u.Dir + "/server");
+  EXPECT_FALSE(ReadStateFile(u.Dir + "/server"));
+  // Writing replaces the link itself; the file it pointed at stays.
+  ASSERT_FALSE(WriteStateFile(u.Dir, "server", "wss://mine/\n"));
+  EXPECT_FALSE(fs::is_symlink(u.Dir + "/server"));
+  EXPECT_EQ(readFile(tmp.path + "/elsewhere"), "wss://elsewhere/\n");
 }
 
 TEST_F(UpdaterTest, FlavourPicksTheFiles) {

@@ -122,7 +122,7 @@ std::vector<std::string> WayDigests(const updates::File& file) {
 }
 
 Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
-              const get& g, const Progress& progress, Tally& tally) {
+              const get& g, const Progress& progress, Tally& tally, long* status) {
   std::vector<Way> all = ways(g);
   std::string why;
   for (std::size_t i = 0; i < all.size(); i++) {
@@ -141,8 +141,8 @@ Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::strin
     if (w.kind == Way::plain) {
       log::Printf("updater: %s: taking the whole file, %lld bytes%s", g.file.File.c_str(),
                   static_cast<long long>(g.file.Size), why.c_str());
-      Error err = u.download(ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
-                             g.file.Size, g.file.SHA256);
+      Error err = FetchFile(u, ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
+                            g.file.Size, g.file.SHA256, status);
       if (!err) tally.offset += g.file.Size;
       return err;
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/errors/escape.hpp"
+
 namespace kestrel {
 
 namespace {
@@ -31,9 +33,13 @@ Error Error::WithCause(std::string message, Error cause) {
   return Error(std::make_shared<const Data>(Data{std::move(message), std::move(cause.data_)}));
 }
 
-const std::string& Error::message() const { return data_ ? data_->message : kEmpty; }
+const std::string& Error::message() const {
+  return data_ ? data_->message : kEmpty;
+}
 
-Error Error::cause() const { return data_ ? Error(data_->cause) : Error(); }
+Error Error::cause() const {
+  return data_ ? Error(data_->cause) : Error();
+}
 
 Error Wrap(std::string_view prefix, const Error& cause) {
   std::string msg(prefix);
@@ -64,28 +70,15 @@ std::string SystemText(int err) {
 }
 
 std::string Quote(std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += static_cast<char>(c);  // UTF-8 bytes pass through unchanged
-        }
-    }
+  // The quote itself is the only character escaped beyond the shared escaping, so a quoted
+  // text reads back with Unescape once its outer quotes are taken off.
+  for (std::size_t start = 0;;) {
+    const std::size_t q = s.find('"', start);
+    AppendEscaped(out, s.substr(start, q == std::string_view::npos ? q : q - start));
+    if (q == std::string_view::npos) break;
+    out += "\\\"";
+    start = q + 1;
   }
   out += '"';
   return out;

@@ -49,7 +49,9 @@ bool Is(const Error& err, const Error& target);
 template <typename T>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> Fail(Error e) {
+  return std::unexpected<Error>(std::move(e));
+}
 
 // SystemText is the system's text for an errno value with its first letter in lower case, as our
 // messages are written ("no such file or directory"); LowerFirst does the same for any text
@@ -57,7 +59,8 @@ inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std:
 std::string SystemText(int err);
 std::string LowerFirst(std::string_view text);
 
-// Quote writes s in double quotes with backslash escapes (Go's %q for text).
+// Quote writes s in double quotes, escaped as Escape does (shared/errors/escape.hpp) with the
+// double quote escaped too: valid UTF-8 without control characters whatever s holds.
 std::string Quote(std::string_view s);
 
 // Sprintf is printf into a std::string. Use Quote() for %q and .message() for %v / %w.

@@ -27,6 +27,7 @@ TEST(Errors, QuoteEscapesLikeGo) {
       {"tab\there\n", R"("tab\there\n")"},
       {std::string("\x01", 1), R"("\x01")"},
       {"é", "\"é\""},
+      {"\xff\xc2\x9b", R"("\xff\u009b")"},  // invalid UTF-8 and C1 controls never pass
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
 }

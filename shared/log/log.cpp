@@ -4,6 +4,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "shared/errors/escape.hpp"
+
 namespace kestrel::log {
 
 namespace {
@@ -23,8 +25,11 @@ std::string Prefix() {
 
 void Print(std::string_view message) {
   std::string line = Prefix();
-  line += message;
-  if (line.empty() || line.back() != '\n') line += '\n';
+  // Messages carry texts from outside (reason phrases, addresses, file names): every line is
+  // escaped here, so nothing logged can forge or break a line or drive a terminal.
+  if (message.ends_with('\n')) message.remove_suffix(1);
+  AppendEscaped(line, message);
+  line += '\n';
   std::lock_guard lock(mu);
   if (capture) {
     capture(line);

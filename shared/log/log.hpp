@@ -10,8 +10,9 @@
 
 namespace kestrel::log {
 
-// Print writes one line: local date and time, a space, the message, and a line break when the
-// message has none.
+// Print writes one line: local date and time, a space, the message escaped (kestrel::Escape: a
+// line break, a control character, a backslash or bytes that are not UTF-8 inside it are
+// written as escapes), and a line break. One line break ending the message is dropped first.
 void Print(std::string_view message);
 
 // Printf formats like printf, then Print.

@@ -5,6 +5,9 @@
 #include <regex>
 #include <vector>
 
+#include "shared/errors/cleantext.hpp"
+#include "shared/errors/escape.hpp"
+
 namespace kestrel::log {
 namespace {
 
@@ -31,6 +34,27 @@ TEST(Log, CapturedKeepsMessagesWithoutTheirDate) {
     lines = cap.lines;
   }
   EXPECT_EQ(lines, std::vector<std::string>{"images: item icons: 5 production pictures\n"});
+}
+
+// Whatever a message holds, the line is clean, one line, and its message reads back.
+TEST(Log, HostileMessagesBecomeOneCleanLine) {
+  for (const std::string& text : testing::HostileTexts()) {
+    std::vector<std::string> lines;
+    {
+      Captured cap;
+      Printf("updater: retry 1 of 3: %s", text.c_str());  // stops at a NUL, as C texts do
+      Print("launcher: " + text);
+      lines = cap.lines;
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      EXPECT_EQ(testing::CleanText(line), "") << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    }
+    ASSERT_TRUE(lines[1].ends_with('\n'));
+    EXPECT_EQ(Unescape(std::string_view(lines[1]).substr(0, lines[1].size() - 1)),
+              "launcher: " + text);
+  }
 }
 
 }  // namespace

@@ -97,7 +97,10 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 }  // namespace
 
 bool Newer(std::string_view a, std::string_view b) {
+  // The empty text is older than any other, and nothing is older than it: with the numeric
+  // order below (which every text has, valid or not) that makes one strict order for any input.
   if (b.empty()) return !a.empty();
+  if (a.empty()) return false;
   auto pa = SplitDots(a);
   auto pb = SplitDots(b);
   std::size_t n = std::max(pa.size(), pb.size());
@@ -107,6 +110,17 @@ bool Newer(std::string_view a, std::string_view b) {
     if (x != y) return x > y;
   }
   return false;
+}
+
+// URLText: every byte may stand in a URL as it is (RFC 3986's unreserved and reserved
+// characters and "%"): no control character, space, quote, angle bracket, backslash or byte
+// above 0x7E. The address reaches the game's environment, where a line break would add lines.
+bool URLText(std::string_view s) {
+  constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=%";
+  for (char ch : s) {
+    if (!IsAlnum(ch) && kMarks.find(ch) == std::string_view::npos) return false;
+  }
+  return true;
 }
 
 bool operator==(const File& a, const File& b) {
@@ -160,6 +174,10 @@ Error Manifest::Check() const {
     return Errorf("updates: version %s isn't a release version", Quote(Version).c_str());
   }
   if (Released == ZeroTime) return Error::New("updates: no release time");
+  if (!URLText(Server)) {
+    return Errorf("updates: server %s holds a character an address can't hold",
+                  Quote(Server).c_str());
+  }
   if (!Server.empty() && !Server.starts_with("wss://") && !IsLocal(Server)) {
     return Errorf("updates: server %s must be wss://", Quote(Server).c_str());
   }

@@ -145,9 +145,13 @@ bool ValidVersion(std::string_view version);
 bool ValidFileName(std::string_view name);
 // ValidDigest: the text matches "^[0-9a-f]{64}$".
 bool ValidDigest(std::string_view digest);
+// URLText: every byte of the text may stand in a URL unescaped (no control character, space or
+// byte outside printable ASCII, nor any of "\"<>\\^`{|}").
+bool URLText(std::string_view text);
 
 // Newer: release version a is newer than b (numeric, position by position; "1.10" > "1.9",
-// "1.2" == "1.2.0"; b empty: true exactly when a is not empty).
+// "1.2" == "1.2.0"; b empty: true exactly when a is not empty; a empty: false). A strict order
+// for any texts, release versions or not.
 bool Newer(std::string_view a, std::string_view b);
 
 // IsLocal: the address is a URL with a scheme and an authority, without user information,

@@ -1,5 +1,7 @@
 // The release list's rules, versions, IsLocal, times and the lenient JSON reading.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,32 @@ TEST(Newer, Table) {
       {"99999999999999999999", "1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+}
+
+// Newer sorts and compares texts that are not versions too (a damaged state file, a launcher
+// built without a version): it must stay a strict order for them, or "highest" and the floor
+// could go round in circles.
+TEST(Newer, StrictOrderForAnyText) {
+  const std::vector<std::string> texts = {
+      "",       "-1",     "0",   "1",      "1.0",
+      "1.2",    "1.10",   "x",   "1.x",    "+2",
+      ".",      "..",     "1..", "-0.1.a", "99999999999999999999",
+      "2.0.36", "2.0.35", " 1",  "\n"};
+  for (const auto& a : texts) {
+    EXPECT_FALSE(Newer(a, a)) << Quote(a);
+    for (const auto& b : texts) {
+      EXPECT_FALSE(Newer(a, b) && Newer(b, a)) << Quote(a) << " and " << Quote(b);
+      for (const auto& c : texts) {
+        EXPECT_FALSE(Newer(a, b) && Newer(b, c) && !Newer(a, c))
+            << Quote(a) << " > " << Quote(b) << " > " << Quote(c);
+        // Equivalence (neither newer) carries over as well.
+        EXPECT_FALSE(!Newer(a, b) && !Newer(b, a) && Newer(b, c) && !Newer(a, c))
+            << Quote(a) << " ~ " << Quote(b) << " < " << Quote(c);
+      }
+    }
+  }
+  EXPECT_TRUE(Newer("-1", ""));
+  EXPECT_FALSE(Newer("", "-1"));
 }
 
 TEST(IsLocal, Table) {
@@ -200,6 +228,24 @@ TEST(ManifestCheck, Rules) {
        R"(updates: server "WSS://play.example/" must be wss://)"},
       {"ws localhost with user", [](Manifest& m) { m.Server = "ws://me@localhost/"; },
        R"(updates: server "ws://me@localhost/" must be wss://)"},
+      {"server with line breaks",
+       [](Manifest& m) { m.Server = "wss://evil.example/\nLD_PRELOAD=/tmp/x.so\nFOO=1"; },
+       R"(updates: server "wss://evil.example/\nLD_PRELOAD=/tmp/x.so\nFOO=1" holds a character )"
+       R"(an address can't hold)"},
+      {"server with a space", [](Manifest& m) { m.Server = "wss://play.example/ a"; },
+       R"(updates: server "wss://play.example/ a" holds a character an address can't hold)"},
+      {"server with a tab and DEL", [](Manifest& m) { m.Server = "wss://a\t\x7f/"; },
+       R"(updates: server "wss://a\t\x7f/" holds a character an address can't hold)"},
+      {"server with a carriage return", [](Manifest& m) { m.Server = "ws://localhost/\r"; },
+       R"(updates: server "ws://localhost/\r" holds a character an address can't hold)"},
+      {"server with a byte above ASCII", [](Manifest& m) { m.Server = "wss://pl\xc3\xa4y/"; },
+       "updates: server \"wss://pl\xc3\xa4y/\" holds a character an address can't hold"},
+      {"server with quote and backslash", [](Manifest& m) { m.Server = "wss://a\"\\b/"; },
+       R"(updates: server "wss://a\"\\b/" holds a character an address can't hold)"},
+      {"server with a NUL", [](Manifest& m) { m.Server = std::string("wss://a/\0b", 10); },
+       R"(updates: server "wss://a/\x00b" holds a character an address can't hold)"},
+      {"server with every URL mark",
+       [](Manifest& m) { m.Server = "wss://u.example:443/a-b._~?q=1&r=[2]#f!$'()*+,;%20@"; }, ""},
       {"no client files", [](Manifest& m) { m.Client.clear(); }, "updates: no client files"},
       {"bad client entry", [](Manifest& m) { m.Client["linux-amd64"] = F("1.0/client", 0); },
        R"(updates: client linux-amd64: file "1.0/client" is 0 bytes)"},

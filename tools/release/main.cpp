@@ -22,8 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "client/gfx/gfx.hpp"
 #include "shared/errors/errors.hpp"
 #include "shared/jsonread/jsonread.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/updates/updates.hpp"
 #include "tools/release/packing.hpp"
 
@@ -51,7 +53,7 @@ Usage:
   kestrel-release manifest -version V -out DIR [-released TIME] [-server ADDR]
                            [-file PLATFORM=PATH]... [-client25d PLATFORM=PATH]... [-pack PATH]
                            [-launcher-version V] [-launcher PLATFORM=PATH]... [-notes FILE]
-                           [-previous DIR [-patches N]]
+                           [-previous DIR [-patches N]] [-strict-notes]
                            [-mirror URL]... [-rollout N]
       Makes a release: copies each file to DIR/V/ and writes DIR/manifest.json listing it with
       its size and SHA-256 (an old DIR/manifest.json.sig is removed). The list is checked with
@@ -69,7 +71,9 @@ Usage:
                               -launcher-version
         -notes FILE           a short release note the launcher shows while it downloads:
                               UTF-8 text, at most 2000 characters (white space at both ends
-                              is dropped)
+                              is dropped). A warning names the characters no face built
+                              into the launcher can draw (it shows a box for each)
+        -strict-notes         refuse such a note instead of warning
         -previous DIR         an update folder holding earlier releases as laid out on the
                               server (DIR/V/...; usually the -out folder itself): each file is
                               also written compressed whole (V/NAME.zst) and as patches from the
@@ -498,6 +502,28 @@ int MakeWays(const Entry& e, const std::string& version, const std::string& outD
   return listed;
 }
 
+// CheckNotesDrawable warns on standard error when the note has characters that no face built
+// into the launcher can draw (the window shows its missing glyph for each); strict refuses
+// such a note instead.
+void CheckNotesDrawable(const std::string& notes, bool strict) {
+  const std::vector<char32_t> missing = kestrel::gfx::Undrawable(notes);
+  if (missing.empty()) return;
+  std::string list;
+  for (size_t i = 0; i < missing.size() && i < 10; ++i) {
+    if (i > 0) list += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing[i]));
+    list += code;
+  }
+  if (missing.size() > 10) list += ", ...";
+  std::string msg = kestrel::Sprintf(
+      "the notes have %zu character%s no built-in face can draw (%s); the launcher shows a box "
+      "for each",
+      missing.size(), missing.size() == 1 ? "" : "s", list.c_str());
+  if (strict) throw Error::New(msg + " (-strict-notes)");
+  std::fprintf(stderr, "release: warning: %s\n", msg.c_str());
+}
+
 int MakeManifest(const Parsed& p) {
   if (!p.args.empty()) throw UsageError{"manifest takes no arguments, only flags"};
   updates::Manifest m;
@@ -589,6 +615,7 @@ int MakeManifest(const Parsed& p) {
     e.file->SHA256 = d->sha256;
   }
   if (Error err = m.Check()) throw err;
+  CheckNotesDrawable(m.Notes, p.has("strict-notes"));
   auto check_size = [&] {
     std::string json = updates::ManifestJSON(m);
     if (json.size() > updates::MaxListSize) {
@@ -887,14 +914,15 @@ int Main(int argc, char** argv) {
         {"previous"},
         {"patches"},
         {"mirror", false, true},
-        {"rollout"}},
+        {"rollout"},
+        {"strict-notes", true}},
        MakeManifest},
       {"sign", {{"key"}, {"sig"}, {"expires"}}, SignList},
       {"resign", {{"key"}, {"sig"}, {"expires"}}, ResignList},
       {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},
   };
   auto usage_fail = [](const std::string& msg) {
-    std::fprintf(stderr, "release: %s\n\n%s", msg.c_str(), kUsage);
+    std::fprintf(stderr, "release: %s\n\n%s", kestrel::Escape(msg).c_str(), kUsage);
     return 2;
   };
   if (argc < 2) return usage_fail("no command given");
@@ -925,7 +953,7 @@ int Main(int argc, char** argv) {
   } catch (const UsageError& e) {
     return usage_fail(e.message);
   } catch (const Error& e) {
-    std::fprintf(stderr, "release: %s\n", e.message().c_str());
+    std::fprintf(stderr, "release: %s\n", kestrel::Escape(e.message()).c_str());
     return 1;
   }
 }

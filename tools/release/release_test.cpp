@@ -287,6 +287,12 @@ TEST_F(Release, FailuresExitWithStatus1) {
       {{"manifest", "-version", "1.0", "-server", "ws://play.example/", "-file", "a=client", "-out",
         "o"},
        "release: updates: server \"ws://play.example/\" must be wss://\n"},
+      // A line break would reach the game's environment as extra variables. (The quoted address is
+      // escaped once more on its way to the terminal, so its backslashes show doubled.)
+      {{"manifest", "-version", "1.0", "-server", "wss://evil.example/\nLD_PRELOAD=/x.so\nFOO=1",
+        "-file", "a=client", "-out", "o"},
+       "release: updates: server \"wss://evil.example/\\\\nLD_PRELOAD=/x.so\\\\nFOO=1\" holds a "
+       "character an address can't hold\n"},
       {{"manifest", "-version", "1.0.x", "-file", "a=client", "-out", "o"},
        "release: updates: version \"1.0.x\" isn't a release version\n"},
       {{"manifest", "-version", "1.0", "-file", "a/b=client", "-out", "o"},
@@ -368,6 +374,43 @@ TEST_F(Release, NotesGoIntoTheListOrAreRefused) {
   Ran ok =
       Run({"manifest", "-version", "1.2", "-file", "a=client", "-notes", "long.txt", "-out", "q"});
   EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+// A note in many scripts passes quietly; characters no built-in face can draw are named in a
+// warning, and -strict-notes refuses the note before anything is written.
+TEST_F(Release, NotesWithUndrawableCharactersWarnOrAreRefused) {
+  Put(dir_ / "client", "x");
+  Put(dir_ / "scripts.txt",
+      "Cr\u00e8me \u039a\u03b1\u03bb\u03b7 \u041f\u0440\u0438 \u822a\u6d77 "
+      "\u0645\u0631\u062d\u0628\u0627 \u2713\u2122 \u201cquoted\u201d\u2026");
+  Put(dir_ / "emoji.txt", "New ships \U0001f6a2\u200d\U0001f6a2 and \U0001f600\ufe0f!");
+  struct Case {
+    const char* notes;
+    bool strict;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"scripts.txt", false, 0, ""},
+      {"scripts.txt", true, 0, ""},
+      {"emoji.txt", false, 0,
+       "release: warning: the notes have 2 characters no built-in face can draw (U+1F6A2, "
+       "U+1F600); the launcher shows a box for each\n"},
+      {"emoji.txt", true, 1,
+       "release: the notes have 2 characters no built-in face can draw (U+1F6A2, U+1F600); the "
+       "launcher shows a box for each (-strict-notes)\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.notes) + (c.strict ? " strict" : ""));
+    const std::string out = "out" + std::to_string(n++);
+    std::vector<std::string> args = {"manifest", "-version", "1.0",  "-file", "a=client",
+                                     "-notes",   c.notes,    "-out", out};
+    if (c.strict) args.push_back("-strict-notes");
+    Ran r = Run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(fs::exists(dir_ / out / "manifest.json"), c.status == 0);
+  }
 }
 
 }  // namespace

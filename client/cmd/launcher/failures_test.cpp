@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "client/app/app.hpp"
@@ -121,6 +123,102 @@ TEST(WindowOnFailure, EveryFailureShowsStatusProblemAndToolbar) {
     fs::remove_all(root);
   }
   log::SetCapture(nullptr);
+}
+
+// The launcher over the real updater, with a server whose list changes: a refused older list
+// (signed, with another game server) leaves the remembered server alone and "Play anyway"
+// starts the installed game against it; a client with one byte changed and its kept list gone
+// gets its list back from the window's run but is not started.
+TEST(WindowOnFailure, ARefusedListKeepsTheServerAndADamagedClientDoesNotStart) {
+  auto key = updates::GenerateKey();
+  ASSERT_TRUE(key);
+  const std::string platform(buildinfo::Platform);
+  const std::string game = "#!/bin/sh\necho \"addr=$SERVER_ADDR\"\n";
+  std::mutex mu;
+  std::string list, sig;
+  auto publish = [&](const std::string& version, const std::string& server) {
+    updates::Manifest m;
+    m.Version = version;
+    m.Released = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    m.Server = server;
+    m.Client[platform] =
+        updates::File{version + "/client", std::int64_t(game.size()), updates::Sha256Hex(game)};
+    std::lock_guard lock(mu);
+    list = updates::ManifestJSON(m);
+    sig = *updates::SignatureText(list, key->Private);
+  };
+  auto server = updater::testing::Server::Start(nullptr, [&](const std::string& path) {
+    std::lock_guard lock(mu);
+    if (path == "/manifest.json") return Reply::Body(list);
+    if (path == "/manifest.json.sig") return Reply::Body(sig);
+    if (path.ends_with("/client")) return Reply::Body(game);
+    return Reply::Status(404, "Not Found");
+  });
+  ASSERT_TRUE(server.has_value());
+  char pattern[] = "/tmp/launcher_failures_test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern, dir = root + "/Kestrelmark";
+  updater::Options options;
+  options.Kind = "";
+  options.Launcher = "";
+  options.KeysText = updates::EncodeKey(key->Public) + "\n";
+  auto u = updater::Updater::New((*server)->url(), options);
+  ASSERT_TRUE(u.has_value()) << u.error().message();
+  u->Dir = dir;
+  log::SetCapture([](const std::string&) {});
+  auto made = launcher::Launcher::New(std::make_shared<UpdaterEngine>(std::move(*u)), "", dir);
+  ASSERT_TRUE(made.has_value());
+  std::shared_ptr<launcher::Launcher> l = std::move(*made);
+  auto run = [&] {
+    l->Start();
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         l.use_count() > 1 && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(2ms);
+    }
+    return l->snapshot();
+  };
+  const std::string clientLog = dir + "/client.log";
+  auto started = [&] {
+    for (int i = 0; i < 500 && testrun::ReadFile(clientLog).find('\n') == std::string::npos; i++)
+      std::this_thread::sleep_for(10ms);
+    return testrun::ReadFile(clientLog);
+  };
+
+  publish("1.3.0", "wss://one.example/");
+  ASSERT_EQ(run().phase, launcher::Phase::launched);
+  EXPECT_EQ(started(), "addr=wss://one.example/\n");
+  EXPECT_EQ(testrun::ReadFile(dir + "/server"), "wss://one.example/\n");
+
+  publish("1.2.5", "wss://other.example/");
+  launcher::Snapshot s = run();
+  EXPECT_EQ(s.phase, launcher::Phase::failed);
+  EXPECT_EQ(s.kind, launcher::FailureKind::older);
+  EXPECT_EQ(testrun::ReadFile(dir + "/server"), "wss://one.example/\n");
+  fs::remove(clientLog);
+  l->Play();
+  EXPECT_EQ(started(), "addr=wss://one.example/\n");
+
+  publish("1.3.0", "wss://one.example/");
+  const std::string client = dir + "/versions/1.3.0/client";
+  std::string changed = game;
+  changed[12] ^= 1;  // a letter of "echo"
+  {
+    std::ofstream out(client, std::ios::binary | std::ios::trunc);
+    out << changed;
+  }
+  fs::remove(dir + "/versions/1.3.0/manifest.json");
+  fs::remove(clientLog);
+  s = run();
+  EXPECT_EQ(s.phase, launcher::Phase::failed);
+  EXPECT_EQ(s.step, launcher::Step::launch);
+  EXPECT_NE(s.details.find("is damaged"), std::string::npos) << s.details;
+  EXPECT_TRUE(fs::exists(dir + "/versions/1.3.0/manifest.json")) << "the list is back";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(fs::exists(clientLog)) << "the damaged client did not start";
+
+  log::SetCapture(nullptr);
+  server->reset();
+  fs::remove_all(root);
 }
 
 }  // namespace

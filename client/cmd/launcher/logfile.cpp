@@ -5,14 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "client/launcher/folders.hpp"
 
 namespace kestrel::cmd {
 
 namespace {
 
+// A link planted in the log's place is removed, never written through: the file it points at
+// is the player's.
 int openAppending(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  return fd;
 }
 
 }  // namespace

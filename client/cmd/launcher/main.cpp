@@ -22,6 +22,7 @@
 #include "client/updater/updater.hpp"
 #include "shared/buildinfo/buildinfo.hpp"
 #include "shared/errors/errors.hpp"
+#include "shared/errors/escape.hpp"
 #include "shared/log/log.hpp"
 
 namespace kestrel::cmd {
@@ -156,9 +157,21 @@ void printDistribution(const updater::Updater& u, const std::string& installed) 
     std::printf("release list expires: %s\n", updates::FormatTime(*expires).c_str());
 }
 
-// checkFiles prints one line per file of the current version ("<path>: ok", "damaged" or
-// "missing"); with repair it then downloads again what is not intact. Exit status 0 when the
-// version is whole (at the end), 1 otherwise.
+// printChecks prints one line per file ("<path>: ok", "damaged" or "missing"): true when all
+// are ok.
+bool printChecks(const std::vector<updater::Updater::FileCheck>& checks) {
+  bool whole = true;
+  for (const auto& c : checks) {
+    std::printf("%s: %s\n", Escape(c.path).c_str(), updater::StateName(c.state));
+    whole = whole && c.state == updater::Updater::FileState::ok;
+  }
+  std::fflush(stdout);
+  return whole;
+}
+
+// checkFiles prints one line per file of the current version; with repair it then downloads
+// again what is not intact (and the kept list, when that is what failed). Exit status 0 when
+// the version is whole (at the end), 1 otherwise.
 int checkFiles(updater::Updater& u, bool repair) {
   std::FILE* logFile = nullptr;
   if (repair) {
@@ -167,23 +180,31 @@ int checkFiles(updater::Updater& u, bool repair) {
   }
   auto checks = u.Verify();
   if (!checks) {
-    std::fprintf(stderr, "%s\n", checks.error().message().c_str());
-    return 1;
+    std::fprintf(stderr, "%s\n", Escape(checks.error().message()).c_str());
+    // Without a valid kept list nothing can be checked; repair fetches it again first.
+    if (!repair) return 1;
+  } else {
+    const bool whole = printChecks(*checks);
+    if (whole || !repair) return whole ? 0 : 1;
   }
-  bool whole = true;
-  for (const auto& c : *checks) {
-    std::printf("%s: %s\n", c.path.c_str(), updater::StateName(c.state));
-    whole = whole && c.state == updater::Updater::FileState::ok;
-  }
-  std::fflush(stdout);
-  if (whole || !repair) return whole ? 0 : 1;
   if (Error err = u.Repair(Context::Background(), nullptr)) {
     log::Print(err.message());
-    std::fprintf(stderr, "%s\n", err.message().c_str());
+    std::fprintf(stderr, "%s\n", Escape(err.message()).c_str());
+    if (std::string newer = updater::OfferedInstead(err); !newer.empty())
+      std::fprintf(stderr, "Start the launcher without -repair to update to %s.\n", newer.c_str());
     return 1;
   }
+  if (!checks) {
+    auto after = u.Verify();
+    if (!after) {
+      std::fprintf(stderr, "%s\n", Escape(after.error().message()).c_str());
+      return 1;
+    }
+    return printChecks(*after) ? 0 : 1;
+  }
   for (const auto& c : *checks) {
-    if (c.state != updater::Updater::FileState::ok) std::printf("%s: repaired\n", c.path.c_str());
+    if (c.state != updater::Updater::FileState::ok)
+      std::printf("%s: repaired\n", Escape(c.path).c_str());
   }
   return 0;
 }
@@ -213,7 +234,7 @@ int run(int argc, char** argv) {
       std::fputs(set.Usage().c_str(), stderr);
       return 0;
     }
-    std::fprintf(stderr, "%s\n%s", err.message().c_str(), set.Usage().c_str());
+    std::fprintf(stderr, "%s\n%s", Escape(err.message()).c_str(), set.Usage().c_str());
     return 2;
   }
 
@@ -236,7 +257,7 @@ int run(int argc, char** argv) {
   if (flags.rollback) {
     Result<std::string> now = u->Rollback();
     if (!now) {
-      std::fprintf(stderr, "%s\n", now.error().message().c_str());
+      std::fprintf(stderr, "%s\n", Escape(now.error().message()).c_str());
       return 1;
     }
     std::printf("%s %s is current again.\n", title.c_str(), now->c_str());

@@ -36,6 +36,7 @@ class UpdaterEngine : public launcher::Engine {
   Error Repair(const Context& ctx, launcher::Progress progress) override {
     return updater_.Repair(ctx, progress);
   }
+  std::optional<std::string> CurrentServer() override { return updater_.CurrentServer(); }
 
   // AfterLaunch: the list last checked, once the game has been started (for the launcher's own
   // update, which waits until then); nothing otherwise.

@@ -7,7 +7,7 @@ namespace kestrel::ui {
 std::string_view keepFit(Frame& f, std::string_view text, double width) {
   const size_t cut = detail::fitCut(*f.Theme, text, width);
   if (cut == std::string_view::npos) return f.Keep(text);
-  return f.Keep(text.substr(0, cut), "...");
+  return f.Keep(text.substr(0, cut), detail::dotsFor(*f.Theme, cut, width));
 }
 
 Items<std::string_view> keepWrap(Frame& f, std::string_view text, double width) {

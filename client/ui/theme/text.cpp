@@ -68,8 +68,7 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x,
   if (!th.face || text.empty()) return;
   gfx::GeoM g;
   g.Translate(std::round(x), std::round(y));
-  thread_local std::string scratch;
-  th.face->Draw(dst, plainView(text, scratch), g, colorScale(c));
+  th.face->Draw(dst, text, g, colorScale(c));
 }
 
 void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
@@ -91,20 +90,9 @@ struct textMeter {
       space = th.face->Advance(" ");
     }
   }
-  // Adds the advance of the caller's character s (one code point's bytes) to w, after the
-  // typographic replacement, glyph by glyph.
+  // Adds the advance of the caller's character s (one code point's bytes) to w.
   void add(double& w, std::string_view s) const {
-    if (!th.face) return;
-    if (s.size() == 3 && s[0] == '\xE2') {
-      std::string plain = plainText(s);
-      for (size_t i = 0; i < plain.size();) {
-        size_t start = i;
-        nextRune(plain, i);
-        w += th.face->Advance(std::string_view(plain).substr(start, i - start));
-      }
-      return;
-    }
-    w += th.face->Advance(s);
+    if (th.face) w += th.face->Advance(s);
   }
 };
 
@@ -140,12 +128,21 @@ size_t fitCut(const Theme& th, std::string_view text, double width) {
   return best;
 }
 
+// The dots that end a cut text: three, or as many as fit a line too narrow for three (at
+// least one), so that a fitted line is never wider than its width unless it is one dot.
+std::string_view dotsFor(const Theme& th, size_t cut, double width) {
+  std::string_view dots = "...";
+  if (cut > 0) return dots;
+  while (dots.size() > 1 && th.TextWidth(dots) > width) dots.remove_suffix(1);
+  return dots;
+}
+
 }  // namespace detail
 
 std::string fit(const Theme& th, std::string_view text, double width) {
   const size_t cut = detail::fitCut(th, text, width);
   if (cut == std::string_view::npos) return std::string(text);
-  return std::string(text.substr(0, cut)) + "...";
+  return std::string(text.substr(0, cut)) + std::string(detail::dotsFor(th, cut, width));
 }
 
 std::string Fit(const Theme& th, std::string_view text, double width) {
@@ -243,7 +240,7 @@ void drawTextSideways(gfx::Image& dst, const Theme& th, std::string_view text, T
     int w = std::max(1, static_cast<int>(std::ceil(th.TextWidth(text))));
     auto pic = gfx::Image::New(w, std::max(1, th.lineH));
     if (!pic) return;
-    th.face->Draw(*pic, plainText(text), gfx::GeoM{}, gfx::ColorScale{});
+    th.face->Draw(*pic, text, gfx::GeoM{}, gfx::ColorScale{});
     it = th.sideways.emplace(std::string(text), *pic).first;
   }
   gfx::DrawImageOptions o;

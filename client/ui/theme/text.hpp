@@ -51,6 +51,9 @@ namespace detail {
 // fitCut answers how many bytes of text stay before "..." when it is fitted to width, or npos
 // when the whole text fits.
 size_t fitCut(const Theme& th, std::string_view text, double width);
+// dotsFor answers the dots that end a text cut after cut bytes: "...", or as many dots as fit
+// when a line is too narrow for three (at least one).
+std::string_view dotsFor(const Theme& th, size_t cut, double width);
 // wrapEach hands each line wrap would give, before fitting, to line(ctx, text). The view is
 // valid until the next call.
 void wrapEach(const Theme& th, std::string_view text, double width,

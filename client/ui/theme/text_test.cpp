@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,11 @@ TEST_F(Text, Fit) {
       {"hello world", 56, "hello..."},
       {"hello world", 55, "hell..."},
       {"ab cd", 34, "a..."},
-      {"hello", 10, "..."},
-      {"a\u2026b\u2026c", 63, "a\u2026b\u2026c"},  // an ellipsis measures as "..."
-      {"a\u2026b\u2026cd", 56, "a\u2026b..."},
+      {"hello", 21, "..."},
+      {"hello", 20, ".."},  // a line too narrow for three dots gets fewer
+      {"hello", 3, "."},
+      {"a\u2026b\u2026c", 35, "a\u2026b\u2026c"},  // the ellipsis keeps its own glyph
+      {"a\u2026b\u2026cde", 42, "a\u2026b..."},
   };
   for (auto& c : cases) EXPECT_EQ(Fit(*th, c.text, c.width), c.want) << c.text << " " << c.width;
 }
@@ -86,10 +90,12 @@ TEST_F(Text, FitAndWrapAreLinearAndAgreeWithTextWidth) {
   ASSERT_GT(lines.size(), 100u);
   for (const std::string& l : lines) EXPECT_LE(th->TextWidth(l), 300) << l;
 
-  // The cut is the longest prefix whose width with "..." fits, as TextWidth measures it.
+  // The cut is the longest prefix whose width with "..." fits, as TextWidth measures it; with
+  // no such prefix, as many dots as fit (at least one).
   const std::string sample = "ab\u2026cd efg h\u2014ij";
   for (double w = 0; w <= 130; w += 1) {
     std::string want = "...";
+    while (want.size() > 1 && th->TextWidth(want) > w) want.pop_back();
     for (size_t n = sample.size(); n > 0; n--) {
       if ((static_cast<unsigned char>(sample[n]) & 0xC0) == 0x80) continue;
       if (th->TextWidth(sample.substr(0, n) + "...") <= w) {
@@ -99,6 +105,28 @@ TEST_F(Text, FitAndWrapAreLinearAndAgreeWithTextWidth) {
     }
     if (th->TextWidth(sample) <= w) want = sample;
     EXPECT_EQ(Fit(*th, sample, w), want) << w;
+  }
+}
+
+// A brief deterministic fuzz of wrapping: random words of Latin, other scripts, symbols and
+// invisible joiners at random widths. No line is wider than the width unless it is a single
+// character, and every line is measured as it is drawn.
+TEST_F(Text, WrappedLinesNeverExceedTheWidth) {
+  const char* pieces[] = {"a",      "W",      " ",          " ",      "\u00e9",
+                          "\u4e2d", "\u0416", "\u0645",     "\u2014", "\u2026",
+                          "\u200d", "\ufe0f", "\U0001f600", "-",      "."};
+  std::mt19937 rng(21);
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(rng() % 24); k > 0; --k)
+      text += pieces[rng() % std::size(pieces)];
+    const double width = static_cast<double>(rng() % 90);
+    for (const std::string& line : Wrap(*th, text, width)) {
+      size_t chars = 0;
+      for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+      ASSERT_TRUE(th->TextWidth(line) <= width || chars <= 1)
+          << "\"" << line << "\" of \"" << text << "\" at " << width;
+    }
   }
 }
 

@@ -11,7 +11,8 @@ namespace kestrel::ui {
 Error Theme::SetFont(std::span<const uint8_t> data, double size) {
   auto f = gfx::NewTrueTypeFace(data, size);
   if (!f) return f.error();
-  face = std::move(*f);
+  // What the theme's font lacks (other scripts, symbols) comes from the built-in fallbacks.
+  face = gfx::WithFallback(std::move(*f));
   FontFallback = false;
   setLineHeight();
   // The printable ASCII glyphs are made now, so that a number or word first shown late (a
@@ -50,9 +51,7 @@ bool Theme::hasThemeIcon(std::string_view name) const {
 
 double Theme::TextWidth(std::string_view text) const {
   if (!face) return 0;
-  // Text without a replaceable character is measured as it is, without a copy.
-  thread_local std::string scratch;
-  std::string_view rest = plainView(text, scratch);
+  std::string_view rest = text;
   double widest = 0;
   for (;;) {
     size_t nl = rest.find('\n');

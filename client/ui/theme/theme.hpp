@@ -32,8 +32,9 @@ class Theme {
   Theme(const Theme&) = delete;
   Theme& operator=(const Theme&) = delete;
 
-  // Replaces the face with a TrueType or OpenType font at size pixels. On a parse failure the
-  // theme stays as it was and the font library's error is returned.
+  // Replaces the face with a TrueType or OpenType font at size pixels, with the built-in
+  // fallback faces behind it (gfx::WithFallback). On a parse failure the theme stays as it was
+  // and the font library's error is returned.
   Error SetFont(std::span<const uint8_t> data, double size);
   // Recomputes lineH from the face (or fontLineHeight when above 0).
   void setLineHeight();
@@ -49,7 +50,7 @@ class Theme {
   int FullIconSize(std::string_view name) const;
   // Whether name is a theme icon or an item icon.
   bool HasIcon(std::string_view name) const;
-  // The advance width of text (its widest line) after the typographic replacement.
+  // The advance width of text (its widest line).
   double TextWidth(std::string_view text) const;
 
   // The nine-slice named name, or nullptr when the theme has none (a missing picture is simply
@@ -90,7 +91,8 @@ Result<std::shared_ptr<Theme>> LoadNamedTheme(std::string_view name);
 Result<std::shared_ptr<Theme>> loadNamedTheme(const embedfs::FS& assets, std::string_view name);
 
 // Typographic punctuation turned into plain characters (dashes, ellipsis, curly quotes), in one
-// left-to-right pass. Every text is measured and drawn through it.
+// left-to-right pass, for a face that lacks them. The toolkit's own drawing and measuring keep
+// them: its faces have the fallbacks behind them, which draw them all.
 std::string plainText(std::string_view text);
 // The same into out, reusing its storage.
 void plainTextInto(std::string& out, std::string_view text);

@@ -245,9 +245,9 @@ TEST(NewTheme, BuildsFromTheDescription) {
   EXPECT_EQ(th.cursorHotX, 1);
   EXPECT_TRUE(th.cursor.Valid());
 
-  // Bitmap face: 7 pixels per character; typographic punctuation measures as plain text.
-  EXPECT_EQ(th.TextWidth("a\u2014b"), th.TextWidth("a-b"));
-  EXPECT_EQ(th.TextWidth("\u2026"), th.TextWidth("..."));
+  // Bitmap face: 7 pixels per character; typographic punctuation keeps its own glyph.
+  EXPECT_EQ(th.TextWidth("a\u2014b"), 21);
+  EXPECT_EQ(th.TextWidth("\u2026"), 7);
   EXPECT_EQ(th.TextWidth("ab\nabcd"), 28);
 
   files["theme.json"] =

@@ -1,5 +1,5 @@
-// Text: one line shortened with "..." to fit, greedy word wrapping, a sideways title strip,
-// a scrolling text, and every tone of the theme.
+// Text: one line shortened with "..." to fit, greedy word wrapping, a line in six scripts, a
+// sideways title strip, a scrolling text, and every tone of the theme.
 #include "client/ui/theme/text.hpp"
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/ui/core/keep.hpp"
@@ -15,7 +15,17 @@ using ui::Tone;
 constexpr const char* kTale =
     "The lighthouse keeper had not seen a ship in forty days when the Kestrel came round the "
     "point, sails torn and the crew singing anyway. \u201cCurly quotes\u201d \u2014 and dashes "
-    "\u2014 are turned into plain ones before anything is measured\u2026";
+    "\u2014 keep their own glyphs, and so does the ellipsis\u2026";
+
+// A line in six scripts, drawn by the theme's font and the built-in fallback faces: Latin with
+// diacritics, Greek, Cyrillic, CJK, Arabic (unshaped, left to right) and emoji with a joiner and
+// a variation selector (no built-in face has these emoji: each draws as the missing glyph, the
+// joiner and selector as nothing).
+constexpr const char* kScripts =
+    "Cr\u00e8me br\u00fbl\u00e9e \u00b7 \u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 "
+    "\u00b7 \u041f\u0440\u0438\u0432\u0435\u0442 \u00b7 \u822a\u6d77\u65e5\u8a8c "
+    "\u00b7 \u0645\u0631\u062d\u0628\u0627 \u00b7 \U0001f469\u200d\U0001f680 "
+    "\u2764\ufe0f \u2713 \u2122";
 
 constexpr const char* kLongName = "Captain Ada Reyes of the merchant ship Kestrel, Harbour Town";
 
@@ -52,6 +62,9 @@ class TextScene : public Scene {
     fit.Divider();
     fit.Text("Wrapped to the window (Window::Text wraps):", Tone::Section);
     fit.Text(kTale, Tone::Text);
+    fit.Divider();
+    fit.Text("Six scripts through the fallback faces:", Tone::Section);
+    fit.Text(kScripts, Tone::Text);
     fit.Divider();
     fit.Text("A scrolling text, four lines at a time:", Tone::Section);
     scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
