@@ -86,6 +86,11 @@ FailureKind Classify(Step step, const Error& err) {
       err.message().find(updater::ErrOlder.message()) != std::string::npos) {
     return FailureKind::older;
   }
+  if (Is(err, updater::ErrNoExpiry) ||
+      err.message().find(updater::ErrNoExpiry.message()) != std::string::npos ||
+      err.message().find("updates: the release list expired on ") != std::string::npos) {
+    return FailureKind::expired;
+  }
   if (Is(err, updater::ErrNotOffered)) return FailureKind::notOffered;
   const std::string m = lower(err.message());
   // Disk and folder first: a full disk shows up inside a download's error as well.
@@ -122,6 +127,9 @@ std::string_view Sentence(FailureKind kind) {
     case FailureKind::older:
       return "The update server offered an older version than this launcher has seen. Try again "
              "later.";
+    case FailureKind::expired:
+      return "The update server's release list is out of date, so nothing new can be installed "
+             "from it. Try again later.";
     case FailureKind::gameStart:
       return "Repair checks the game's files and downloads again what is damaged or missing.";
     case FailureKind::notOffered:

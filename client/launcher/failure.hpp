@@ -24,6 +24,7 @@ enum class FailureKind {
   diskFull,     // no space left (or the quota is used up)
   notWritable,  // the installation folder can't be written
   older,        // the server offered an older release than the installed one
+  expired,      // the server's release list is out of date (past its expiry, or without one)
   gameStart,    // the game didn't start
   notOffered,   // the installed version's files are gone from the server; a newer one is listed
   other,

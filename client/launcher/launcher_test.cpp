@@ -236,6 +236,11 @@ TEST_F(LauncherTest, FailuresShowStepSentenceAndDetails) {
       {"check, not signed", "check",
        Error::New("updates: the list isn't signed by the release key"),
        "Couldn't check for updates.", FailureKind::unsafe},
+      {"check, list expired", "check",
+       Error::New("updates: the release list expired on 2027-01-01T00:00:00Z"),
+       "Couldn't check for updates.", FailureKind::expired},
+      {"check, list without expiry", "check", updater::ErrNoExpiry, "Couldn't check for updates.",
+       FailureKind::expired},
       {"update, wrapped download error", "update",
        Wrap("updater: download",
             Error::New("transfer closed with 26959104 bytes remaining to read")),
@@ -386,6 +391,8 @@ TEST(Classify, UpdaterMessages) {
       {Step::launch, "updater: start the game: fork /h/client: Permission denied",
        FailureKind::gameStart},
       {Step::repair, "updater: something new", FailureKind::other},
+      {Step::check, "updates: the release list expired on 2027-01-01T00:00:00Z",
+       FailureKind::expired},
       // A body shorter than listed is a cut; one longer than listed is a wrong file.
       {Step::update,
        "updater: download 1.0/client: the connection closed after 3000000 of the 8388608 bytes "
@@ -398,6 +405,12 @@ TEST(Classify, UpdaterMessages) {
   }
   EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrOlder)), FailureKind::older);
   EXPECT_EQ(Classify(Step::update, Error::New(updater::ErrOlder.message())), FailureKind::older);
+  EXPECT_EQ(Classify(Step::check, Wrap("updater: x", updater::ErrNoExpiry)), FailureKind::expired);
+  EXPECT_EQ(Classify(Step::check, Error::New(updater::ErrNoExpiry.message())),
+            FailureKind::expired);
+  EXPECT_EQ(Sentence(FailureKind::expired),
+            "The update server's release list is out of date, so nothing new can be installed "
+            "from it. Try again later.");
   EXPECT_EQ(Classify(Step::repair, Error::WithCause("updater: 1.1.0 is no longer offered; update "
                                                     "to 1.2.0",
                                                     updater::ErrNotOffered)),

@@ -83,6 +83,8 @@ Result<updates::Manifest> Updater::checkList(const Context& ctx) {
     if (list && signature) {
       auto manifest = updates::Verify(*list, *signature, Keys);
       if (!manifest) return Fail(manifest.error());
+      // An expired list is refused whichever attempt fetched it: retrying would not mend it.
+      if (Error err = fresh(*manifest)) return Fail(err);
       checked = {manifest->Version, std::move(*list), std::move(*signature)};
       log::Printf("updater: list checked: version %s (%lld ms)", manifest->Version.c_str(),
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "client/updater/internal.hpp"
+#include "client/updater/mirrors.hpp"
 #include "client/updater/writer.hpp"
 #include "shared/log/log.hpp"
 
@@ -273,6 +274,8 @@ struct Attempt {
   bool transient = false;   // a later attempt may succeed
   bool discard = false;     // the partial file is of no use: delete it
   std::string retryAfter;   // the server's Retry-After, when it sent one
+  bool local = false;       // the disk or the folder failed: another server cannot help
+  bool lied = false;        // the server sent another file than the listed one
   bool badResume = false;   // a resumed download came out wrong: the kept bytes are suspect
   long status = 0;          // the server's status, when it answered with an error
   std::int64_t gained = 0;  // bytes this attempt added to the partial file
@@ -475,13 +478,15 @@ namespace {
 struct Download {
   const Updater& u;
   const Context& ctx;
-  const std::string& address;
+  std::string address;  // where this attempt fetches the file (the mirror in use)
   const std::string& name;
   std::int64_t size;
   const std::string& digest;
   const Progress& progress;
-  Report report;             // the state of this file's download, as last reported
-  bool startedOver = false;  // kept bytes proved damaged once: the download began again at 0
+  Report report;              // the state of this file's download, as last reported
+  bool slowRule = false;      // another mirror is left: leave this one when it is too slow
+  std::int64_t received = 0;  // bytes this attempt took from the server
+  bool startedOver = false;   // kept bytes proved damaged once: the download began again at 0
 
   void send() {
     if (progress) progress(report);
@@ -521,14 +526,21 @@ struct Download {
     for (int restarts = 0;; restarts++) {
       FileSink sink(partial, size, u.limits.sync, reporter);
       options.from = partial.kept;
+      std::optional<SlowWatch> slow;
+      if (slowRule) {
+        slow.emplace(u.limits.slowRate, u.limits.slowWindow);
+        options.watch = [&] { return slow->check(sink.streamed); };
+      }
       const bool resumed = partial.kept > 0;
       Exchange ex = Transfer(ctx, u.HTTP, address, sink, options);
+      options.watch = nullptr;
+      received += sink.streamed;
       // A range answered wrongly, or refused: once more from byte 0, at once.
       bool refused = ex.status == 416 && partial.kept > 0;
       if ((sink.wrongRange || refused) && restarts == 0) {
         log::Printf("updater: %s: the server %s the range; starting again from byte 0",
                     name.c_str(), refused ? "refused" : "answered wrongly to");
-        if (Error err = over(partial)) return {err, false, true};
+        if (Error err = over(partial)) return {.err = err, .discard = true, .local = true};
         continue;
       }
       if (sink.ignoredRange) {
@@ -555,7 +567,8 @@ struct Download {
   Attempt finish(Partial& partial, FileSink& sink, const Exchange& ex, bool resumed) {
     if (ex.parse) return {ex.parse};
     if (ex.send) return {Wrap("updater: download", ex.send), ex.transient};
-    if (!sink.opened() && ex.stream) return {ex.stream};  // the partial file could not be made
+    // The partial file could not be made, or the server answered the range wrongly.
+    if (!sink.opened() && ex.stream) return {.err = ex.stream, .local = !sink.wrongRange};
     if (ex.status != 200 && ex.status != 206) {
       bool again = ex.status >= 500 || ex.status == 429;
       Attempt a{Errorf("updater: download %s: %s", address.c_str(), ex.statusLine.c_str()), again,
@@ -567,15 +580,19 @@ struct Download {
     // A failure to write (a full disk) keeps what reached the file: the next attempt, once
     // there is room, continues from it.
     Error closed = sink.close();
-    if (ex.stream) return {Wrap("updater: download", ex.stream), ex.transient};
-    if (closed) return {Wrap("updater: download", closed)};
+    if (ex.stream)
+      return {.err = Wrap("updater: download", ex.stream),
+              .transient = ex.transient,
+              .local = ex.sinkFailed};
+    if (closed) return {.err = Wrap("updater: download", closed), .local = true};
     std::int64_t got = partial.kept + sink.streamed;
     if (got < size) {
       // The body ended early without saying how long it was: a cut, not a wrong file.
-      return {Errorf("updater: download %s: the connection closed after %lld of the %lld bytes "
-                     "listed",
-                     name.c_str(), static_cast<long long>(got), static_cast<long long>(size)),
-              true};
+      return {
+          .err = Errorf("updater: download %s: the connection closed after %lld of the %lld "
+                        "bytes listed",
+                        name.c_str(), static_cast<long long>(got), static_cast<long long>(size)),
+          .transient = true};
     }
     Attempt wrong;
     if (got > size) {
@@ -587,9 +604,10 @@ struct Download {
       return {};
     }
     // Only a whole, fresh download proves the server's file wrong; after a resume the kept
-    // bytes may be at fault.
+    // bytes (perhaps from another mirror) may be at fault.
     wrong.discard = true;
     wrong.badResume = resumed;
+    wrong.lied = !resumed;
     return wrong;
   }
 
@@ -623,30 +641,81 @@ bool progressed(std::int64_t gained, std::int64_t size) {
 
 }  // namespace
 
-Error FetchFile(const Updater& u, const Context& ctx, const std::string& address,
+Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
+                        const Progress& progress, const std::string& name, std::int64_t size,
+                        const std::string& digest) const {
+  return FetchFile(*this, ctx, std::vector<std::string>{address}, dest, progress, name, size,
+                   digest, nullptr);
+}
+
+Error Updater::download(const Context& ctx, const std::vector<std::string>& addresses,
+                        const std::string& dest, const Progress& progress, const std::string& name,
+                        std::int64_t size, const std::string& digest) const {
+  return FetchFile(*this, ctx, addresses, dest, progress, name, size, digest, nullptr);
+}
+
+Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::string>& addresses,
                 const std::string& dest, const Progress& progress, const std::string& name,
                 std::int64_t size, const std::string& digest, long* status) {
-  Download d{u, ctx, address, name, size, digest, progress, Report{.total = size}};
+  if (addresses.empty()) return Errorf("updater: %s: nowhere to download it from", name.c_str());
+  // Mirrors (also a single one, which lies outside the update address) are named in the log.
+  auto home = u.base();
+  const bool mirrors = addresses.size() > 1 || !home || !addresses[0].starts_with(*home);
+  MirrorRound round(addresses.size());
+  Download d{u, ctx, addresses[0], name, size, digest, progress, Report{.total = size}};
   d.report.retries = int(u.limits.retryWaits.size());
+  std::vector<std::int64_t> from(addresses.size(), 0);  // bytes each mirror sent
+  bool roundTransient = false;
   int used = 0;  // retries taken since the last attempt that made progress
-  for (int n = 0;; n++) {
+  // The log names a mirror by its base address: the file's address without the file's path.
+  auto mirror = [&](std::size_t i) {
+    const std::string& a = addresses[i];
+    return a.ends_with(name) ? a.substr(0, a.size() - name.size()) : a;
+  };
+  if (mirrors) log::Printf("updater: %s: from mirror %s", name.c_str(), mirror(0).c_str());
+  for (int n = 0;;) {
+    d.address = addresses[round.at()];
+    d.slowRule = round.othersLeft();
+    d.received = 0;
     Partial partial(partialPath(dest, digest), size);
     Attempt a = d.attempt(partial);
+    from[round.at()] += d.received;
     if (status) *status = a.status;
     if (!a.err) {
       if (Error err = partial.finish(u.limits.sync)) return Wrap("updater: download", err);
       if (::rename(partial.path().c_str(), dest.c_str()) != 0)
         return SystemError("rename", partial.path(), errno);
+      for (std::size_t i = 0; mirrors && i < addresses.size(); ++i) {
+        if (from[i] > 0)
+          log::Printf("updater: %s: %lld bytes from mirror %s", name.c_str(),
+                      static_cast<long long>(from[i]), mirror(i).c_str());
+      }
       return {};
     }
     if (a.discard) partial.discard();
+    if (a.local || ctx.Done()) return a.err;
+    if (a.lied) {
+      round.lied();
+      if (mirrors)
+        log::Printf("updater: %s: mirror %s served another file, so its data is dropped: %s",
+                    name.c_str(), mirror(round.at()).c_str(), a.err.message().c_str());
+    }
+    roundTransient = roundTransient || a.transient;
     if (a.transient && used > 0 && progressed(a.gained, size)) {
       log::Printf("updater: %s: %lld bytes more on disk; the retries start over", name.c_str(),
                   static_cast<long long>(a.gained));
       used = 0;
     }
-    if (!a.transient || used >= d.report.retries || ctx.Done()) {
-      if (a.transient && n > 0)
+    const std::size_t left = round.at();
+    if (mirrors && round.next()) {
+      log::Printf("updater: %s: switching from mirror %s to %s: %s", name.c_str(),
+                  mirror(left).c_str(), mirror(round.at()).c_str(), a.err.message().c_str());
+      continue;
+    }
+    // Every mirror had its turn in this round: wait, then go round again, while retries are left
+    // and a failure of the round may mend.
+    if (round.allLied() || !roundTransient || used >= d.report.retries) {
+      if (roundTransient && n > 0)
         log::Printf("updater: %s: giving up after %d retries: %s", name.c_str(), n,
                     a.err.message().c_str());
       return a.err;
@@ -659,13 +728,12 @@ Error FetchFile(const Updater& u, const Context& ctx, const std::string& address
     log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), used, d.report.retries,
                 double(wait.count()) / 1000, a.err.message().c_str());
     if (!d.wait(wait, used)) return a.err;
+    ++n;
+    roundTransient = false;
+    round.nextRound();
+    if (mirrors)
+      log::Printf("updater: %s: from mirror %s", name.c_str(), mirror(round.at()).c_str());
   }
-}
-
-Error Updater::download(const Context& ctx, const std::string& address, const std::string& dest,
-                        const Progress& progress, const std::string& name, std::int64_t size,
-                        const std::string& digest) const {
-  return FetchFile(*this, ctx, address, dest, progress, name, size, digest, nullptr);
 }
 
 Error Updater::keepList(const std::string& folder) const {
@@ -751,7 +819,11 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
     return false;
   }
   if (updates::Newer(Floor(), v)) return Fail(ErrOlder);
+  // A release rolling out to a share of the installations is, for the others, not offered yet:
+  // they stay on the installed version (and the floor stays where it is).
+  if (heldBack(manifest)) return false;
   raiseHighest(*this, v);
+  const std::vector<std::string> bases = sources(manifest, *address);
   std::string folder = Dir + "/versions/" + v;
   const bool fresh = !fs::exists(fs::symlink_status(folder));
   if (Error err = ownVersionFolder(*this, v)) return Fail(err);
@@ -773,7 +845,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
       tally.offset += PlannedBytes(g);
       if (progress)
         progress(Report{.done = tally.offset, .total = tally.total, .whole = tally.whole});
-    } else if (Error err = GetFile(*this, ctx, *address, g, progress, tally)) {
+    } else if (Error err = GetFile(*this, ctx, bases, g, progress, tally)) {
       // A first install that got nothing to keep leaves no empty folder behind.
       if (fresh) ::rmdir(folder.c_str());
       return Fail(err);
@@ -891,25 +963,28 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
   if (Error err = lock.take(*this, ctx, progress, Report{})) return err;
   // A linked version folder is replaced by a real one, whose files are all missing then.
   if (Error err = ownVersionFolder(*this, v)) return err;
-  auto gets = kept(v);
-  if (!gets) {
+  auto list = keptManifest(v);
+  if (!list) {
     // A kept list that is missing or damaged comes again from the server, when the server
     // still lists this version.
-    Error keptErr = gets.error();
-    auto list = checkList(ctx);
-    if (!list)
+    Error keptErr = list.error();
+    auto served = checkList(ctx);
+    if (!served)
       return Errorf("%s; the server's list: %s", keptErr.message().c_str(),
-                    list.error().message().c_str());
-    if (list->Version != v) {
-      if (updates::Newer(list->Version, v)) return notOffered(v, list->Version);
-      return Errorf("%s; the server lists %s", keptErr.message().c_str(), list->Version.c_str());
+                    served.error().message().c_str());
+    if (served->Version != v) {
+      if (updates::Newer(served->Version, v)) return notOffered(v, served->Version);
+      return Errorf("%s; the server lists %s", keptErr.message().c_str(), served->Version.c_str());
     }
     if (Error err = keepList(Dir + "/versions/" + v)) return err;
     log::Printf("updater: the release list kept for %s was missing or damaged; fetched again",
                 v.c_str());
-    gets = kept(v);
-    if (!gets) return gets.error();
+    list = keptManifest(v);
+    if (!list) return list.error();
   }
+  auto gets = files(*list);
+  if (!gets) return gets.error();
+  const std::vector<std::string> bases = sources(*list, *address);
   // Reading every file takes a while for a large game: the check reports its bytes as it goes.
   Report checking{.checkingFiles = true, .files = int(gets->size())};
   for (const get& g : *gets) checking.total += g.file.Size;
@@ -946,11 +1021,11 @@ Error Updater::Repair(const Context& ctx, const Progress& progress) {
     for (const get& g : broken) {
       log::Printf("updater: repairing %s", g.dest.c_str());
       long status = 0;
-      if (Error err = GetFile(*this, ctx, *address, g, counted, tally, &status)) {
+      if (Error err = GetFile(*this, ctx, bases, g, counted, tally, &status)) {
         // Gone from the server: when a newer release is listed, that is the way on.
         if (status == 404 || status == 410) {
-          auto list = checkList(ctx);
-          if (list && updates::Newer(list->Version, v)) return notOffered(v, list->Version);
+          auto served = checkList(ctx);
+          if (served && updates::Newer(served->Version, v)) return notOffered(v, served->Version);
         }
         return err;
       }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +50,12 @@ std::vector<std::string> WayDigests(const updates::File& file);
 // GetFile installs g's file at g.dest by the cheapest way that works: a patch from the older
 // file, the compressed copy, the file itself. A way that fails falls back to the next one, and
 // the log says why; a cancelled ctx stops at once. Reports go to progress as parts of tally.
-Error GetFile(const Updater& u, const Context& ctx, const std::string& base, const get& g,
-              const Progress& progress, Tally& tally, long* status = nullptr);
+// bases are the base addresses to try, in order (the update address, or the mirrors); status,
+// when given, gets the error status the server gave last (0: none).
+Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
+              const get& g, const Progress& progress, Tally& tally, long* status = nullptr);
 // FetchFile is Updater::download, also telling the error status the server gave last (0: none).
-Error FetchFile(const Updater& u, const Context& ctx, const std::string& address,
+Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::string>& addresses,
                 const std::string& dest, const Progress& progress, const std::string& name,
                 std::int64_t size, const std::string& digest, long* status);
 // IntactFile: path is a regular file itself (not a link) holding exactly the listed file (its
@@ -83,6 +86,9 @@ struct TransferOptions {
   std::int64_t from = 0;                 // > 0: ask for the bytes from this offset on
   std::chrono::milliseconds connect{0};  // > 0: limit on setting up the connection
   std::chrono::milliseconds stall{0};    // > 0: fail when no byte arrives for this long
+  // Asked now and then while the transfer runs; an error ends it as a transient failure (the
+  // slow-retrieval rule uses it).
+  std::function<Error()> watch;
 };
 
 // The outcome of one GET exchange, redirects included.
@@ -96,6 +102,11 @@ struct Exchange {
   bool sinkFailed = false;  // stream is the sink's own failure (the disk), not the network's
   bool transient = false;   // send or stream failed in a way that trying again may mend
 };
+
+// addressesOf: a listed path ("1.3.0/client") at each of the base addresses Updater::sources
+// gives, in the same order; what Updater::download takes to fetch one file from the mirrors.
+std::vector<std::string> addressesOf(const std::vector<std::string>& bases,
+                                     const std::string& file);
 
 // Transfer GETs address with http's settings under ctx, following redirects that
 // Updater::checkRedirect allows. The body of a final 200 response (or 206 when options.from > 0)

@@ -347,9 +347,12 @@ Result<bool> Updater::InstallLauncher(const Context& ctx, const updates::Manifes
     return false;
   }
   // The compressed copy when the list has one (patches need an older file of this folder's
-  // kind, which GetFile is not given here), else the program itself.
+  // kind, which GetFile is not given here), else the program itself; from the list's mirrors
+  // when it names any.
   Tally tally{.total = PlannedBytes(get{file, dest}), .whole = file.Size};
-  if (Error err = GetFile(*this, ctx, *address, get{file, dest}, progress, tally)) return Fail(err);
+  if (Error err =
+          GetFile(*this, ctx, sources(manifest, *address), get{file, dest}, progress, tally))
+    return Fail(err);
   if (Error err = keepList(folder)) return Fail(err);
   if (limits.sync) {
     if (Error err = SyncFolder(folder)) return Fail(err);

@@ -97,6 +97,7 @@ struct Hop {
   bool opened = false;   // the sink's open() ran: this is the final response whose body we want
   bool stopped = false;  // we ended the transfer on purpose
   bool stalled = false;  // no byte arrived for options->stall
+  Error watched;         // options->watch ended the transfer
   Error sinkErr;
   CURLcode code = CURLE_OK;
   Context::Clock::time_point lastByte = Context::Clock::now();
@@ -170,6 +171,12 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   if (stall.count() > 0 && Context::Clock::now() - hop.lastByte >= stall) {
     hop.stalled = true;
     return 1;
+  }
+  if (hop.options->watch) {
+    if (Error e = hop.options->watch()) {
+      hop.watched = e;
+      return 1;
+    }
   }
   return 0;
 }
@@ -296,6 +303,7 @@ Error request(const Context& ctx, const HTTPClient& http, const std::string& add
   hop.code = rc;
   if (rc == CURLE_OK || hop.stopped) return {};
   if (hop.stalled) return Error::New(stallText(o.stall));
+  if (hop.watched) return hop.watched;
   if (rc == CURLE_ABORTED_BY_CALLBACK || (rc == CURLE_OPERATION_TIMEDOUT && ctx.Done()))
     return Error::New(contextError(ctx));
   // libcurl's texts start with a capital ("Could not resolve host"); ours are lower case.
@@ -327,7 +335,7 @@ Exchange Transfer(const Context& ctx, const HTTPClient& http, const std::string&
     hop.options = &options;
     via.push_back(current);
     Error sent = request(ctx, http, current, hop);
-    bool retryable = sent && (hop.stalled || (transient(hop.code) && !ctx.Done()));
+    bool retryable = sent && (hop.stalled || hop.watched || (transient(hop.code) && !ctx.Done()));
     auto failed = [&](const Error& cause) {
       return Wrap(Sprintf("Get %s", Quote(current).c_str()), cause);
     };

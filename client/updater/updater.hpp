@@ -8,14 +8,17 @@
 // was when its SHA-256 was last checked), "versions/<V>/.download-" followed by a file's listed
 // SHA-256 (a download in progress, continued by the next attempt), "launcher/" (newer launchers,
 // see InstallLauncher), "server" (the game server of the current version, written by the
-// launcher like the other state files),
-// "launcher.log" (and ".1"), "client.log" and "client.log.1", and "update.lock", which an install
-// holds so that two launchers never install at once. Links are never followed inside the
-// folder: a link in the place of a file or version folder of ours is treated as damage.
+// launcher like the other state files), "launcher.log" (and ".1"), "client.log" and
+// "client.log.1", "update.lock", which an install holds so that two launchers never install at
+// once, "installation-id" (a random id made on first use: it picks the first mirror and the
+// rollout bucket) and "list-expires" (the expiry of the last accepted list that had one; while it
+// exists, lists without an expiry are refused). Links are never followed inside the folder: a
+// link in the place of a file or version folder of ours is treated as damage.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +89,10 @@ struct Limits {
                                                     std::chrono::milliseconds(4000)};
   std::chrono::milliseconds longestRetryAfter{60000};  // a server's Retry-After is capped here
   std::chrono::milliseconds lockPoll{100};  // how often a waiting launcher tries the lock
+  // The slow-retrieval rule: a mirror that delivers less than slowRate bytes a second, averaged
+  // over slowWindow, is left for the next mirror while one is left to try.
+  std::int64_t slowRate = 20000;
+  std::chrono::milliseconds slowWindow{60000};
   bool sync = true;  // flush files and folders to disk before renames (off only to measure it)
 };
 
@@ -124,6 +131,15 @@ struct HTTPClient {
   std::string CAFile;
 };
 
+// ErrNoExpiry: a list without "expires" after this installation accepted one that had it.
+extern const Error ErrNoExpiry;
+
+// RolloutBucket: the installation's place, 0 to 99, in the rollout of a release version; the same
+// for the same id and version on every run. A release with rollout R reaches buckets below R.
+int RolloutBucket(std::string_view id, std::string_view version);
+// MirrorStart: which of count mirrors an installation tries first, so that players spread.
+std::size_t MirrorStart(std::string_view id, std::size_t count);
+
 // One file to download: the listed entry and the path to install it at, and the installed
 // version's file in the same place when it is there with its listed size (a patch may start
 // from it).
@@ -148,6 +164,8 @@ class Updater {
   std::string Kind;                // client flavour; "2.5d" for the 2.5D client
   HTTPClient HTTP;
   Limits limits;
+  // The local clock that list expiry is judged by; empty: the system clock. Tests set it.
+  std::function<updates::Time()> Clock;
 
   // --- What the launcher drives ---
 
@@ -195,6 +213,17 @@ class Updater {
   std::vector<std::string> Versions() const;
   // Rollback makes the newest version older than the current one current and returns it.
   Result<std::string> Rollback();
+
+  // --- Distribution: installation id, rollout, list expiry ---
+
+  // InstallationID: the id kept in the folder, made (random) and kept when there is none yet.
+  Result<std::string> InstallationID();
+  // KnownInstallationID: the kept id, or "" when none was made yet (creates nothing).
+  std::string KnownInstallationID() const;
+  // ListExpiry: the expiry of the last accepted list that had one.
+  std::optional<updates::Time> ListExpiry() const;
+  // Newest: the newest release version a checked list has offered ("" when none).
+  std::string Newest() const { return highest(); }
 
   // --- The launcher's own newer versions (launchers.cpp) ---
   //
@@ -272,6 +301,21 @@ class Updater {
   Error download(const Context& ctx, const std::string& address, const std::string& dest,
                  const Progress& progress, const std::string& name, std::int64_t size,
                  const std::string& digest) const;
+  // download from the first of several addresses of the same file (mirrors, in the order to try
+  // them), moving on to the next on a failure of the server and continuing the partial file there.
+  Error download(const Context& ctx, const std::vector<std::string>& addresses,
+                 const std::string& dest, const Progress& progress, const std::string& name,
+                 std::int64_t size, const std::string& digest) const;
+  // sources: the base addresses a list's files come from, in the order to try them: the update
+  // address when the list names no mirrors, else its mirrors from the one this installation
+  // starts at.
+  std::vector<std::string> sources(const updates::Manifest& manifest, const std::string& base);
+  // heldBack: the release is rolling out and this installation is not in it yet (logged).
+  bool heldBack(const updates::Manifest& manifest);
+  // fresh applies the list's expiry rules (the clock, and no list without expiry once one had
+  // it) and records an accepted expiry.
+  Error fresh(const updates::Manifest& manifest);
+  updates::Time now() const;
   // currentVersion: the version "current" names, ready or not ("" when none).
   std::string currentVersion() const;
   // keepList writes the checked list and its signature into a version's folder.

@@ -67,13 +67,13 @@ std::vector<Way> ways(const get& g, bool quiet = false) {
 }
 
 // viaBlob downloads way w's blob and decodes it into g.dest.
-Error viaBlob(const Updater& u, const Context& ctx, const std::string& base, const get& g,
-              const Way& w, const Progress& progress) {
+Error viaBlob(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
+              const get& g, const Way& w, const Progress& progress) {
   const std::string folder = folderOf(g.dest);
   // Downloaded into ".download-<its digest>" as any file is; once whole, it is moved here.
   const std::string got = folder + "/.download-" + w.blob.SHA256 + ".got";
-  if (Error err = u.download(ctx, base + w.blob.File, got, progress, w.blob.File, w.blob.Size,
-                             w.blob.SHA256))
+  if (Error err = u.download(ctx, addressesOf(bases, w.blob.File), got, progress, w.blob.File,
+                             w.blob.Size, w.blob.SHA256))
     return err;
   // Decoded into a file of its own, never into the file's partial download, which a later
   // attempt could otherwise continue as if it were good data.
@@ -121,8 +121,8 @@ std::vector<std::string> WayDigests(const updates::File& file) {
   return out;
 }
 
-Error GetFile(const Updater& u, const Context& ctx, const std::string& base, const get& g,
-              const Progress& progress, Tally& tally, long* status) {
+Error GetFile(const Updater& u, const Context& ctx, const std::vector<std::string>& bases,
+              const get& g, const Progress& progress, Tally& tally, long* status) {
   std::vector<Way> all = ways(g);
   std::string why;
   for (std::size_t i = 0; i < all.size(); i++) {
@@ -141,15 +141,15 @@ Error GetFile(const Updater& u, const Context& ctx, const std::string& base, con
     if (w.kind == Way::plain) {
       log::Printf("updater: %s: taking the whole file, %lld bytes%s", g.file.File.c_str(),
                   static_cast<long long>(g.file.Size), why.c_str());
-      Error err = FetchFile(u, ctx, base + g.file.File, g.dest, adapter, g.file.File, g.file.Size,
-                            g.file.SHA256, status);
+      Error err = FetchFile(u, ctx, addressesOf(bases, g.file.File), g.dest, adapter, g.file.File,
+                            g.file.Size, g.file.SHA256, status);
       if (!err) tally.offset += g.file.Size;
       return err;
     }
     log::Printf("updater: %s: taking %s, %lld bytes in place of %lld%s", g.file.File.c_str(),
                 w.what.c_str(), static_cast<long long>(w.blob.Size),
                 static_cast<long long>(g.file.Size), why.c_str());
-    Error err = viaBlob(u, ctx, base, g, w, adapter);
+    Error err = viaBlob(u, ctx, bases, g, w, adapter);
     if (!err) {
       log::Printf("updater: %s: rebuilt from %s", g.file.File.c_str(), w.what.c_str());
       tally.offset += w.blob.Size;

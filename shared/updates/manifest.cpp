@@ -206,6 +206,14 @@ Error Manifest::Check() const {
     return Errorf("updates: the notes are %lld characters; at most %zu",
                   static_cast<long long>(notes), MaxNotes);
   }
+  if (Error e = CheckMirrors(Mirrors)) return e;
+  if (Expires && *Expires <= Released) {
+    return Errorf("updates: the list expires (%s) before it is released (%s)",
+                  FormatTime(*Expires).c_str(), FormatTime(Released).c_str());
+  }
+  if (Rollout && (*Rollout < 1 || *Rollout > 100)) {
+    return Errorf("updates: rollout %d isn't a percentage from 1 to 100", *Rollout);
+  }
   return {};
 }
 
@@ -436,8 +444,19 @@ Result<Manifest> ReadManifest(std::string_view json) {
         [&](const Value& x, const std::string& p) {
           return jsonread::ReadOptional(x, p, m.Client25D, ReadClient25D);
         }},
-       {"notes", [&](const Value& x, const std::string& p) {
-          return jsonread::ReadString(x, p, m.Notes);
+       {"notes",
+        [&](const Value& x, const std::string& p) { return jsonread::ReadString(x, p, m.Notes); }},
+       {"mirrors", [&](const Value& x,
+                       const std::string& p) { return jsonread::ReadStrings(x, p, m.Mirrors); }},
+       {"expires",
+        [&](const Value& x, const std::string& p) {
+          return jsonread::ReadOptional(x, p, m.Expires, ReadTime);
+        }},
+       {"rollout", [&](const Value& x, const std::string& p) {
+          return jsonread::ReadOptional(x, p, m.Rollout,
+                                        [](const Value& y, const std::string& q, int& out) {
+                                          return jsonread::ReadInt(y, q, out);
+                                        });
         }}});
   if (e) return Fail(e);
   return m;
@@ -462,6 +481,9 @@ std::string ManifestJSON(const Manifest& m) {
     v["client25d"] = std::move(c);
   }
   if (!m.Notes.empty()) v["notes"] = m.Notes;
+  if (!m.Mirrors.empty()) v["mirrors"] = m.Mirrors;
+  if (m.Expires) v["expires"] = FormatTime(*m.Expires);
+  if (m.Rollout) v["rollout"] = *m.Rollout;
   // Invalid UTF-8 in a text is replaced rather than thrown.
   return v.dump(2, ' ', false, Value::error_handler_t::replace) + "\n";
 }

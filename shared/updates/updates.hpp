@@ -92,11 +92,14 @@ struct Client25D {
 
 // Largest release note, in characters (code points).
 inline constexpr std::size_t MaxNotes = 2000;
+// Most mirrors a list may name.
+inline constexpr std::size_t MaxMirrors = 8;
 
 // Manifest, the release list. JSON members in this order: "version", "released", "server"
 // (left out when empty), "client", "launcher" (left out when absent), "client25d" (left out
-// when absent), "notes" (left out when empty). Launchers that ignore unknown members read a
-// list with notes as before.
+// when absent), "notes" (left out when empty), "mirrors" (left out when empty), "expires" and
+// "rollout" (left out when absent). Launchers that ignore unknown members read a list with any of
+// the optional members as before.
 struct Manifest {
   std::string Version;
   Time Released = ZeroTime;
@@ -105,15 +108,32 @@ struct Manifest {
   std::optional<updates::Launcher> Launcher;
   std::optional<updates::Client25D> Client25D;
   std::string Notes;  // a short release note for the launcher's window; signed with the list
+  // Base addresses the files are fetched from instead of the update address (https, or local
+  // http); the list and its signature always come from the update address.
+  std::vector<std::string> Mirrors;
+  std::optional<Time> Expires;  // past this instant the list is refused (see CheckFresh)
+  std::optional<int> Rollout;   // percentage of installations the release is offered to, 1..100
 
   // Check validates the whole list: version, release time, server, client files, the 2.5D
-  // client, the launcher section, the notes, in that order. The first failure is returned,
-  // none when valid. Changes nothing. Notes: "updates: the notes aren't valid UTF-8",
-  // "updates: the notes are %d characters; at most 2000".
+  // client, the launcher section, the notes, the mirrors, the expiry, the rollout, in that order.
+  // The first failure is returned, none when valid. Changes nothing. Notes: "updates: the notes
+  // aren't valid UTF-8", "updates: the notes are %d characters; at most 2000".
   Error Check() const;
 
   friend bool operator==(const Manifest&, const Manifest&) = default;
 };
+
+// CheckMirrors: at most 8 base addresses, each https (or http on a local address, as the update
+// address may be), without user information, query or fragment, none listed twice (compared
+// with the scheme and host in lower case and a final "/").
+Error CheckMirrors(const std::vector<std::string>& mirrors);
+
+// MirrorBase: the mirror's address as files are appended to it (with a final "/").
+std::string MirrorBase(std::string_view mirror);
+
+// CheckFresh refuses a list that has expired by the clock reading now: "updates: the release list
+// expired on %s" (its expiry in RFC 3339). A list without "expires" is fresh.
+Error CheckFresh(const Manifest& m, Time now);
 
 // UTF8Length: the number of code points of a valid UTF-8 text (shortest forms, no surrogates),
 // or -1 when the text isn't valid UTF-8.

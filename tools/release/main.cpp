@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "client/gfx/gfx.hpp"
 #include "shared/errors/errors.hpp"
+#include "shared/jsonread/jsonread.hpp"
 #include "shared/errors/escape.hpp"
 #include "shared/updates/updates.hpp"
 #include "tools/release/packing.hpp"
@@ -52,6 +54,7 @@ Usage:
                            [-file PLATFORM=PATH]... [-client25d PLATFORM=PATH]... [-pack PATH]
                            [-launcher-version V] [-launcher PLATFORM=PATH]... [-notes FILE]
                            [-previous DIR [-patches N]] [-strict-notes]
+                           [-mirror URL]... [-rollout N]
       Makes a release: copies each file to DIR/V/ and writes DIR/manifest.json listing it with
       its size and SHA-256 (an old DIR/manifest.json.sig is removed). The list is checked with
       the launcher's rules before anything is written.
@@ -81,16 +84,30 @@ Usage:
                               both, are kept and listed
         -patches N            how many earlier releases to make patches from (default 3; 0
                               makes only the compressed copies); needs -previous
+        -mirror URL           a base address the files are fetched from instead of the update
+                              address (https; at most 8, each once); it must serve DIR's V/
+                              folder as the update address does. The list and its signature
+                              are always fetched from the update address.
+        -rollout N            offer the release to N % of the installations (1 to 100); the
+                              others stay on their version until a list with a larger N
       At least one -file or -client25d is needed. -file, -client25d and -launcher may be given
       once per platform.
 
-  kestrel-release sign -key FILE [-sig SIGFILE] MANIFEST
+  kestrel-release sign -key FILE [-sig SIGFILE] [-expires DURATION] MANIFEST
       Checks MANIFEST with the launcher's rules and signs its exact bytes with the private key
       FILE. Writes SIGFILE (default: MANIFEST.sig): base64 of the Ed25519 signature and a line
-      break.
+      break. With -expires, first sets the list's "expires" to now plus DURATION (e.g. 30d, 12h,
+      1d12h; units d, h, m, s) and rewrites MANIFEST: launchers refuse the list after that, and
+      once they have seen a list that expires they refuse lists that don't.
+
+  kestrel-release resign -key FILE -expires DURATION [-sig SIGFILE] MANIFEST
+      Refreshes a signed list: checks that its signature is one of FILE's key, sets "expires" to
+      now plus DURATION and signs it again. Nothing else in the list changes and its files are
+      not touched, so a daily job can keep a release's list fresh.
 
   kestrel-release verify -keys FILE [-sig SIGFILE] [-files] MANIFEST
-      Checks MANIFEST and its signature (default: MANIFEST.sig) as the launcher does, against
+      Checks MANIFEST and its signature (default: MANIFEST.sig) as the launcher does (an expired
+      list fails), against
       the trusted keys text FILE (as printed by keygen). With -files, also checks that every
       listed file lies beside MANIFEST with the listed size and SHA-256. Exit 0 when valid, 1
       when not.
@@ -527,6 +544,15 @@ int MakeManifest(const Parsed& p) {
     m.Released = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   }
   m.Server = p.get("server");
+  m.Mirrors = p.all("mirror");
+  if (p.has("rollout")) {
+    const std::string& text = p.get("rollout");
+    int n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size())
+      throw UsageError{"-rollout wants a whole percentage, not " + kestrel::Quote(text)};
+    m.Rollout = n;
+  }
   if (p.has("notes")) {
     // Read with room for the longest note in four-byte characters; Check counts characters.
     auto notes = ReadWhole(p.get("notes"), 4 * updates::MaxNotes + 4096);
@@ -666,30 +692,154 @@ std::string OneArg(const Parsed& p, const char* cmd) {
   return p.args[0];
 }
 
+// ParseDuration reads "30d", "12h", "1d12h", "90m", "45s": whole numbers with a unit each.
+std::chrono::seconds ParseDuration(const std::string& text) {
+  using namespace std::chrono;
+  seconds total{0};
+  std::size_t i = 0;
+  auto bad = [&] {
+    return UsageError{"-expires wants a duration such as 30d, 12h or 1d12h, not " +
+                      kestrel::Quote(text)};
+  };
+  if (text.empty()) throw bad();
+  while (i < text.size()) {
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), n);
+    if (ec != std::errc() || end == text.data() + i || end == text.data() + text.size() || n < 0)
+      throw bad();
+    i = std::size_t(end - text.data());
+    std::int64_t unit = 0;
+    switch (text[i++]) {
+      case 'd':
+        unit = 86400;
+        break;
+      case 'h':
+        unit = 3600;
+        break;
+      case 'm':
+        unit = 60;
+        break;
+      case 's':
+        unit = 1;
+        break;
+      default:
+        throw bad();
+    }
+    // Past a hundred years an expiry means nothing; it also keeps the sum far from overflow.
+    if (n > 36500LL * 86400 / unit) throw bad();
+    total += seconds{n * unit};
+  }
+  if (total <= seconds{0} || total > seconds{36500LL * 86400}) throw bad();
+  return total;
+}
+
+updates::Time Now() {
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// WithExpiry sets the list's "expires" in its JSON text, leaving every other member as it is
+// (also members this tool does not know), and checks the result with the launcher's rules.
+Result<std::string> WithExpiry(const std::string& list, updates::Time expires) {
+  auto v = kestrel::jsonread::Parse(list);
+  if (!v) return Fail(v.error());
+  if (!v->is_object()) return Fail(Error::New("the list isn't a JSON object"));
+  // Members are matched without regard to case: drop every spelling of "expires".
+  for (auto it = v->begin(); it != v->end();) {
+    if (kestrel::jsonread::FoldName(it.key()) == kestrel::jsonread::FoldName("expires"))
+      it = v->erase(it);
+    else
+      ++it;
+  }
+  (*v)["expires"] = updates::FormatTime(expires);
+  std::string out =
+      v->dump(2, ' ', false, kestrel::jsonread::Value::error_handler_t::replace) + "\n";
+  auto m = updates::ReadManifest(out);
+  if (!m) return Fail(m.error());
+  if (Error err = m->Check()) return Fail(err);
+  if (out.size() > updates::MaxListSize)
+    return Fail(Errorf("the list would be %zu bytes; the launcher reads at most %zu", out.size(),
+                       updates::MaxListSize));
+  return out;
+}
+
+// SignAndWrite signs list with the private key file and writes the list (when rewrite) and
+// then its signature. Returns the public key.
+updates::Key SignAndWrite(const std::string& list_path, const std::string& list,
+                          const std::string& key, const std::string& sig_path, bool rewrite,
+                          const updates::Key* must_match) {
+  auto seed = ReadPrivateKey(key);
+  if (!seed) throw seed.error();
+  auto text = updates::SignatureText(list, *seed);
+  auto pub = updates::PublicKey(*seed);
+  Cleanse(*seed);
+  if (!text) throw text.error();
+  if (!pub) throw pub.error();
+  if (must_match && *must_match != *pub) throw Error::New("internal: key changed");
+  auto check = updates::Verify(list, *text, {*pub});
+  if (!check) throw kestrel::Wrap("the new signature does not verify", check.error());
+  // The old signature goes first, so that a list is never left beside a signature of other bytes.
+  if (rewrite) {
+    if (::unlink(sig_path.c_str()) != 0 && errno != ENOENT)
+      throw Error::New(SysError("remove", sig_path, errno));
+    if (Error err = WriteReplacing(list_path, list, 0644)) throw err;
+  }
+  if (Error err = WriteReplacing(sig_path, *text, 0644)) throw err;
+  return *pub;
+}
+
 int SignList(const Parsed& p) {
   std::string list_path = OneArg(p, "sign");
   std::string key = p.get("key");
   if (key.empty()) throw UsageError{"sign needs -key FILE"};
   std::string sig_path = p.has("sig") ? p.get("sig") : list_path + ".sig";
+  std::optional<std::chrono::seconds> lifetime;
+  if (p.has("expires")) lifetime = ParseDuration(p.get("expires"));
 
   auto list = ReadWhole(list_path, updates::MaxListSize);
   if (!list) throw list.error();
   auto m = updates::ReadManifest(*list);
   if (!m) throw kestrel::Wrap(list_path, m.error());
   if (Error err = m->Check()) throw kestrel::Wrap(list_path, err);
+  if (lifetime) {
+    auto edited = WithExpiry(*list, Now() + *lifetime);
+    if (!edited) throw kestrel::Wrap(list_path, edited.error());
+    *list = std::move(*edited);
+  } else if (Error err = updates::CheckFresh(*m, Now())) {
+    throw kestrel::Wrap(list_path, Error::New(err.message() + "; sign it with -expires"));
+  }
+  auto pub = SignAndWrite(list_path, *list, key, sig_path, lifetime.has_value(), nullptr);
+  std::printf("signed %s (release %s) with key %s: wrote %s\n", list_path.c_str(),
+              m->Version.c_str(), updates::EncodeKey(pub).c_str(), sig_path.c_str());
+  return 0;
+}
 
+int ResignList(const Parsed& p) {
+  std::string list_path = OneArg(p, "resign");
+  std::string key = p.get("key");
+  if (key.empty()) throw UsageError{"resign needs -key FILE"};
+  if (!p.has("expires")) throw UsageError{"resign needs -expires DURATION"};
+  auto lifetime = ParseDuration(p.get("expires"));
+  std::string sig_path = p.has("sig") ? p.get("sig") : list_path + ".sig";
+
+  auto list = ReadWhole(list_path, updates::MaxListSize);
+  if (!list) throw list.error();
+  auto sig = ReadWhole(sig_path, updates::MaxSignatureSize);
+  if (!sig) throw sig.error();
+  // Only a list this key signed is signed again: a job that refreshes whatever lies on the
+  // server must not bless a list someone else put there.
   auto seed = ReadPrivateKey(key);
   if (!seed) throw seed.error();
-  auto text = updates::SignatureText(*list, *seed);
   auto pub = updates::PublicKey(*seed);
   Cleanse(*seed);
-  if (!text) throw text.error();
   if (!pub) throw pub.error();
-  auto check = updates::Verify(*list, *text, {*pub});
-  if (!check) throw kestrel::Wrap("the new signature does not verify", check.error());
-  if (Error err = WriteReplacing(sig_path, *text, 0644)) throw err;
-  std::printf("signed %s (release %s) with key %s: wrote %s\n", list_path.c_str(),
-              m->Version.c_str(), updates::EncodeKey(*pub).c_str(), sig_path.c_str());
+  auto m = updates::Verify(*list, *sig, {*pub});
+  if (!m) throw kestrel::Wrap(list_path, m.error());
+  updates::Time expires = Now() + lifetime;
+  auto edited = WithExpiry(*list, expires);
+  if (!edited) throw kestrel::Wrap(list_path, edited.error());
+  SignAndWrite(list_path, *edited, key, sig_path, true, &*pub);
+  std::printf("signed %s (release %s) again, expiring %s: wrote %s\n", list_path.c_str(),
+              m->Version.c_str(), updates::FormatTime(expires).c_str(), sig_path.c_str());
   return 0;
 }
 
@@ -707,6 +857,7 @@ int VerifyList(const Parsed& p) {
   if (!sig) throw sig.error();
   auto m = updates::Verify(*list, *sig, updates::KeysFromText(*keys_text));
   if (!m) throw m.error();
+  if (Error err = updates::CheckFresh(*m, Now())) throw err;
   if (p.has("files")) {
     fs::path dir = fs::path(list_path).parent_path();
     std::vector<std::pair<std::string, const updates::File*>> files;
@@ -762,9 +913,12 @@ int Main(int argc, char** argv) {
         {"notes"},
         {"previous"},
         {"patches"},
+        {"mirror", false, true},
+        {"rollout"},
         {"strict-notes", true}},
        MakeManifest},
-      {"sign", {{"key"}, {"sig"}}, SignList},
+      {"sign", {{"key"}, {"sig"}, {"expires"}}, SignList},
+      {"resign", {{"key"}, {"sig"}, {"expires"}}, ResignList},
       {"verify", {{"keys"}, {"sig"}, {"files", true}}, VerifyList},
   };
   auto usage_fail = [](const std::string& msg) {

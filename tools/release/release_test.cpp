@@ -415,3 +415,149 @@ TEST_F(Release, NotesWithUndrawableCharactersWarnOrAreRefused) {
 
 }  // namespace
 }  // namespace kestrel::updates
+
+namespace kestrel::updates {
+namespace {
+
+TEST_F(Release, MirrorsAndRolloutGoIntoTheListOrAreRefused) {
+  Put(dir_ / "client", "client");
+  Ran ok = Run({"manifest", "-version", "1.3.0", "-file", "linux-amd64=client", "-mirror",
+                "https://a.example/updates", "-mirror", "https://b.example/updates/", "-rollout",
+                "20", "-out", "o"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  auto m = ReadManifest(Slurp(dir_ / "o/manifest.json"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Mirrors,
+            (std::vector<std::string>{"https://a.example/updates", "https://b.example/updates/"}));
+  EXPECT_EQ(m->Rollout, 20);
+  EXPECT_FALSE(m->Expires);
+
+  std::vector<std::string> nine;
+  for (int i = 0; i < 9; ++i) {
+    nine.push_back("-mirror");
+    nine.push_back("https://m" + std::to_string(i) + ".example/");
+  }
+  struct {
+    std::vector<std::string> extra;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"-mirror", "http://a.example/"},
+       1,
+       "release: updates: mirror \"http://a.example/\" must be https\n"},
+      {{"-mirror", "https://me:pw@a.example/"},
+       1,
+       "release: updates: mirror \"https://me:pw@a.example/\" carries user information\n"},
+      {{"-mirror", "https://a.example/x", "-mirror", "https://a.example/x/"},
+       1,
+       "release: updates: mirror \"https://a.example/x/\" is listed twice\n"},
+      {nine, 1, "release: updates: 9 mirrors; at most 8\n"},
+      {{"-rollout", "0"}, 1, "release: updates: rollout 0 isn't a percentage from 1 to 100\n"},
+      {{"-rollout", "101"}, 1, "release: updates: rollout 101 isn't a percentage from 1 to 100\n"},
+      {{"-rollout", "5%"}, 2, "release: -rollout wants a whole percentage, not \"5%\"\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"manifest",           "-version", "1.4.0", "-file",
+                                     "linux-amd64=client", "-out",     "bad"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Ran r = Run(args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "bad")) << c.err;  // checked before anything is written
+  }
+}
+
+TEST_F(Release, SignWithExpiryAndResign) {
+  Put(dir_ / "client", "client");
+  ASSERT_EQ(Run({"keygen", "-out", "key.priv"}).status, 0);
+  Ran other = Run({"keygen", "-out", "other.priv"});
+  ASSERT_EQ(other.status, 0);
+  Ran pub = Run({"pubkey", "-key", "key.priv"});
+  Put(dir_ / "keys.txt", pub.out);
+  ASSERT_EQ(Run({"manifest", "-version", "1.3.0", "-released", "2026-01-01T00:00:00Z", "-file",
+                 "linux-amd64=client", "-mirror", "https://a.example/", "-out", "o"})
+                .status,
+            0);
+  // A member this tool does not know survives signing with an expiry.
+  std::string list = Slurp(dir_ / "o/manifest.json");
+  list.insert(list.find('{') + 1, "\n  \"later\": {\"kept\": true},");
+  Put(dir_ / "o/manifest.json", list);
+  fs::path client = dir_ / "o/1.3.0/client-linux-amd64";
+  auto clientTime = fs::last_write_time(client);
+
+  auto before = std::chrono::system_clock::now();
+  Ran sign = Run({"sign", "-key", "key.priv", "-expires", "30d", "o/manifest.json"});
+  ASSERT_EQ(sign.status, 0) << sign.err;
+  std::string signedList = Slurp(dir_ / "o/manifest.json");
+  auto m = ReadManifest(signedList);
+  ASSERT_TRUE(m && m->Expires);
+  auto lifetime = *m->Expires - std::chrono::time_point_cast<std::chrono::microseconds>(before);
+  EXPECT_GT(lifetime, std::chrono::hours(24 * 30) - std::chrono::seconds(5));
+  EXPECT_LT(lifetime, std::chrono::hours(24 * 30) + std::chrono::seconds(5));
+  EXPECT_NE(signedList.find("\"later\""), std::string::npos);
+  EXPECT_EQ(m->Mirrors, std::vector<std::string>{"https://a.example/"});
+  Ran verify = Run({"verify", "-keys", "keys.txt", "-files", "o/manifest.json"});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+
+  // resign: a new expiry, the rest of the list as it was, the files untouched.
+  Ran resign = Run({"resign", "-key", "key.priv", "-expires", "1d12h", "o/manifest.json"});
+  ASSERT_EQ(resign.status, 0) << resign.err;
+  auto again = ReadManifest(Slurp(dir_ / "o/manifest.json"));
+  ASSERT_TRUE(again && again->Expires);
+  EXPECT_LT(*again->Expires, *m->Expires);
+  auto same = *again;
+  same.Expires = m->Expires;
+  EXPECT_EQ(same, *m);
+  EXPECT_EQ(fs::last_write_time(client), clientTime);
+  EXPECT_EQ(Run({"verify", "-keys", "keys.txt", "o/manifest.json"}).status, 0);
+
+  // Another key's resign is refused and changes nothing.
+  std::string now = Slurp(dir_ / "o/manifest.json"), nowSig = Slurp(dir_ / "o/manifest.json.sig");
+  Ran foreign = Run({"resign", "-key", "other.priv", "-expires", "30d", "o/manifest.json"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_EQ(foreign.err,
+            "release: o/manifest.json: updates: the list isn't signed by the release key\n");
+  EXPECT_EQ(Slurp(dir_ / "o/manifest.json"), now);
+  EXPECT_EQ(Slurp(dir_ / "o/manifest.json.sig"), nowSig);
+
+  // An expired list: verify and sign refuse it; resign makes it fresh.
+  auto seed = DecodePrivateKey(Slurp(dir_ / "key.priv"));
+  ASSERT_TRUE(seed);
+  Manifest old = *again;
+  old.Expires = std::chrono::sys_days{std::chrono::year{2026} / 2 / 1};
+  std::string oldList = ManifestJSON(old);
+  Put(dir_ / "o/manifest.json", oldList);
+  Put(dir_ / "o/manifest.json.sig", *SignatureText(oldList, *seed));
+  Ran expired = Run({"verify", "-keys", "keys.txt", "o/manifest.json"});
+  EXPECT_EQ(expired.status, 1);
+  EXPECT_EQ(expired.err, "release: updates: the release list expired on 2026-02-01T00:00:00Z\n");
+  Ran stale = Run({"sign", "-key", "key.priv", "o/manifest.json"});
+  EXPECT_EQ(stale.status, 1);
+  EXPECT_EQ(stale.err,
+            "release: o/manifest.json: updates: the release list expired on 2026-02-01T00:00:00Z; "
+            "sign it with -expires\n");
+  EXPECT_EQ(Run({"resign", "-key", "key.priv", "-expires", "7d", "o/manifest.json"}).status, 0);
+  EXPECT_EQ(Run({"verify", "-keys", "keys.txt", "o/manifest.json"}).status, 0);
+
+  // A list released after the new expiry, and malformed durations.
+  ASSERT_EQ(Run({"manifest", "-version", "2.0", "-released", "2999-01-01T00:00:00Z", "-file",
+                 "linux-amd64=client", "-out", "future"})
+                .status,
+            0);
+  Ran early = Run({"sign", "-key", "key.priv", "-expires", "30d", "future/manifest.json"});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_NE(early.err.find(") before it is released (2999-01-01T00:00:00Z)"), std::string::npos)
+      << early.err;
+  EXPECT_FALSE(fs::exists(dir_ / "future/manifest.json.sig"));
+  for (const char* bad : {"", "30", "d", "30x", "-1d", "0d", "1d-", "99999999999999999999d"}) {
+    Ran r = Run({"sign", "-key", "key.priv", "-expires", bad, "future/manifest.json"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_TRUE(r.err.starts_with("release: -expires wants a duration")) << bad << ": " << r.err;
+  }
+  Ran noExpiry = Run({"resign", "-key", "key.priv", "o/manifest.json"});
+  EXPECT_EQ(noExpiry.status, 2);
+  EXPECT_TRUE(noExpiry.err.starts_with("release: resign needs -expires DURATION")) << noExpiry.err;
+}
+
+}  // namespace
+}  // namespace kestrel::updates

@@ -147,6 +147,21 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
   std::_Exit(0);
 }
 
+// printDistribution adds what support staff need for "why didn't I get it?": the rollout bucket
+// of the newest release seen (when this installation has an id) and the last list's expiry.
+void printDistribution(const updater::Updater& u, const std::string& installed) {
+  std::string id = u.KnownInstallationID();
+  std::string release = u.Newest().empty() ? installed : u.Newest();
+  if (!id.empty() && !release.empty()) {
+    std::printf(
+        "rollout bucket for release %s: %d (a release rolling out to N %% reaches buckets "
+        "below N)\n",
+        release.c_str(), updater::RolloutBucket(id, release));
+  }
+  if (auto expires = u.ListExpiry())
+    std::printf("release list expires: %s\n", updates::FormatTime(*expires).c_str());
+}
+
 // printChecks prints one line per file ("<path>: ok", "damaged" or "missing"): true when all
 // are ok.
 bool printChecks(const std::vector<updater::Updater::FileCheck>& checks) {
@@ -241,6 +256,7 @@ int run(int argc, char** argv) {
     std::printf("%s launcher %s (%s); game installed: %s\n", title.c_str(), shownVersion().c_str(),
                 u->Platform.c_str(), installed.empty() ? "none yet" : installed.c_str());
     std::fputs(launcherLine(*u, handover).c_str(), stdout);
+    printDistribution(*u, installed);
     return 0;
   }
   if (flags.rollback) {

@@ -125,6 +125,30 @@ TEST_F(LauncherCommand, VersionLine) {
   EXPECT_EQ(r.out, versionLine("1.2"));
 }
 
+// With an installation id, a release seen and an expiring list accepted, -version also names the
+// rollout bucket and the expiry; the first line stays as it was.
+TEST_F(LauncherCommand, VersionShowsRolloutBucketAndListExpiry) {
+  install("1.2");
+  setCurrent("1.2");
+  const std::string id = "00112233445566778899aabbccddeeff";
+  writeFile(dir + "/installation-id", id + "\n");
+  Ran r = run({"-version"});
+  EXPECT_EQ(r.status, 0);
+  std::string bucketFor12 =
+      "rollout bucket for release 1.2: " + std::to_string(updater::RolloutBucket(id, "1.2")) +
+      " (a release rolling out to N % reaches buckets below N)\n";
+  EXPECT_EQ(r.out, versionLine("1.2") + bucketFor12);
+
+  writeFile(dir + "/highest", "1.3.0\n");
+  writeFile(dir + "/list-expires", "2027-01-01T00:00:00Z\n");
+  r = run({"-version"});
+  EXPECT_EQ(r.out, versionLine("1.2") + "rollout bucket for release 1.3.0: " +
+                       std::to_string(updater::RolloutBucket(id, "1.3.0")) +
+                       " (a release rolling out to N % reaches buckets below N)\n" +
+                       "release list expires: 2027-01-01T00:00:00Z\n");
+  EXPECT_EQ(r.err, "");
+}
+
 // IMAGE_SET is read once at start, before the item icon sheet is built: its log line comes
 // before the sheet's, and a set holding a FIFO where a picture belongs does not stop -version.
 TEST_F(LauncherCommand, ImageSetsAreReadBeforeTheSheetAndNeverHang) {
