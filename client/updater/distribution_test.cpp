@@ -22,17 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using testing::ReadFile;
 using testing::Reply;
 using testing::Server;
+using testing::WriteFile;
 
 constexpr const char* kPlatform = "linux-amd64";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // An id whose bucket for version meets want (tried in turn: ids are plain hexadecimal counters).
 std::string idWhere(const std::function<bool(const std::string&)>& want) {
@@ -151,7 +146,7 @@ TEST_F(Distribution, FilesComeFromTheMirrorTheIdPicksAndTheNextContinuesAfterACu
   auto done = u.Update(ctx, *checked, nullptr);
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_TRUE(*done);
-  EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body);
   // The list came from the update address, the file only from the mirrors; the second mirror
   // continued at the byte the first one stopped at.
   EXPECT_EQ(origin.requested(), (std::vector<std::string>{"/manifest.json", "/manifest.json.sig"}));
@@ -180,7 +175,7 @@ TEST_F(Distribution, ADamagedPartialFromOneMirrorStartsOverAtTheNext) {
   log::Captured log;
   auto done = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(done) << done.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body);
   EXPECT_EQ(a.server->ranges(), (std::vector<std::string>{"bytes=120000-", ""}));
   EXPECT_EQ(b.server->ranges(), std::vector<std::string>{""});
   EXPECT_FALSE(logged(log, "served another file"));
@@ -211,7 +206,7 @@ TEST_F(Distribution, AMirrorServingAnotherFileIsDroppedAndNamed) {
     log::Captured log;
     auto done = u.Update(ctx, m, nullptr);
     ASSERT_TRUE(done) << c.what << ": " << done.error().message();
-    EXPECT_EQ(readFile(u.clientPath("1.3.0")), body) << c.what;
+    EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body) << c.what;
     // The lie was not continued: the honest mirror sent the whole file from byte 0.
     EXPECT_EQ(b.server->ranges().back(), "") << c.what;
     EXPECT_TRUE(logged(log, "mirror " + a.server->url() + " served another file")) << c.what;
@@ -228,7 +223,7 @@ TEST_F(Distribution, AMirrorServingAnotherFileIsDroppedAndNamed) {
     log::Captured log;
     auto done = u.Update(ctx, m, nullptr);
     ASSERT_TRUE(done) << done.error().message();
-    EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+    EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body);
     EXPECT_EQ(b.server->ranges().back(), "bytes=1000-");
     EXPECT_FALSE(logged(log, "served another file"));
     EXPECT_TRUE(logged(log, "switching from mirror " + a.server->url() + " to " + b.server->url() +
@@ -277,7 +272,7 @@ TEST_F(Distribution, ServerFaultsMoveToTheNextMirrorAndLocalOnesDoNot) {
     log::Captured log;
     auto done = u.Update(ctx, list, nullptr);
     ASSERT_TRUE(done) << c.what << ": " << done.error().message();
-    EXPECT_EQ(readFile(u.clientPath("1.3.0")), body) << c.what;
+    EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body) << c.what;
     EXPECT_TRUE(logged(log, "switching from mirror ")) << c.what;
     EXPECT_TRUE(logged(log, c.why)) << c.what;
   }
@@ -315,7 +310,7 @@ TEST_F(Distribution, ASlowMirrorIsLeftWhileAnotherRemains) {
   auto start = steady_clock::now();
   auto done = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(done) << done.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1.3.0")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1.3.0")), body);
   // a was left for b, which continued; b, slow too, was the last one left and finished.
   EXPECT_TRUE(logged(log, "switching from mirror " + a.server->url() + " to " + b.server->url() +
                               ": updater: download: slower than 200 kB/s"));

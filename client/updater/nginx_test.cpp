@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "client/updater/testserver.hpp"
 #include "client/updater/updater.hpp"
 #include "shared/log/log.hpp"
 
@@ -31,16 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using testing::ReadFile;
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 constexpr const char* kPlatform = "linux-amd64";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A loopback port that was free a moment ago.
 int freePort() {
@@ -119,9 +114,9 @@ class Nginx {
     pid_ = -1;
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  std::string errors() const { return readFile(dir_ + "/error.log"); }
+  std::string errors() const { return ReadFile(dir_ + "/error.log"); }
   // The access log's lines: uri, status, range, body bytes sent.
-  std::string accessLog() const { return readFile(dir_ + "/access.log"); }
+  std::string accessLog() const { return ReadFile(dir_ + "/access.log"); }
   // The body bytes the access log records for uri.
   std::int64_t sent(const std::string& uri) const {
     std::istringstream in(accessLog());

@@ -89,4 +89,9 @@ class Server {
   std::unique_ptr<State> state_;
 };
 
+// ReadFile: a whole file's bytes ("" when it can't be read). WriteFile makes the file's folders
+// and writes text into it with mode.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text, unsigned mode = 0644);
+
 }  // namespace kestrel::updater::testing

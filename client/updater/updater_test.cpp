@@ -31,24 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Cert;
+using testing::ReadFile;
 using testing::Reply;
 using testing::Server;
+using testing::WriteFile;
 
 constexpr const char* kPlatform = "linux-amd64";
 constexpr auto npos = std::string::npos;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  ::chmod(path.c_str(), mode);
-}
 
 // Names of leftover downloads anywhere under dir.
 std::vector<std::string> leftovers(const std::string& dir) {
@@ -72,11 +61,11 @@ std::vector<std::string> leftoverNames(const std::string& dir, const std::string
 // Waits for the detached client to finish writing its log.
 std::string waitForLog(const std::string& path, const std::string& end) {
   for (int i = 0; i < 500; i++) {
-    std::string text = readFile(path);
+    std::string text = ReadFile(path);
     if (text.find(end) != std::string::npos) return text;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return readFile(path);
+  return ReadFile(path);
 }
 
 // A temporary folder, removed at the end of the test.
@@ -167,7 +156,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   // A ready version made by hand.
-  void installFake(const std::string& v) { writeFile(u.clientPath(v), "#!/bin/sh\n", 0755); }
+  void installFake(const std::string& v) { WriteFile(u.clientPath(v), "#!/bin/sh\n", 0755); }
 
   TempDir tmp;
   Cert cert;
@@ -221,17 +210,17 @@ TEST(New, InstallsUnderTheUserConfigurationFolder) {
 TEST_F(UpdaterTest, InstalledNeedsAReleaseVersionWithItsFiles) {
   EXPECT_EQ(u.Installed(), "");
   installFake("1.2");
-  writeFile(u.Dir + "/current", "1.2\n\n  \n");
+  WriteFile(u.Dir + "/current", "1.2\n\n  \n");
   EXPECT_EQ(u.Installed(), "1.2");
-  writeFile(u.Dir + "/current", "1.2.x\n");
+  WriteFile(u.Dir + "/current", "1.2.x\n");
   EXPECT_EQ(u.Installed(), "");
-  writeFile(u.Dir + "/current", "1.3\n");  // no client
+  WriteFile(u.Dir + "/current", "1.3\n");  // no client
   EXPECT_EQ(u.Installed(), "");
 
   Updater pck = make("2.5d");
-  writeFile(pck.Dir + "/current", "1.2\n");
+  WriteFile(pck.Dir + "/current", "1.2\n");
   EXPECT_EQ(pck.Installed(), "") << "a 2.5D version needs its pack too";
-  writeFile(pck.packPath("1.2"), "pack");
+  WriteFile(pck.packPath("1.2"), "pack");
   EXPECT_EQ(pck.Installed(), "1.2");
 }
 
@@ -240,7 +229,7 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   fs::create_directories(u.Dir + "/versions/tmp");
   fs::create_directories(u.Dir + "/versions/1.2.x");
   fs::create_directories(u.Dir + "/versions/6");  // not ready
-  writeFile(u.Dir + "/versions/7", "a plain file");
+  WriteFile(u.Dir + "/versions/7", "a plain file");
   fs::create_directory_symlink(u.Dir + "/versions/5", u.Dir + "/versions/8");
   EXPECT_EQ(u.Versions(), (std::vector<std::string>{"5", "4", "3", "2"}));
 
@@ -252,7 +241,7 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
     EXPECT_TRUE(fs::exists(u.Dir + "/versions/" + std::string(other))) << other;
 
   ASSERT_FALSE(u.setCurrent("5"));
-  EXPECT_EQ(readFile(u.Dir + "/current"), "5\n");
+  EXPECT_EQ(ReadFile(u.Dir + "/current"), "5\n");
   auto back = u.Rollback();
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, "4");
@@ -264,7 +253,7 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
 
   // A "current" that cannot be replaced: the error comes back and no ".current" is left.
   fs::remove(u.Dir + "/current");
-  writeFile(u.Dir + "/current/blocker", "");
+  WriteFile(u.Dir + "/current/blocker", "");
   Error blocked = u.setCurrent("5");
   EXPECT_TRUE(blocked.message().starts_with("rename " + u.Dir + "/.current-")) << blocked.message();
   EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
@@ -277,7 +266,7 @@ TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {
   u.saw("2.0");
   u.saw("1.9");  // "highest" only moves forward
   EXPECT_EQ(u.highest(), "2.0");
-  EXPECT_EQ(readFile(u.Dir + "/highest"), "2.0\n");
+  EXPECT_EQ(ReadFile(u.Dir + "/highest"), "2.0\n");
   EXPECT_EQ(u.Floor(), "2.0");
   u.Launcher = "2.1";
   EXPECT_EQ(u.Floor(), "2.1");
@@ -457,7 +446,7 @@ TEST_F(UpdaterTest, UpdateInstallsAndSwitches) {
   ASSERT_TRUE(first) << first.error().message();
   EXPECT_TRUE(*first);
   EXPECT_EQ(u.Installed(), "4");
-  EXPECT_EQ(readFile(u.clientPath("4")), "client four");
+  EXPECT_EQ(ReadFile(u.clientPath("4")), "client four");
   struct stat st;
   ASSERT_EQ(::stat(u.clientPath("4").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -518,7 +507,7 @@ TEST_F(UpdaterTest, FailedDownloadsKeepTheCurrentVersion) {
     EXPECT_EQ(got.error().message(), c.err) << c.name;
     EXPECT_EQ(clearHits().size(), 1u) << c.name << ": not retried";
     EXPECT_EQ(u.Installed(), "1") << c.name;
-    EXPECT_EQ(readFile(u.clientPath("1")), old_client) << c.name;
+    EXPECT_EQ(ReadFile(u.clientPath("1")), old_client) << c.name;
     EXPECT_FALSE(fs::exists(u.clientPath("2"))) << c.name;
     EXPECT_TRUE(leftovers(u.Dir).empty()) << c.name;
   }
@@ -542,7 +531,7 @@ TEST_F(UpdaterTest, TransientFailuresAreRetried) {
   log::Captured logged;
   auto got = u.Update(ctx, m, [&](const Report& r) { reports.push_back(r); });
   ASSERT_TRUE(got) << got.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
   EXPECT_EQ(clearHits().size(), 4u);
   EXPECT_EQ(server->ranges(), (std::vector<std::string>{"", "", "", "bytes=20000-"}));
   // The window sees each wait and the attempt that resumed.
@@ -654,7 +643,7 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
     SCOPED_TRACE(c.name);
     fs::remove_all(u.Dir + "/current");
     fs::remove_all(u.Dir + "/versions/1/client");
-    writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256,
+    WriteFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256,
               body.substr(0, 200000));
     route("/1/client", c.reply);
     auto ranges = server->ranges().size();
@@ -662,7 +651,7 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
     std::vector<Report> reports;
     auto got = u.Update(ctx, m, [&](const Report& r) { reports.push_back(r); });
     ASSERT_TRUE(got) << got.error().message();
-    EXPECT_EQ(readFile(u.clientPath("1")), body);
+    EXPECT_EQ(ReadFile(u.clientPath("1")), body);
     EXPECT_GE(server->bytesSent() - sent, c.sent);
     EXPECT_LE(server->bytesSent() - sent, c.sentAtMost);
     // The cut run and the resumed one: under 1.1 times the file in all.
@@ -683,14 +672,14 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
   fs::remove_all(u.Dir + "/versions/1/client");
   std::string bad = body.substr(0, 200000);
   bad[5] = '!';
-  writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
+  WriteFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
   route("/1/client", whole);
   clearHits();
   auto ranges = server->ranges().size();
   log::Captured logged;
   auto got = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(got) << got.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
   EXPECT_EQ(clearHits().size(), 2u);
   auto all = server->ranges();
   EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()),
@@ -706,7 +695,7 @@ TEST_F(UpdaterTest, ResumesWhereTheLastRunStopped) {
   // A server whose whole file is wrong stays wrong from byte 0: unsafe after that one restart.
   fs::remove_all(u.Dir + "/current");
   fs::remove_all(u.Dir + "/versions/1/client");
-  writeFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
+  WriteFile(u.Dir + "/versions/1/.download-" + m.Client[kPlatform].SHA256, bad);
   std::string wrongBody = body;
   wrongBody[300000] = '!';
   Reply wrongFile = Reply::Body(wrongBody);
@@ -753,7 +742,7 @@ TEST_F(UpdaterTest, TheStallRule) {
   got = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(clearHits().size(), 1u);
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
 
   // With retries, a stalled transfer continues where it stopped.
   u.limits.retryWaits = {std::chrono::milliseconds(10)};
@@ -782,10 +771,10 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   std::string stateServer = u.Dir + "/.server-Ab56Cd";
   std::string stateHeld = u.Dir + "/.highest-Held00";
   installFake("1");
-  writeFile(mine, "client");
+  WriteFile(mine, "client");
   for (const std::string& f :
        {foreign, orphan, readyOne, stateOld, stateNew, stateServer, stateHeld})
-    writeFile(f, "x");
+    WriteFile(f, "x");
   fs::last_write_time(stateOld, fs::file_time_type::clock::now() - std::chrono::minutes(5));
   int held = ::open(stateHeld.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -796,7 +785,7 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   auto got = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(server->ranges().back(), "bytes=6-") << "its own partial file is resumed";
-  EXPECT_EQ(readFile(u.clientPath("2")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("2")), body);
   EXPECT_TRUE(leftovers(u.Dir).empty());
   EXPECT_FALSE(fs::exists(stateOld));
   EXPECT_FALSE(fs::exists(stateNew));
@@ -804,13 +793,13 @@ TEST_F(UpdaterTest, CleanUpRemovesForeignAndOrphanedTemporaries) {
   EXPECT_TRUE(fs::exists(stateHeld)) << "a live writer holds it";
   ::close(held);
   // Any start that takes the lock cleans them: here a rollback.
-  for (const std::string& f : {stateOld, stateNew}) writeFile(f, "x");
+  for (const std::string& f : {stateOld, stateNew}) WriteFile(f, "x");
   ASSERT_TRUE(u.Rollback());
   EXPECT_FALSE(fs::exists(stateOld));
   EXPECT_FALSE(fs::exists(stateNew));
   EXPECT_FALSE(fs::exists(stateHeld));
   // And so does every window run's check.
-  for (const std::string& f : {stateOld, stateServer}) writeFile(f, "x");
+  for (const std::string& f : {stateOld, stateServer}) WriteFile(f, "x");
   publish(m);
   ASSERT_TRUE(u.Check(ctx));
   EXPECT_FALSE(fs::exists(stateOld));
@@ -837,7 +826,7 @@ TEST_F(UpdaterTest, TwoUpdatersRacingInOneFolder) {
   EXPECT_NE(*results[0], *results[1]) << "one installs, the other finds it installed";
   EXPECT_EQ(server->bytesSent(), std::int64_t(body.size()));
   EXPECT_EQ(u.Installed(), "1");
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
   EXPECT_TRUE(leftovers(u.Dir).empty());
   EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
 
@@ -886,7 +875,7 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
   auto checked = u.Check(ctx);
   ASSERT_TRUE(checked);
   ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
-  EXPECT_EQ(readFile(u.Dir + "/versions/1/manifest.json"), updates::ManifestJSON(m));
+  EXPECT_EQ(ReadFile(u.Dir + "/versions/1/manifest.json"), updates::ManifestJSON(m));
   EXPECT_TRUE(fs::exists(u.Dir + "/versions/1/manifest.json.sig"));
   auto states = [&] {
     std::vector<std::string> out;
@@ -909,10 +898,10 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
        [&] {
          std::string flipped = body;
          flipped[3] ^= 1;
-         writeFile(path, flipped, 0755);
+         WriteFile(path, flipped, 0755);
        },
        "damaged", true},
-      {"truncated", [&] { writeFile(path, "", 0755); }, "damaged", false},
+      {"truncated", [&] { WriteFile(path, "", 0755); }, "damaged", false},
       {"missing", [&] { fs::remove(path); }, "missing", false},
   };
   for (const Case& c : cases) {
@@ -922,7 +911,7 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
     EXPECT_EQ(u.Installed(), c.installed ? "1" : "");
     Error repaired = u.Repair(ctx, nullptr);
     ASSERT_FALSE(repaired) << repaired.message();
-    EXPECT_EQ(readFile(path), body);
+    EXPECT_EQ(ReadFile(path), body);
     EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
     EXPECT_EQ(u.Installed(), "1");
   }
@@ -936,13 +925,13 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
     std::function<void()> harm;
     std::string verify;
   } harms[] = {
-      {"list edited", [&] { writeFile(list, updates::ManifestJSON(m) + " "); },
+      {"list edited", [&] { WriteFile(list, updates::ManifestJSON(m) + " "); },
        "updater: the release list kept for 1: updates: the list isn't signed by the release key"},
       {"signature byte",
        [&] {
-         std::string sig = readFile(list + ".sig");
+         std::string sig = ReadFile(list + ".sig");
          sig[sig.size() / 2] = sig[sig.size() / 2] == 'A' ? 'B' : 'A';
-         writeFile(list + ".sig", sig);
+         WriteFile(list + ".sig", sig);
        },
        ""},
       {"list gone", [&] { fs::remove(list); },
@@ -961,22 +950,22 @@ TEST_F(UpdaterTest, VerifyAndRepair) {
     Error repaired = u.Repair(ctx, nullptr);
     ASSERT_FALSE(repaired) << repaired.message();
     EXPECT_EQ(clearHits(), (std::vector<std::string>{"/manifest.json", "/manifest.json.sig"}));
-    EXPECT_EQ(readFile(list), updates::ManifestJSON(m));
+    EXPECT_EQ(ReadFile(list), updates::ManifestJSON(m));
     EXPECT_EQ(states(), std::vector<std::string>{path + " ok"});
   }
   // A list whose sizes were edited (its signature then fails) does not make the game vanish.
-  std::string edited = readFile(list);
+  std::string edited = ReadFile(list);
   edited.replace(edited.find(std::to_string(body.size())), std::to_string(body.size()).size(),
                  "999");
-  writeFile(list, edited);
+  WriteFile(list, edited);
   EXPECT_EQ(u.Installed(), "1");
   // The window's run with the server offering the same version rewrites it.
   auto same = u.Check(ctx);
   ASSERT_TRUE(same);
   EXPECT_EQ(u.Update(ctx, *same, nullptr).value_or(true), false);
-  EXPECT_EQ(readFile(list), updates::ManifestJSON(m));
+  EXPECT_EQ(ReadFile(list), updates::ManifestJSON(m));
   // The server lists another version of the same age or older: -repair can't heal the list.
-  writeFile(list, "{}");
+  WriteFile(list, "{}");
   updates::Manifest zero = release("0.9", "old");
   publish(zero);
   Error refused = u.Repair(ctx, nullptr);
@@ -1004,7 +993,7 @@ TEST_F(UpdaterTest, TrailersAfterTheBodyChangeNothing) {
   route("/1/client", chunked);
   auto got = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(got) << got.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
   EXPECT_TRUE(leftovers(u.Dir).empty());
 }
 
@@ -1039,7 +1028,7 @@ TEST_F(UpdaterTest, AFailedWriteKeepsItsBytes) {
   got = u.Update(ctx, m, nullptr);
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(server->ranges().back(), "bytes=" + std::to_string(size) + "-");
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
 }
 
 // A body that ends before the listed size is a cut, with or without a Content-Length: retried,
@@ -1067,7 +1056,7 @@ TEST_F(UpdaterTest, CutsKeepTheirBytesAndAreRetried) {
     auto ranges = server->ranges().size();
     auto got = u.Update(ctx, m, nullptr);
     ASSERT_TRUE(got) << got.error().message();
-    EXPECT_EQ(readFile(u.clientPath(m.Version)), body);
+    EXPECT_EQ(ReadFile(u.clientPath(m.Version)), body);
     auto all = server->ranges();
     EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(ranges), all.end()),
               (std::vector<std::string>{"", "bytes=30000-"}));
@@ -1117,7 +1106,7 @@ TEST_F(UpdaterTest, TheRetryBudgetFollowsProgress) {
     EXPECT_EQ(bool(got), c.finishes) << (got ? "" : got.error().message());
     EXPECT_EQ(clearHits().size(), c.requests);
     if (c.finishes) {
-      EXPECT_EQ(readFile(u.clientPath(m.Version)), body);
+      EXPECT_EQ(ReadFile(u.clientPath(m.Version)), body);
     }
     EXPECT_LE(most, std::int64_t(body.size()));
   }
@@ -1198,7 +1187,7 @@ TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
     if (c.content.empty()) {
       fs::create_directories(c.target);
     } else {
-      writeFile(c.target, c.content, 0644);
+      WriteFile(c.target, c.content, 0644);
     }
     fs::create_directories(u.Dir + "/versions/1");
     c.plant();
@@ -1206,18 +1195,18 @@ TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(u.Installed(), "1");
     EXPECT_FALSE(fs::is_symlink(u.Dir + "/versions/1"));
-    EXPECT_EQ(readFile(u.clientPath("1")), body);
+    EXPECT_EQ(ReadFile(u.clientPath("1")), body);
     if (c.content.empty()) {
       EXPECT_TRUE(fs::is_empty(c.target)) << "nothing installed there";
     } else {
-      EXPECT_EQ(readFile(c.target), c.content);
+      EXPECT_EQ(ReadFile(c.target), c.content);
       EXPECT_EQ(fs::status(c.target).permissions() & fs::perms::owner_exec, fs::perms::none);
     }
   }
 
   // A client replaced by a link to an intact copy elsewhere: damaged, not started, repaired.
   const std::string copy = tmp.path + "/player/client-copy";
-  writeFile(copy, body, 0755);
+  WriteFile(copy, body, 0755);
   publish(m);
   auto checked = u.Check(ctx);
   ASSERT_TRUE(checked);
@@ -1232,13 +1221,13 @@ TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
   EXPECT_TRUE(u.Launch(""));
   ASSERT_FALSE(u.Repair(ctx, nullptr));
   EXPECT_FALSE(fs::is_symlink(u.clientPath("1")));
-  EXPECT_EQ(readFile(u.clientPath("1")), body);
-  EXPECT_EQ(readFile(copy), body);
+  EXPECT_EQ(ReadFile(u.clientPath("1")), body);
+  EXPECT_EQ(ReadFile(copy), body);
   EXPECT_EQ(u.Installed(), "1");
 
   // The lock's file and the client's log: links there are replaced, never written through.
   const std::string diary = tmp.path + "/player/diary.txt";
-  writeFile(diary, "dear diary", 0644);
+  WriteFile(diary, "dear diary", 0644);
   for (const char* name : {"/update.lock", "/client.log", "/client.log.1"}) {
     fs::remove(u.Dir + name);
     fs::create_symlink(diary, u.Dir + name);
@@ -1246,7 +1235,7 @@ TEST_F(UpdaterTest, PlantedLinksAreNeverFollowed) {
   ASSERT_FALSE(u.Repair(ctx, nullptr));
   // The client's log is opened before the client starts (this one is no program: exec fails).
   EXPECT_NE(u.Launch("").message().find("exec "), npos);
-  EXPECT_EQ(readFile(diary), "dear diary");
+  EXPECT_EQ(ReadFile(diary), "dear diary");
   EXPECT_FALSE(fs::is_symlink(u.Dir + "/client.log"));
 }
 
@@ -1379,13 +1368,13 @@ TEST_F(UpdaterTest, AChangedClientIsCheckedBeforeItStarts) {
     std::function<void()> harm;
     std::string err;
   } cases[] = {
-      {"byte changed", [&] { writeFile(path, changed, 0755); },
+      {"byte changed", [&] { WriteFile(path, changed, 0755); },
        "updater: the game's client " + path +
            " is damaged: it isn't the file listed (its size or SHA-256 differs); Repair "
            "downloads it again"},
       {"byte changed, list gone",
        [&] {
-         writeFile(path, changed, 0755);
+         WriteFile(path, changed, 0755);
          fs::remove(u.Dir + "/versions/1/manifest.json");
        },
        "updater: the game's client changed since it was last checked, and it can't be checked "
@@ -1406,7 +1395,7 @@ TEST_F(UpdaterTest, AChangedClientIsCheckedBeforeItStarts) {
   ASSERT_TRUE(checked);
   EXPECT_EQ(u.Update(ctx, *checked, nullptr).value_or(true), false);
   EXPECT_EQ(u.Launch("").message(), cases[0].err);
-  writeFile(path, body, 0755);  // put back by hand: a new file, checked once
+  WriteFile(path, body, 0755);  // put back by hand: a new file, checked once
   {
     log::Captured logged;
     ASSERT_FALSE(u.Launch(""));
@@ -1429,7 +1418,7 @@ TEST_F(UpdaterTest, RepairOfAReleaseNoLongerOffered) {
   ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
   publish(release("1.2.0", "#!/bin/sh\necho 120\n"));
   route("/1.1.0/client", Reply::Status(404, "Not Found"));
-  writeFile(u.clientPath("1.1.0"), "", 0755);
+  WriteFile(u.clientPath("1.1.0"), "", 0755);
   Error err = u.Repair(ctx, nullptr);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.message(), "updater: 1.1.0 is no longer offered; update to 1.2.0");
@@ -1453,16 +1442,16 @@ TEST_F(UpdaterTest, StateFilesAreReplacedWholeAndReadCapped) {
   ASSERT_FALSE(WriteStateFile(u.Dir, "server", "wss://play.example/\n"));
   EXPECT_EQ(ReadStateFile(u.Dir + "/server").value_or(""), "wss://play.example/\n");
   EXPECT_TRUE(leftoverNames(u.Dir, ".server-").empty());
-  writeFile(u.Dir + "/server", std::string(MaxStateSize + 1, 'w'));
+  WriteFile(u.Dir + "/server", std::string(MaxStateSize + 1, 'w'));
   EXPECT_FALSE(ReadStateFile(u.Dir + "/server"));
-  writeFile(tmp.path + "/elsewhere", "wss://elsewhere/\n");
+  WriteFile(tmp.path + "/elsewhere", "wss://elsewhere/\n");
   fs::remove(u.Dir + "/server");
   fs::create_symlink(tmp.path + "/elsewhere", u.Dir + "/server");
   EXPECT_FALSE(ReadStateFile(u.Dir + "/server"));
   // Writing replaces the link itself; the file it pointed at stays.
   ASSERT_FALSE(WriteStateFile(u.Dir, "server", "wss://mine/\n"));
   EXPECT_FALSE(fs::is_symlink(u.Dir + "/server"));
-  EXPECT_EQ(readFile(tmp.path + "/elsewhere"), "wss://elsewhere/\n");
+  EXPECT_EQ(ReadFile(tmp.path + "/elsewhere"), "wss://elsewhere/\n");
 }
 
 TEST_F(UpdaterTest, FlavourPicksTheFiles) {
@@ -1498,8 +1487,8 @@ TEST_F(UpdaterTest, The25DClientComesBeforeItsPack) {
   });
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(two5.Installed(), "7");
-  EXPECT_EQ(readFile(two5.clientPath("7")), engine);
-  EXPECT_EQ(readFile(two5.packPath("7")), pack);
+  EXPECT_EQ(ReadFile(two5.clientPath("7")), engine);
+  EXPECT_EQ(ReadFile(two5.packPath("7")), pack);
   {
     std::lock_guard lock(mu);
     EXPECT_EQ(hits, (std::vector<std::string>{"/7/engine", "/7/data.pck"}));
@@ -1523,7 +1512,7 @@ TEST_F(UpdaterTest, UpdateRefusesAnUncheckedList) {
 TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   EXPECT_EQ(u.Launch("").message(),
             "updater: the game isn't installed yet: it needs one update first");
-  writeFile(u.clientPath("1"), "#!/bin/sh\necho \"server=$SERVER_ADDR\"\necho done >&2\n", 0755);
+  WriteFile(u.clientPath("1"), "#!/bin/sh\necho \"server=$SERVER_ADDR\"\necho done >&2\n", 0755);
   ASSERT_FALSE(u.setCurrent("1"));
   std::string log = u.Dir + "/client.log";
 
@@ -1532,7 +1521,7 @@ TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   EXPECT_EQ(waitForLog(log, "done"), "server=wss://inherited\ndone\n");
   ASSERT_FALSE(u.Launch("wss://given"));
   EXPECT_EQ(waitForLog(log, "done"), "server=wss://given\ndone\n");
-  EXPECT_EQ(readFile(log + ".1"), "server=wss://inherited\ndone\n");
+  EXPECT_EQ(ReadFile(log + ".1"), "server=wss://inherited\ndone\n");
   ::unsetenv("SERVER_ADDR");
   // The client is no child of ours: nothing is left to reap.
   errno = 0;
@@ -1544,8 +1533,8 @@ TEST_F(UpdaterTest, LaunchStartsTheClientWithItsServer) {
   Error err = u.Launch("wss://given");
   EXPECT_EQ(err.message(),
             "updater: start the game: exec " + u.clientPath("1") + ": permission denied");
-  EXPECT_EQ(readFile(log), "");
-  EXPECT_EQ(readFile(log + ".1"), "server=wss://given\ndone\n");
+  EXPECT_EQ(ReadFile(log), "");
+  EXPECT_EQ(ReadFile(log + ".1"), "server=wss://given\ndone\n");
 }
 
 }  // namespace

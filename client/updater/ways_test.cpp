@@ -22,22 +22,12 @@ namespace kestrel::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 using testing::Reply;
 using testing::Server;
+using testing::WriteFile;
 
 constexpr const char* kPlatform = "linux-amd64";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // Varied but compressible bytes (words from a small vocabulary): a "build" of the game that a
 // later one changes in a few places.
@@ -219,8 +209,8 @@ TEST_F(WaysTest, TakesThePatchFromTheInstalledFileAndCountsItsBytes) {
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_TRUE(*done);
   EXPECT_EQ(u.Installed(), "1.1");
-  EXPECT_EQ(readFile(u.clientPath("1.1")), v2);
-  EXPECT_EQ(readFile(u.clientPath("1.0")), v1) << "the older file is only read";
+  EXPECT_EQ(ReadFile(u.clientPath("1.1")), v2);
+  EXPECT_EQ(ReadFile(u.clientPath("1.0")), v1) << "the older file is only read";
   std::vector<std::string> want = {"/manifest.json", "/manifest.json.sig", "/1.1/client.p"};
   EXPECT_EQ(takeHits(), want);
   EXPECT_EQ(last.done, std::int64_t(patch.size()));
@@ -249,7 +239,7 @@ TEST_F(WaysTest, WithoutAMatchingInstalledFileTheCompressedCopyComes) {
     m.Client[kPlatform].Zst = blob("1.1/client.zst", zst);
     serve("1.1/client.zst", zst);
     ASSERT_TRUE(install(u, m));
-    EXPECT_EQ(readFile(u.clientPath("1.1")), v2);
+    EXPECT_EQ(ReadFile(u.clientPath("1.1")), v2);
     std::vector<std::string> want = {"/manifest.json", "/manifest.json.sig", "/1.1/client.zst"};
     EXPECT_EQ(takeHits(), want);
   }
@@ -297,7 +287,7 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
     if (c.damageOlder) {
       std::string bad = v1;
       bad[1000] ^= 1;
-      writeFile(u.clientPath("1.0"), bad);
+      WriteFile(u.clientPath("1.0"), bad);
     }
     updates::Manifest m = release("1.1", v2);
     updates::File& f = m.Client[kPlatform];
@@ -314,7 +304,7 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
     auto done = install(u, m);
     ASSERT_TRUE(done) << done.error().message();
     EXPECT_EQ(u.Installed(), "1.1");
-    EXPECT_EQ(readFile(u.clientPath("1.1")), v2);
+    EXPECT_EQ(ReadFile(u.clientPath("1.1")), v2);
     std::string log = takeLog();
     EXPECT_NE(log.find(c.why), std::string::npos) << log;
     EXPECT_NE(log.find("taking the whole file"), std::string::npos) << log;
@@ -349,7 +339,7 @@ TEST_F(WaysTest, AnInterruptedPatchResumesAndABadOneLeavesNothingToResume) {
   serve("1.1/client", v2 + blocks(60000, 12));
   auto second = install(u, m);
   ASSERT_TRUE(second) << second.error().message();
-  EXPECT_EQ(readFile(u.clientPath("1.1")), v2 + blocks(60000, 12));
+  EXPECT_EQ(ReadFile(u.clientPath("1.1")), v2 + blocks(60000, 12));
   std::vector<std::string> want = {"/manifest.json", "/manifest.json.sig", "/1.1/client.p"};
   EXPECT_EQ(takeHits(), want) << "the patch continued, nothing else fetched";
   EXPECT_EQ(leftovers(u.Dir), std::vector<std::string>{});
@@ -381,8 +371,8 @@ TEST_F(WaysTest, The25DEngineAndPackArePatchedToo) {
   serve("1.1/client.pck.p", pp);
   takeHits();
   ASSERT_TRUE(install(d, m));
-  EXPECT_EQ(readFile(d.clientPath("1.1")), e2);
-  EXPECT_EQ(readFile(d.packPath("1.1")), p2);
+  EXPECT_EQ(ReadFile(d.clientPath("1.1")), e2);
+  EXPECT_EQ(ReadFile(d.packPath("1.1")), p2);
   std::vector<std::string> want = {"/manifest.json", "/manifest.json.sig", "/1.1/engine.p",
                                    "/1.1/client.pck.p"};
   EXPECT_EQ(takeHits(), want);
@@ -395,10 +385,10 @@ TEST_F(WaysTest, RepairTakesTheCompressedCopy) {
   m.Client[kPlatform].Zst = blob("1.0/client.zst", zst);
   serve("1.0/client.zst", zst);
   ASSERT_TRUE(install(u, m));
-  writeFile(u.clientPath("1.0"), "damaged");
+  WriteFile(u.clientPath("1.0"), "damaged");
   takeHits();
   ASSERT_FALSE(u.Repair(ctx, nullptr));
-  EXPECT_EQ(readFile(u.clientPath("1.0")), v1);
+  EXPECT_EQ(ReadFile(u.clientPath("1.0")), v1);
   EXPECT_EQ(takeHits(), std::vector<std::string>{"/1.0/client.zst"});
   auto states = u.Verify();
   ASSERT_TRUE(states);
@@ -412,13 +402,13 @@ TEST(Unpack, StaysSmallAndRemovesWhatFailed) {
   std::string dir = ::mkdtemp(pattern.data());
   // Over 8 MiB: the output is digested on a thread of its own and dropped from memory as it goes.
   const std::string older = blocks(12 << 20, 18), newer = changed(older, 19);
-  writeFile(dir + "/older", older);
-  writeFile(dir + "/patch", compress(newer, older));
+  WriteFile(dir + "/older", older);
+  WriteFile(dir + "/patch", compress(newer, older));
   UnpackStats stats;
   Error err = Unpack(dir + "/patch", dir + "/older", dir + "/out", std::int64_t(newer.size()),
                      updates::Sha256Hex(newer), false, &stats);
   ASSERT_FALSE(err) << err.message();
-  EXPECT_EQ(readFile(dir + "/out"), newer);
+  EXPECT_EQ(ReadFile(dir + "/out"), newer);
   EXPECT_GT(stats.decoderBytes, 0u);
   EXPECT_LT(stats.decoderBytes, MaxDecoderMemory / 16);
   ::unlink((dir + "/out").c_str());

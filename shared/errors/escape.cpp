@@ -27,7 +27,9 @@ int hexValue(char c) {
   return -1;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -44,8 +46,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t* cp) {
   if (i >= s.size()) return 0;
@@ -197,7 +197,7 @@ std::optional<std::string> Unescape(std::string_view text) {
           out += static_cast<char>(v);
         } else {
           if (v >= 0xD800 && v <= 0xDFFF) return std::nullopt;
-          appendUtf8(out, v);
+          AppendUtf8(out, v);
         }
         continue;
       }

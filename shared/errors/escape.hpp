@@ -15,6 +15,8 @@ namespace kestrel {
 // (a stray continuation byte, a lead byte C0, C1 or F5 to FF, a cut sequence, a surrogate, an
 // overlong form or a value above U+10FFFF).
 std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t* cp = nullptr);
+// AppendUtf8 writes the code point c to out in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 // Escape writes text as valid UTF-8 without any control character, and so that Unescape gives
 // the text back byte for byte:
