@@ -5,6 +5,7 @@
 
 #include "client/ui/core/keep.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 #include "client/ui/widgets/toolbar.hpp"
 
@@ -60,12 +61,14 @@ double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics&
     for (int i = 0; i < static_cast<int>(cols.size()); i++) {
       if (takePickButton(cols[i].Title)) {
         opts.SortBy(i);
+        if (ItemResult* r = itemReport()) r->SortClicked = i;
         break;
       }
       if (in.Clicked && !in.ClickUsed() &&
           cellOf(m, cols, i, rect, pad).Contains(in.MouseX, in.MouseY)) {
         in.TakeClick();
         opts.SortBy(i);
+        if (ItemResult* r = itemReport()) r->SortClicked = i;
         break;
       }
     }

@@ -189,4 +189,14 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   return result;
 }
 
+int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
+         ItemResult& res) {
+  {
+    itemReporting reporting(res);
+    res.Activated = Grid(w, st, cells, opts);
+  }
+  hoverItems(*w.f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
+  return res.Activated;
+}
+
 }  // namespace kestrel::ui

@@ -14,6 +14,7 @@
 #include "client/ui/core/input.hpp"
 #include "client/ui/core/window.hpp"
 #include "client/ui/theme/types.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 
 namespace kestrel::ui {
@@ -40,6 +41,9 @@ struct GridOpts {
 // Grid lays out, handles and records a grid at the window's content cursor. Answers the cell
 // activated this tick (a click, or Enter), or -1.
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts);
+// The same, reporting also the hovered cell and a drop into res.
+int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
+         ItemResult& res);
 
 // The keyboard, wheel and click handling of a grid of cellCount cells in columns columns with
 // visibleRows rows shown from st.Scroll; cellRects are the visible cells' rectangles, the first

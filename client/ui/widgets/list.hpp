@@ -189,8 +189,12 @@ std::vector<int> digitMap(const std::vector<Row>& rows);
 
 // Lists in windows and on the frame. add records a drawing step in the caller's layer.
 using AddStep = std::function<void(DrawStep)>;
+struct ItemResult;  // itemresult.hpp
 // The row activated this tick, or -1.
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts);
+// The same, reporting also the hovered row, a sort header clicked and a drop into res.
+int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
+         ItemResult& res);
 // A list at a free place on the frame (a popup's): answers the activated row (or -1) and the
 // height used.
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,

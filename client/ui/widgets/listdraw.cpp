@@ -10,6 +10,7 @@
 #include "client/ui/core/keep.hpp"
 #include "client/ui/theme/iconborder.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 #include "client/ui/widgets/popup.hpp"
 #include "client/ui/widgets/slots.hpp"
@@ -364,6 +365,16 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
                                   w.room(), opts, maxRows);
   w.cy += used + w.theme().Spacing.Gap;
   return result;
+}
+
+int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
+         ItemResult& res) {
+  {
+    itemReporting reporting(res);
+    res.Activated = List(w, st, rows, opts);
+  }
+  hoverItems(*w.f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
+  return res.Activated;
 }
 
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/ui/core/drag.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 #include "client/ui/widgets/toolbar.hpp"
 
@@ -229,6 +230,7 @@ void dropOnRows(Frame& f, const RowDrop& drop, const std::vector<Rect>& rects, i
     int row = first + static_cast<int>(i);
     auto accepts = [&](const DragPayload& p) { return drop.Accepts(row, p); };
     if (auto got = dropTarget(f, accepts, add, rects[i])) {
+      if (ItemResult* r = itemReport()) r->Dropped = true;
       if (drop.Dropped) drop.Dropped(row, *got);
     }
   }

@@ -69,6 +69,15 @@ PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socke
 }
 
 void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
+               const PaperdollOpts& opts, ItemResult& res) {
+  thread_local PaperdollResult built;  // its list's storage is reused from tick to tick
+  res = ItemResult{};
+  Paperdoll(w, st, sockets, opts, built);
+  res.Activated = built.Clicked;
+  hoverItems(*w.f, res, built.Slots.data(), built.Slots.size(), 0);
+}
+
+void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
                const PaperdollOpts& opts, PaperdollResult& res) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th);

@@ -40,6 +40,9 @@ PaperdollResult Paperdoll(Window& w, PaperdollState& st, const std::vector<Socke
 // The same into a result the caller keeps from tick to tick (its list's storage is reused).
 void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
                const PaperdollOpts& opts, PaperdollResult& res);
+// The same reporting the clicked socket as Activated and the hovered socket into res.
+void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
+               const PaperdollOpts& opts, ItemResult& res);
 
 // Draws the figure with cells of side c from (left, top), one rectangle per run of '#' cells.
 void drawFigure(gfx::Image& dst, gfx::Color color, double left, double top, double c);

@@ -95,6 +95,24 @@ void Slots(Window& w, const std::vector<SlotSpec>& specs) {
   w.cy += s + th->Spacing.Gap;
 }
 
+void Slots(Window& w, const std::vector<SlotSpec>& specs, ItemResult& res) {
+  res = ItemResult{};
+  const double s = SlotSize(w.theme());
+  const double x0 = w.x + w.pad(), y = w.cy;
+  Slots(w, specs);
+  Frame& f = *w.f;
+  // The slots stand side by side 2 pixels apart, as SlotRowStep draws them; found by
+  // arithmetic rather than a list of rectangles so that the tick allocates nothing.
+  if (specs.empty() || f.In == nullptr) return;
+  const double mx = f.In->MouseX, my = f.In->MouseY;
+  if (!(mx >= x0 && my >= y && my < y + s)) return;
+  const double at = std::floor((mx - x0) / (s + 2));
+  if (!(at >= 0 && at < static_cast<double>(specs.size()))) return;
+  const Rect r{x0 + at * (s + 2), y, s, s};
+  hoverItems(f, res, &r, 1, static_cast<int>(at));
+  if (res.Hovered >= 0 && f.In->Clicked && f.In->TakeClick()) res.Activated = res.Hovered;
+}
+
 double BadgeWidth(const Theme& th, std::string_view icon, std::string_view text) {
   const double p = th.Spacing.RowPad + 2;
   double w = th.TextWidth(text) + 2 * p;

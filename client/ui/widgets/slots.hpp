@@ -12,6 +12,7 @@
 #include "client/ui/core/frame.hpp"
 #include "client/ui/theme/slotpicture.hpp"
 #include "client/ui/theme/types.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 
 namespace kestrel::ui {
 
@@ -52,6 +53,8 @@ inline void drawSlot(gfx::Image& dst, const Theme& th, const SlotView& s, double
 void Slot(Frame& f, double x, double y, const SlotSpec& spec);
 // A row of slots at the window's content cursor; it does not wrap and handles no input.
 void Slots(Window& w, const std::vector<SlotSpec>& specs);
+// The same reporting the hovered slot into res; a click on a slot activates it (and is taken).
+void Slots(Window& w, const std::vector<SlotSpec>& specs, ItemResult& res);
 
 double BadgeWidth(const Theme& th, std::string_view icon, std::string_view text);
 double BadgeHeight(const Theme& th);

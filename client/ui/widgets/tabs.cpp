@@ -33,19 +33,28 @@ struct TabsStep {
   bool operator==(const TabsStep&) const = default;
 };
 
-}  // namespace
-
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys) {
+// The tabs' rectangles at the window's content cursor, written over tabs.
+void tabRects(std::vector<Rect>& tabs, Window& w, const std::vector<std::string>& names) {
   const Theme* th = &w.theme();
   const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
-  const int64_t n = static_cast<int64_t>(names.size());
-  thread_local std::vector<Rect> tabs;
   tabs.clear();
   double x = w.x + P;
   for (const std::string& name : names) {
     tabs.push_back(Rect{x, w.cy, th->TextWidth(name) + 2 * P, h});
     x += tabs.back().W + 2;
   }
+}
+
+thread_local std::vector<Rect> tabsBuilt;  // storage reused from tick to tick
+
+}  // namespace
+
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys) {
+  const Theme* th = &w.theme();
+  const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
+  const int64_t n = static_cast<int64_t>(names.size());
+  std::vector<Rect>& tabs = tabsBuilt;
+  tabRects(tabs, w, names);
   const int before = selected;
   Input* in = w.f->In;
   if (!noKeys && n > 0) {
@@ -67,6 +76,16 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   }
   w.cy += h + th->Spacing.Gap;
   return selected != before;
+}
+
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys,
+          ItemResult& res) {
+  res = ItemResult{};
+  const bool changed = Tabs(w, selected, names, noKeys);
+  if (changed) res.Activated = selected;
+  // Tabs left the rectangles it built in tabsBuilt.
+  hoverItems(*w.f, res, tabsBuilt.data(), tabsBuilt.size(), 0);
+  return changed;
 }
 
 }  // namespace kestrel::ui

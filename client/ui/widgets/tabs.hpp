@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/ui/core/window.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 
 namespace kestrel::ui {
 
@@ -13,5 +14,8 @@ namespace kestrel::ui {
 // other widgets. A selection outside the names highlights no tab until a key or click sets
 // one; with no names nothing is taken or drawn.
 bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys);
+// The same reporting the tab selected this tick as Activated and the hovered tab into res.
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys,
+          ItemResult& res);
 
 }  // namespace kestrel::ui

@@ -3,6 +3,7 @@
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/ui/core/window.hpp"
 #include "client/ui/theme/iconborder.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/picture.hpp"
 #include "client/ui/widgets/slots.hpp"
 #include "client/ui/widgets/thought.hpp"
@@ -62,15 +63,12 @@ class BubblesScene : public Scene {
     beltSpec_.Y = top;
     ui::Window belt = f.Window(beltSpec_);
     const double sx = belt.x + belt.pad(), sy = belt.ContentY(), side = ui::SlotSize(*th);
-    ui::Slots(belt, slots_);
+    ui::ItemResult over;
+    ui::Slots(belt, slots_, over);
     belt.Text("Tooltips stay on the screen and above every window.", Tone::Dim);
     belt.End();
     slot_ = ui::Rect{sx + (side + 2) * 2, sy, side, side};
-    for (int i = 0; i < 3; i++) {
-      ui::Rect r{sx + (side + 2) * i, sy, side, side};
-      if (!r.Contains(f.In->MouseX, f.In->MouseY)) continue;
-      ui::Tooltip(f, tips_[i]);
-    }
+    ui::Tooltip(f, over, tips_);
   }
 
   // Points at the potion for its tooltip.
@@ -87,12 +85,12 @@ class BubblesScene : public Scene {
   const std::vector<ui::SlotSpec> slots_ = {{.Icon = "item:fishing_rod", .Key = "1"},
                                             {.Icon = "item:lantern", .Key = "2"},
                                             {.Icon = "item:potion_healing", .Qty = 3, .Key = "3"}};
-  const std::vector<ui::TooltipLine> tips_[3] = {{{"Fishing rod", Tone::Title}},
-                                                 {{"Lantern", Tone::Title}},
-                                                 {{"Healing potion", Tone::Title},
-                                                  {"Restores 30 health.", Tone::Text},
-                                                  {"Tastes of seawater.", Tone::Dim},
-                                                  {"3 in the belt", Tone::Good}}};
+  const std::vector<std::vector<ui::TooltipLine>> tips_ = {{{"Fishing rod", Tone::Title}},
+                                                           {{"Lantern", Tone::Title}},
+                                                           {{"Healing potion", Tone::Title},
+                                                            {"Restores 30 health.", Tone::Text},
+                                                            {"Tastes of seawater.", Tone::Dim},
+                                                            {"3 in the belt", Tone::Good}}};
   ui::Rect slot_;
 };
 
