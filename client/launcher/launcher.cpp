@@ -345,11 +345,11 @@ void Launcher::snapshotInto(Snapshot& s) const {
     s.problem = problem;
     s.details = details;
     s.notes = notes;
+    s.offered = offered;
     s.texts = texts;
   }
   s.step = step;
   s.kind = kind;
-  s.offered = offered;
   s.done = done;
   s.total = total;
   s.work = work;

@@ -98,9 +98,7 @@ Result<updates::Manifest> Updater::checkList(const Context& ctx) {
         log::Printf("updater: the list: giving up after %d retries: %s", n, err.message().c_str());
       return Fail(err);
     }
-    std::chrono::milliseconds wait = limits.retryWaits[std::size_t(n)];
-    if (auto asked = RetryAfter(why.retryAfter))
-      wait = std::max(wait, std::min(*asked, limits.longestRetryAfter));
+    const std::chrono::milliseconds wait = RetryWait(limits, n, why.retryAfter);
     log::Printf("updater: the list: retry %d of %d in %.1f s: %s", n + 1, retries,
                 double(wait.count()) / 1000, err.message().c_str());
     if (!SleepFor(ctx, wait)) return Fail(err);

@@ -50,7 +50,7 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
 // readVersion: the file's content without surrounding white space, when it is a release version.
 static std::string readVersion(const std::string& path) {
   // A version file is a line; anything much longer is not one.
-  auto text = ReadAll(path, MaxStateSize);
+  auto text = ReadStateFile(path);
   if (!text) return "";
   std::string v(updates::TrimSpace(*text));
   return updates::ValidVersion(v) ? v : "";

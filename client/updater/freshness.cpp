@@ -23,7 +23,7 @@ updates::Time Updater::now() const {
 }
 
 std::optional<updates::Time> Updater::ListExpiry() const {
-  auto text = ReadAll(Dir + "/" + kExpiryFile, 4096);
+  auto text = ReadStateFile(Dir + "/" + kExpiryFile);
   if (!text) return std::nullopt;
   auto t = updates::ParseTime(updates::TrimSpace(*text));
   if (!t) return std::nullopt;

@@ -84,11 +84,6 @@ bool IntactFile(const std::string& path, const updates::File& file) {
 
 namespace {
 
-// intact: path holds exactly the listed file (its size first, then its digest).
-bool intact(const std::string& path, const updates::File& file) {
-  return IntactFile(path, file);
-}
-
 // parseRange reads "bytes first-last/size".
 bool parseRange(const std::string& text, std::int64_t& first, std::int64_t& last,
                 std::int64_t& size) {
@@ -289,6 +284,13 @@ std::optional<milliseconds> RetryAfter(const std::string& text) {
   for (char ch : text)
     if (ch < '0' || ch > '9') return std::nullopt;
   return milliseconds(std::atoll(text.c_str()) * 1000);
+}
+
+milliseconds RetryWait(const Limits& limits, int n, const std::string& retryAfter) {
+  milliseconds wait = limits.retryWaits[std::size_t(n)];
+  if (auto asked = RetryAfter(retryAfter))
+    wait = std::max(wait, std::min(*asked, limits.longestRetryAfter));
+  return wait;
 }
 
 bool SleepFor(const Context& ctx, milliseconds d) {
@@ -720,9 +722,7 @@ Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::str
                     a.err.message().c_str());
       return a.err;
     }
-    milliseconds wait = u.limits.retryWaits[std::size_t(used)];
-    if (auto asked = RetryAfter(a.retryAfter))
-      wait = std::max(wait, std::min(*asked, u.limits.longestRetryAfter));
+    const milliseconds wait = RetryWait(u.limits, used, a.retryAfter);
     d.report.serverAsked = a.asked;
     used++;
     log::Printf("updater: %s: retry %d of %d in %.1f s: %s", name.c_str(), used, d.report.retries,
@@ -840,7 +840,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   std::int64_t skipped = 0;
   for (const get& g : *gets) {
     // A verified file of this version left by an earlier, failed update is not fetched again.
-    if (intact(g.dest, g.file)) {
+    if (IntactFile(g.dest, g.file)) {
       skipped += PlannedBytes(g);
       tally.offset += PlannedBytes(g);
       if (progress)
@@ -891,7 +891,7 @@ namespace {
 Updater::FileState stateOf(const get& g) {
   struct stat st;
   if (::lstat(g.dest.c_str(), &st) != 0) return Updater::FileState::missing;
-  return intact(g.dest, g.file) ? Updater::FileState::ok : Updater::FileState::damaged;
+  return IntactFile(g.dest, g.file) ? Updater::FileState::ok : Updater::FileState::damaged;
 }
 
 }  // namespace

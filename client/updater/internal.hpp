@@ -63,6 +63,9 @@ Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::str
 bool IntactFile(const std::string& path, const updates::File& file);
 // RetryAfter reads a Retry-After header given in seconds (a date is not honoured).
 std::optional<std::chrono::milliseconds> RetryAfter(const std::string& text);
+// RetryWait: the wait before retry number n + 1, stretched to a Retry-After the server sent
+// (capped at the longest the limits allow).
+std::chrono::milliseconds RetryWait(const Limits& limits, int n, const std::string& retryAfter);
 // SleepFor waits d, or less when ctx ends; false when it ended.
 bool SleepFor(const Context& ctx, std::chrono::milliseconds d);
 

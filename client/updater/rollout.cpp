@@ -42,7 +42,7 @@ std::size_t MirrorStart(std::string_view id, std::size_t count) {
 }
 
 std::string Updater::KnownInstallationID() const {
-  auto text = ReadAll(Dir + "/" + kIdFile, 4096);
+  auto text = ReadStateFile(Dir + "/" + kIdFile);
   if (!text) return "";
   std::string id(updates::TrimSpace(*text));
   return validID(id) ? id : "";

@@ -52,7 +52,7 @@ Error Updater::checkClient(const std::string& version) const {
   if (now.empty())
     return Errorf("updater: the game's client %s isn't a file of its own", path.c_str());
   auto manifest = keptManifest(version);
-  auto record = ReadAll(folderOf(*this, version) + "/verified", MaxStateSize);
+  auto record = ReadStateFile(folderOf(*this, version) + "/verified");
   if (record) {
     // "<stamp> <digest>": the file unchanged since it was verified against that digest (the
     // kept list's, when it can be read).

@@ -72,10 +72,6 @@ void SetReports(bool on) {
   reports = on;
 }
 
-bool Reports() {
-  return reports;
-}
-
 void Reportf(const char* fmt, ...) {
   if (!reports) return;
   va_list args;

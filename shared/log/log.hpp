@@ -22,7 +22,6 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // icons: 5 production pictures"). A library writes them only when its program asks: SetReports
 // turns them on (the launcher does); Reportf prints like Printf while they are on.
 void SetReports(bool on);
-bool Reports();
 void Reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // SetFile makes every later line go first to file, then to standard error. nullptr: standard

@@ -29,15 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using updater::testing::Reply;
 
-template <typename Cond>
-bool waitFor(Cond cond) {
-  for (auto end = std::chrono::steady_clock::now() + 20s; !cond();) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 // A signed release of the demo client, served over plain HTTP (which the updater accepts for a
 // loopback address only). With holdClient the client's download waits until the test ends.
 class EndToEnd : public ::testing::Test {
@@ -126,7 +117,7 @@ TEST_F(EndToEnd, LauncherInstallsAndStartsTheDemoClient) {
 
   // The client runs on by itself after the launcher has gone; wait for its greeting.
   const std::string clientLog = dir + "/client.log";
-  EXPECT_TRUE(waitFor(
+  EXPECT_TRUE(testrun::WaitFor(
       [&] { return testrun::ReadFile(clientLog).find("Have a good game!") != std::string::npos; }));
   EXPECT_NE(testrun::ReadFile(clientLog).find("SERVER_ADDR=ws://127.0.0.1:7777/\n"),
             std::string::npos)
@@ -224,13 +215,13 @@ TEST_F(EndToEnd, TwoLaunchersShareOneInstall) {
   holdClient = true;
   testrun::Ran first, second;
   std::thread a([&] { first = testrun::Run(program, args(), env, root); });
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testrun::WaitFor([&] {
     std::lock_guard lock(mu);
     return asked;
   }));
   std::thread b([&] { second = testrun::Run(program, args(), env, root); });
   const std::string logPath = dir + "/launcher.log";
-  const bool waited = waitFor([&] {
+  const bool waited = testrun::WaitFor([&] {
     return testrun::ReadFile(logPath).find("another launcher is updating; waiting for it") !=
            std::string::npos;
   });
@@ -388,26 +379,16 @@ TEST_F(EndToEnd, LaunchersDuringARolloutNeverGoBack) {
 }
 
 #ifdef __linux__
-// sigtermCaught: the process has installed its SIGTERM handler (the game library's, which turns
-// the signal into closing the window), as its status file in /proc tells.
-bool sigtermCaught(pid_t pid) {
-  std::string status = testrun::ReadFile("/proc/" + std::to_string(pid) + "/status");
-  auto at = status.find("SigCgt:\t");
-  if (at == std::string::npos) return false;
-  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
-  return (mask >> (SIGTERM - 1)) & 1;
-}
-
 // Closing the window while the download is under way ends the process at once with status 0;
 // nothing is installed.
 TEST_F(EndToEnd, ClosingTheWindowDuringADownloadExitsAtOnce) {
   holdClient = true;
   testrun::Ran r = testrun::Run(program, args(), env, root, 30s, [&](pid_t pid) {
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(testrun::WaitFor([&] {
       std::lock_guard lock(mu);
       return asked;
     }));
-    EXPECT_TRUE(waitFor([&] { return sigtermCaught(pid); }));
+    EXPECT_TRUE(testrun::WaitFor([&] { return testrun::SigtermCaught(pid); }));
     kill(pid, SIGTERM);
   });
   EXPECT_FALSE(r.timedOut);

@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using updater::testing::Reply;
 
-template <typename Cond>
-bool eventually(Cond cond) {
-  for (auto end = std::chrono::steady_clock::now() + 30s; !cond();) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -240,24 +231,14 @@ TEST_F(Handover, ALauncherThatCrashesTwiceIsMarkedBad) {
 }
 
 #ifdef __linux__
-// sigtermCaught: the process has installed its SIGTERM handler (the game library's, which closes
-// the window), as its status file in /proc tells.
-bool sigtermCaught(pid_t pid) {
-  std::string status = testrun::ReadFile("/proc/" + std::to_string(pid) + "/status");
-  auto at = status.find("SigCgt:\t");
-  if (at == std::string::npos) return false;
-  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
-  return (mask >> (SIGTERM - 1)) & 1;
-}
-
 // refused runs program until its log shows the list refused, then closes its window.
 void refused(Handover& t, const std::string& program, std::vector<std::string> extraEnv,
              const std::string& why) {
   std::size_t before = t.log().size();
   testrun::Ran r = t.run(program, t.args(), std::move(extraEnv), [&](pid_t pid) {
-    EXPECT_TRUE(eventually([&] { return t.log().find(why, before) != std::string::npos; }))
+    EXPECT_TRUE(testrun::WaitFor([&] { return t.log().find(why, before) != std::string::npos; }))
         << t.log();
-    EXPECT_TRUE(eventually([&] { return sigtermCaught(pid); }));
+    EXPECT_TRUE(testrun::WaitFor([&] { return testrun::SigtermCaught(pid); }));
     kill(pid, SIGTERM);
   });
   EXPECT_EQ(r.status, 0) << r.err;

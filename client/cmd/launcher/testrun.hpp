@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -92,6 +93,27 @@ inline Ran Run(const std::string& program, std::vector<std::string> args,
   r.out = ReadFile(out);
   r.err = ReadFile(err);
   return r;
+}
+
+// WaitFor polls cond until it holds (true) or 30 seconds pass (false).
+template <typename Cond>
+bool WaitFor(Cond cond) {
+  using namespace std::chrono_literals;
+  for (auto end = std::chrono::steady_clock::now() + 30s; !cond();) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// SigtermCaught: the process has installed its SIGTERM handler (the game library's, which closes
+// the window), as its status file in /proc tells.
+inline bool SigtermCaught(pid_t pid) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  auto at = status.find("SigCgt:\t");
+  if (at == std::string::npos) return false;
+  unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (SIGTERM - 1)) & 1;
 }
 
 }  // namespace kestrel::cmd::testrun

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/ui/core/keep.hpp"
+#include "client/ui/core/misuse.hpp"
 #include "client/ui/theme/text.hpp"
 
 namespace kestrel::ui {
@@ -130,7 +131,8 @@ Window Frame::Window(const WindowSpec& spec) {
   if (Layout != nullptr) {
     const std::string_view id = windowId(spec.ID);
     // Two windows with one id in a tick share one place in the arrangement: a fault to report.
-    if (!id.empty() && twiceID.empty()) {
+    // Looked for only while someone listens: the search grows with the windows of the tick.
+    if (!id.empty() && twiceID.empty() && detail::checkingMisuse()) {
       auto same = [id](const auto& o) { return o.id == id; };
       if (std::any_of(open.begin(), open.end(), same) ||
           std::any_of(ended.begin(), ended.end(), same))

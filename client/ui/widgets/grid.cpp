@@ -191,12 +191,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
 
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
          ItemResult& res) {
-  {
-    itemReporting reporting(res);
-    res.Activated = Grid(w, st, cells, opts);
-  }
-  hoverItems(*w.f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
-  return res.Activated;
+  return reportRows(*w.f, st, res, [&] { return Grid(w, st, cells, opts); });
 }
 
 }  // namespace kestrel::ui

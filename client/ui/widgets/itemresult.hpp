@@ -46,6 +46,18 @@ class itemReporting {
 // unless a drag is in progress, the pointer lies under a window drawn above, or it is over none.
 void hoverItems(const Frame& f, ItemResult& res, const Rect* rects, size_t n, int first);
 
+// reportRows builds a widget of rows (a list or a grid) with build, collecting its sort and drop
+// events into res, then finds the hovered row in the rectangles the build left in st.
+template <typename State, typename Build>
+int reportRows(const Frame& f, const State& st, ItemResult& res, Build build) {
+  {
+    itemReporting reporting(res);
+    res.Activated = build();
+  }
+  hoverItems(f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
+  return res.Activated;
+}
+
 // Shows lines as a tooltip when an item is hovered; answers whether it did.
 bool Tooltip(Frame& f, const ItemResult& over, const std::vector<TooltipLine>& lines);
 // Shows the hovered item's own lines (perItem[Hovered]) when there are any.

@@ -369,12 +369,7 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
          ItemResult& res) {
-  {
-    itemReporting reporting(res);
-    res.Activated = List(w, st, rows, opts);
-  }
-  hoverItems(*w.f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
-  return res.Activated;
+  return reportRows(*w.f, st, res, [&] { return List(w, st, rows, opts); });
 }
 
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
