@@ -1,5 +1,5 @@
 // Column headers above a list: titles, the sort arrow, the rule under the header, and clicks
-// (or a pending pick text) that ask the caller to sort by a column.
+// (or a pending pick text) that report a column the caller may sort by.
 #include <cmath>
 #include <new>
 
@@ -52,36 +52,33 @@ struct HeaderStep {
 }  // namespace
 
 double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics& m,
-                     const ListOpts& opts) {
+                     const ListOpts& opts, ItemResult& res) {
   const Theme* th = f.Theme;
   const double pad = th->Spacing.RowPad;
   const std::vector<Column>& cols = opts.Columns;
   Input& in = *f.In;
-  if (opts.SortBy) {
+  if (opts.Sortable) {
     for (int i = 0; i < static_cast<int>(cols.size()); i++) {
       if (takePickButton(cols[i].Title)) {
-        opts.SortBy(i);
-        if (ItemResult* r = itemReport()) r->SortClicked = i;
+        res.SortClicked = i;
         break;
       }
       if (in.Clicked && !in.ClickUsed() &&
           cellOf(m, cols, i, rect, pad).Contains(in.MouseX, in.MouseY)) {
         in.TakeClick();
-        opts.SortBy(i);
-        if (ItemResult* r = itemReport()) r->SortClicked = i;
+        res.SortClicked = i;
         break;
       }
     }
   }
 
-  // Counted after SortBy, which may change the caller's columns.
   const size_t n = cols.size();
   columnTitle* titles = f.store.Uninitialized<columnTitle>(n);
   for (size_t i = 0; i < n; i++) {
     const int c = static_cast<int>(i);
     double x = m.columnX(cols, c, rect, pad);
     std::string_view text = keepFit(f, cols[i].Title, m.columnEnd(cols, c, rect, pad) - x - 8);
-    bool hot = opts.SortBy && cellOf(m, cols, c, rect, pad).Contains(in.MouseX, in.MouseY);
+    bool hot = opts.Sortable && cellOf(m, cols, c, rect, pad).Contains(in.MouseX, in.MouseY);
     Tone tone = cols[i].Sorted != 0 || hot ? Tone::Highlight : Tone::Dim;
     ::new (static_cast<void*>(titles + i)) columnTitle{text, x, tone, cols[i].Sorted};
   }

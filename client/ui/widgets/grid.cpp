@@ -118,6 +118,13 @@ int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Inp
 }
 
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts) {
+  ItemResult unread;
+  return Grid(w, st, cells, opts, unread);
+}
+
+int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
+         ItemResult& res) {
+  res = ItemResult{};
   const Theme* th = &w.theme();
   const double x0 = w.x + w.pad(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
   if (cells.empty()) {
@@ -150,7 +157,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
   st.rowsFrom = first;
-  // Kept before the drag callback runs: it may change the caller's cells.
+  // Kept before Drag is asked: it is to change nothing, but the picture does not rely on it.
   SlotView* shown = f.store.Uninitialized<SlotView>(rects.size());
   for (size_t i = 0; i < rects.size(); i++) {
     const Cell& c = cells[first + i];
@@ -185,13 +192,11 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   w.cy += vis * pitch + gap;
 
   if (opts.Drop)
-    dropOnRows(f, *opts.Drop, rects, first, [&w](DrawStep s) { w.draw(std::move(s)); });
+    dropOnRows(
+        f, *opts.Drop, rects, first, [&w](DrawStep s) { w.draw(std::move(s)); }, res);
+  res.Activated = result;
+  hoverItems(f, res, rects.data(), rects.size(), first);
   return result;
-}
-
-int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
-         ItemResult& res) {
-  return reportRows(*w.f, st, res, [&] { return Grid(w, st, cells, opts); });
 }
 
 }  // namespace kestrel::ui

@@ -1,5 +1,6 @@
 // Item grids: square slots in rows that fill the window's width (an inventory view), with a
-// keyboard and mouse selection, scrolling by whole rows, and the list's drag and drop hooks.
+// keyboard and mouse selection, scrolling by whole rows, and the list's drag and drop hooks; a
+// drop is reported in the ItemResult of the result form.
 // A grid keeps its selection in a ListState: Selected is the selected cell and Scroll counts
 // rows of cells, and after the build RowRect(cell) answers a visible cell's rectangle; the
 // state's other fields are left alone.
@@ -33,15 +34,18 @@ struct GridOpts {
   std::string Empty{};  // "" means "(nothing here)"
   bool NoKeys = false;
   bool ClickSelects = false;  // a click only selects; Enter activates
-  // When set, every visible cell it answers a payload for is a drag source.
+  // When set, every visible cell it answers a payload for is a drag source. Asked while the
+  // grid is built: it answers and changes nothing.
   std::function<std::optional<DragPayload>(int cell)> Drag{};
-  const RowDrop* Drop = nullptr;  // when set, visible cells are drop targets (cell indices)
+  // When set, visible cells are drop targets (cell indices); build a grid with drops in the
+  // result form, which reports them.
+  const RowDrop* Drop = nullptr;
 };
 
 // Grid lays out, handles and records a grid at the window's content cursor. Answers the cell
 // activated this tick (a click, or Enter), or -1.
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts);
-// The same, reporting also the hovered cell and a drop into res.
+// The same, filling res with this tick's events: the activated and hovered cells and a drop.
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
          ItemResult& res);
 

@@ -359,12 +359,13 @@ TEST_F(GridTest, DragOutAndDropIn) {
     if (cell % 2 == 0) return std::nullopt;  // even cells cannot be picked up
     return DragPayload{.Kind = "item", .ID = std::to_string(cell), .Qty = cell};
   };
+  ItemResult res;
   auto tick = [&](Input in, ListState& st, const GridOpts& o) {
     Frame f = frame(std::move(in));
     f.Drag = &drag;
     f.Begin();
     Window w = window(f);
-    Grid(w, st, cells(12), o);
+    Grid(w, st, cells(12), o, res);
     w.End();
     f.Finish();
   };
@@ -387,25 +388,22 @@ TEST_F(GridTest, DragOutAndDropIn) {
   EXPECT_EQ(drag.active->ID, "3");
 
   // Dropped on a cell: with the grid scrolled by a row, visible cell 4 is cell 9.
-  std::vector<std::pair<int, std::string>> drops;
-  RowDrop drop{.Accepts = [](int cell, const DragPayload&) { return cell != 8; },
-               .Dropped =
-                   [&](int cell, const DragPayload& p) {
-                     drops.push_back({cell, p.ID});
-                   }};
+  RowDrop drop{.Accepts = [](int cell, const DragPayload&) { return cell != 8; }};
   GridOpts target{.Drop = &drop};
   ListState other{.Scroll = 1};
   Input hover;
   hover.SetMouse(cx(4), cy(4), false);
   hover.SetButton(true, false);
   tick(hover, other, target);
-  EXPECT_TRUE(drops.empty());
+  EXPECT_EQ(res.DroppedOn, -1);
+  EXPECT_FALSE(res.Dropped);
   EXPECT_TRUE(drag.active);
   Input refused;  // cell 8 says no: the payload is left loose
   refused.SetMouse(cx(3), cy(3), false);
   refused.SetButton(false, true);
   tick(refused, other, target);
-  EXPECT_TRUE(drops.empty());
+  EXPECT_EQ(res.DroppedOn, -1);
+  EXPECT_FALSE(res.Dropped);
   ASSERT_TRUE(drag.loose);
 
   drag.loose.reset();
@@ -414,7 +412,9 @@ TEST_F(GridTest, DragOutAndDropIn) {
   release.SetMouse(cx(4), cy(4), false);
   release.SetButton(false, true);
   tick(release, other, target);
-  EXPECT_EQ(drops, (std::vector<std::pair<int, std::string>>{{9, "3"}}));
+  EXPECT_EQ(res.DroppedOn, 9);
+  ASSERT_TRUE(res.Dropped);
+  EXPECT_EQ(res.Dropped->ID, "3");
   EXPECT_FALSE(drag.active);
   EXPECT_FALSE(drag.loose);
 }

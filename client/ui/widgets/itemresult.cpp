@@ -1,13 +1,6 @@
 #include "client/ui/widgets/itemresult.hpp"
 
-#include "client/ui/core/drag.hpp"
-
 namespace kestrel::ui {
-
-ItemResult*& itemReport() {
-  thread_local ItemResult* report = nullptr;
-  return report;
-}
 
 void hoverItems(const Frame& f, ItemResult& res, const Rect* rects, size_t n, int first) {
   res.Hovered = -1;

@@ -142,9 +142,7 @@ TEST_F(ItemResultTest, SortHeaderAndDropReachTheListResult) {
   ListState st;
   const std::vector<Row> rows = {{.Label = "bow", .Cells = {"3"}},
                                  {.Label = "rope", .Cells = {"9"}}};
-  std::vector<int> sorted;
-  ListOpts opts{.Columns = {{.Title = "Item"}, {.Title = "Price", .At = 0.6}},
-                .SortBy = [&](int c) { sorted.push_back(c); }};
+  ListOpts opts{.Columns = {{.Title = "Item"}, {.Title = "Price", .At = 0.6}}, .Sortable = true};
   ItemResult r;
   tick(-50, -50, false, false, [&](Window& w) { List(w, st, rows, opts, r); });
   const Rect row0 = st.RowRect(0).value_or(Rect{});
@@ -153,14 +151,11 @@ TEST_F(ItemResultTest, SortHeaderAndDropReachTheListResult) {
   // The headers stand right above the first row; the second column starts at 0.6 of the width.
   tick(row0.X + row0.W * 0.8, row0.Y - 3, false, true,
        [&](Window& w) { List(w, st, rows, opts, r); });
-  EXPECT_EQ(sorted, std::vector<int>{1});
   EXPECT_EQ(r.SortClicked, 1);
   EXPECT_EQ(r.Activated, -1);
 
-  // A drop on row 1: Dropped is set in the tick of the release only.
-  std::vector<int> landed;
-  RowDrop drop{.Accepts = [](int, const DragPayload&) { return true; },
-               .Dropped = [&](int row, const DragPayload&) { landed.push_back(row); }};
+  // A drop on row 1: DroppedOn and Dropped are set in the tick of the release only.
+  RowDrop drop{.Accepts = [](int, const DragPayload&) { return true; }};
   ListOpts dropOpts{.Drop = &drop};
   tick(-50, -50, false, false, [&](Window& w) { List(w, st, rows, dropOpts, r); });
   const Rect row1 = st.RowRect(1).value_or(Rect{});  // without headers the rows move up
@@ -169,6 +164,7 @@ TEST_F(ItemResultTest, SortHeaderAndDropReachTheListResult) {
   drag.active = DragPayload{.Kind = "item", .ID = "x"};
   tick(midX(row1), midY(row1), true, false, [&](Window& w) { List(w, st, rows, dropOpts, r); });
   EXPECT_FALSE(r.Dropped);
+  EXPECT_EQ(r.DroppedOn, -1);
   Input release;
   release.SetMouse(midX(row1), midY(row1), false);
   release.SetButton(false, true);
@@ -178,8 +174,9 @@ TEST_F(ItemResultTest, SortHeaderAndDropReachTheListResult) {
     List(w, st, rows, dropOpts, r);
     w.End();
   }
-  EXPECT_EQ(landed, std::vector<int>{1});
-  EXPECT_TRUE(r.Dropped);
+  EXPECT_EQ(r.DroppedOn, 1);
+  ASSERT_TRUE(r.Dropped);
+  EXPECT_EQ(r.Dropped->ID, "x");
   EXPECT_EQ(r.SortClicked, -1);
 }
 

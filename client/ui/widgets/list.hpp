@@ -1,5 +1,8 @@
 // Lists: the records that describe a list (rows, inline parts, column headers, options, drop
 // handling), the caller-kept ListState, and the metrics from which every row position follows.
+// A list only reads the caller's rows while it is built; what the player did to them (a stepper,
+// an option, a check box, a sort header, a drop) comes back in an ItemResult (itemresult.hpp),
+// and the caller changes its rows after the call.
 // Building and drawing live in listdraw.cpp, keyboard and mouse in listnav.cpp, headers in
 // columns.cpp, inline parts and their option popups in rowparts.cpp.
 #pragma once
@@ -69,10 +72,10 @@ struct Column {
   int Sorted = 0;  // > 0 up arrow, < 0 down arrow
 };
 
-// Drop handling for rows.
+// Drop handling for rows: which rows take which payloads. Accepts is asked while the list is
+// built and must change nothing; a drop taken is reported in ItemResult::DroppedOn and Dropped.
 struct RowDrop {
   std::function<bool(int row, const DragPayload&)> Accepts{};
-  std::function<void(int row, const DragPayload&)> Dropped{};
 };
 
 // Options of one list; the zero value is a fully interactive list with digit keys.
@@ -83,18 +86,21 @@ struct ListOpts {
   bool NoDigits = false;
   bool ClickSelects = false;
   bool DoubleClick = false;
-  // When set, every visible row it answers a payload for is a drag source.
+  // When set, every visible row it answers a payload for is a drag source. Asked while the
+  // list is built: it answers and changes nothing.
   std::function<std::optional<DragPayload>(int row)> Drag{};
   const RowDrop* Drop = nullptr;  // when set, visible rows are drop targets
   bool Multi = false;
   bool HoverOnly = false;
   bool Indent = false;
   bool SectionGap = false;
-  std::function<void(int row, int delta)> Step{};
-  std::function<void(int row, int part, int value)> Choose{};
+  // The features below answer clicks only when they are on; each reports into the ItemResult
+  // of the list's result form (the form without one answers only the activated row).
+  bool Steppable = false;  // stepper buttons take clicks: StepRow, StepDelta
+  bool Choosable = false;  // toggles switch, choosers open their options: ChoiceRow, ...
   std::vector<Column> Columns{};
-  std::function<void(int column)> SortBy{};
-  std::function<void(int row)> Check{};
+  bool Sortable = false;   // column headers take clicks and light up: SortClicked
+  bool Checkable = false;  // check boxes take clicks: CheckRow
 };
 
 struct rowChoice;  // an open option popup on a row part (popup.hpp)
@@ -190,9 +196,11 @@ std::vector<int> digitMap(const std::vector<Row>& rows);
 // Lists in windows and on the frame. add records a drawing step in the caller's layer.
 using AddStep = std::function<void(DrawStep)>;
 struct ItemResult;  // itemresult.hpp
-// The row activated this tick, or -1.
+// The row activated this tick, or -1. A list with steppers, choosers, check boxes, sortable
+// headers or drops switched on is built with the result form, which reports them.
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts);
-// The same, reporting also the hovered row, a sort header clicked and a drop into res.
+// The same, filling res with this tick's events: the activated and hovered rows, a stepper, a
+// choice, a check box, a sort header and a drop.
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
          ItemResult& res);
 // A list at a free place on the frame (a popup's): answers the activated row (or -1) and the
@@ -200,6 +208,10 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
                               const AddStep& add, double x, double y, double w, double h,
                               const ListOpts& opts);
+// The same, filling res as the window's result form does.
+std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
+                              const AddStep& add, double x, double y, double w, double h,
+                              const ListOpts& opts, ItemResult& res);
 
 // The row rectangles of vis rows shown from st.Scroll, with section gaps and indents; gap
 // receives the total section gap.
@@ -216,13 +228,15 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 // Pick by text: the row PendingPick names, clearing it, or nothing (the text stays pending).
 std::optional<int> takePick(const std::vector<Row>& rows);
 
-// Drop targets on visible rows; first is the row index of rowRects[0].
+// Drop targets on visible rows; first is the row index of rowRects[0]. A drop taken is written
+// into res.
 void dropOnRows(Frame& f, const RowDrop& drop, const std::vector<Rect>& rowRects, int first,
-                const AddStep& add);
+                const AddStep& add, ItemResult& res);
 
-// Column headers in rect; answers the header height (rect.H).
+// Column headers in rect; answers the header height (rect.H). A header clicked is written into
+// res.
 double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics& m,
-                     const ListOpts& opts);
+                     const ListOpts& opts, ItemResult& res);
 // A 5 x 3 sort arrow in the box from (floor x, floor y - 2).
 void drawSortArrow(gfx::Image& dst, const Theme& th, bool up, gfx::Color c, double x, double y);
 
@@ -232,8 +246,10 @@ std::vector<Rect> PartRects(const Theme& th, Rect rowRect, const Row& row);
 // partRects written over out, whose storage is reused.
 void partRectsInto(std::vector<Rect>& out, const Theme& th, const listMetrics& m, Rect rowRect,
                    const Row& row);
+// The clicks on row parts and the open option popup; a toggle switched or an option picked is
+// written into res.
 void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
-                const std::vector<Rect>& rowRects, const listMetrics& m, const ListOpts& opts);
+                const std::vector<Rect>& rowRects, const listMetrics& m, ItemResult& res);
 // Opens a choice on part of row, its popup list starting at the part's Selected.
 void openChoice(ListState& st, const std::vector<Row>& rows, int row, int part, bool keys);
 // The first part of row with Options at or after part from, or -1.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -10,6 +13,7 @@
 #include "client/ui/core/drag.hpp"
 #include "client/ui/theme/iconborder.hpp"
 #include "client/ui/theme/testtheme.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/popup.hpp"
 #include "client/ui/widgets/toolbar.hpp"
 
@@ -37,14 +41,16 @@ class Lists : public ::testing::Test {
  public:
   std::unique_ptr<Theme> th = testing::testTheme();
   Frame f;
-  // The list at (10, 20), 200 wide and h high, in a fresh 400 x 600 frame.
+  // The list at (10, 20), 200 wide and h high, in a fresh 400 x 600 frame; its events land in
+  // res.
   int run(ListState& st, const std::vector<Row>& rows, Input in, const ListOpts& opts = {},
           double h = 500, Drag* drag = nullptr) {
     f = NewFrame(th.get(), std::move(in), 400, 600);
     f.Drag = drag;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
-    auto [result, h2] = ListAt(f, st, rows, add, 10, 20, 200, h, opts);
+    auto [result, h2] = ListAt(f, st, rows, add, 10, 20, 200, h, opts, res);
     used = h2;
+    EXPECT_EQ(res.Activated, result);
     return result;
   }
   gfx::Image draw() {
@@ -53,6 +59,7 @@ class Lists : public ::testing::Test {
     return img;
   }
   double used = 0;
+  ItemResult res;
 };
 
 TEST_F(Lists, Metrics) {
@@ -168,69 +175,124 @@ TEST_F(Lists, VisibleRowsAndScrollbar) {
   EXPECT_EQ(st.rowRects.size(), 10u);
 }
 
-// Callbacks may empty or grow the caller's rows (or columns) in the middle of the build; the
-// rest of the build and the drawing must not read past them.
-TEST_F(Lists, CallbacksMayChangeTheRows) {
-  // Rows 1 to 3 carry a check box, a stepper and a toggle; labels start 33 in.
-  auto fresh = [] {
-    std::vector<Row> rows = plainRows(4);
-    rows[1].Checkbox = true;
-    rows[2].Stepper = true;
-    rows[2].Value = "5";
-    rows[3].Parts = {{.Text = "t", .Toggle = true}};
-    return rows;
-  };
+// Drag is to answer a payload and change nothing; a Drag that empties or grows the caller's
+// rows all the same must not make the rest of the build or the drawing read past them.
+TEST_F(Lists, DragThatChangesTheRowsAnyway) {
   for (int left : {0, 30}) {
-    std::vector<Row> rows;
+    std::vector<Row> rows = plainRows(4);
     bool called = false;
-    auto change = [&] {
+    ListOpts drag{.Drag = [&](int) {
       called = true;
       rows = plainRows(left);
-    };
-    ListOpts check{.Check = [&](int) { change(); }};
-    ListOpts step{.Step = [&](int, int) { change(); }};
-    ListOpts choose{.Choose = [&](int, int, int) { change(); }};
-    ListOpts drag{.Drag = [&](int) {
-      change();
       return std::optional<DragPayload>{};
     }};
-    ListOpts sort{.Columns = {{.Title = "Name"}, {.Title = "Qty", .At = 0.5}}};
-    sort.SortBy = [&](int) {
-      change();
-      sort.Columns.clear();
-    };
-    struct Case {
-      const char* name;
-      ListOpts* opts;
-      Input in;
-    } cases[] = {
-        {"check", &check, clickAt(30, 20 + 17 + 5)},
-        {"step", &step, clickAt(195, 20 + 2 * 17 + 5)},
-        {"toggle", &choose, clickAt(78, 20 + 3 * 17 + 5)},
-        {"drag", &drag, clickAt(50, 20 + 5)},
-        {"sort", &sort, clickAt(12, 25)},
-    };
-    for (Case& c : cases) {
-      rows = fresh();
-      called = false;
-      ListState st;
-      Drag d;  // the drag source asks for a payload only when a drag may start
-      run(st, rows, c.in, *c.opts, 500, &d);
-      draw();
-      EXPECT_TRUE(called) << c.name << " " << left;
-      EXPECT_LE(st.rowRects.size(), rows.size()) << c.name << " " << left;
-    }
-    // Choosing in a keyboard choice chain, whose next chooser has gone with the rows.
-    rows = fresh();
-    rows[3].Parts = {{.Options = {{"x", "y"}}}, {.Options = {{"p"}}}};
-    called = false;
-    ListState st{.Selected = 3};
-    run(st, rows, NewInput({Key::Enter}), choose);
-    ASSERT_TRUE(st.choice);
-    run(st, rows, NewInput({Key::Enter}), choose);
+    ListState st;
+    Drag d;  // the drag source asks for a payload only when a drag may start
+    run(st, rows, clickAt(50, 20 + 5), drag, 500, &d);
     draw();
-    EXPECT_TRUE(called);
-    EXPECT_FALSE(st.choice);
+    EXPECT_TRUE(called) << left;
+    EXPECT_LE(st.rowRects.size(), rows.size()) << left;
+  }
+}
+
+// The events a list reports besides activation and hover, in one array to compare at once:
+// check box row, stepper row and delta, choice row, part and value, sort column, drop row.
+std::array<int, 8> events(const ItemResult& r) {
+  return {r.CheckRow,   r.StepRow,     r.StepDelta,   r.ChoiceRow,
+          r.ChoicePart, r.ChoiceValue, r.SortClicked, r.DroppedOn};
+}
+constexpr std::array<int, 8> noEvents{-1, -1, 0, -1, -1, 0, -1, -1};
+
+bool samePixels(const gfx::Image& a, const gfx::Image& b) {
+  return a.ToPicture().Pix == b.ToPicture().Pix;
+}
+
+// A caller that changes its rows because of what the player did (removes the checked row, the
+// stepped row, the toggled row, the row a payload was dropped on, or sorts) once changed them
+// while the list was still reading them. The list reports instead: the caller edits its rows
+// right after the call, here even before the frame is drawn, and the tick's picture is still
+// the one of the rows the list was built from; the next tick shows the edited rows exactly as
+// a list that never saw the old ones does, and its result is empty again.
+TEST_F(Lists, CallerEditsItsRowsAfterTheReport) {
+  // Row 1 is the only row with a check box (labels start 33 in), row 2 a stepper, row 3 a
+  // toggle; row 4 is plain.
+  std::vector<Row> given = plainRows(5);
+  given[1].Checkbox = true;
+  given[2].Stepper = true;
+  given[2].Value = "5";
+  given[3].Parts = {{.Text = "t", .Toggle = true}};
+  const RowDrop drop{.Accepts = [](int, const DragPayload& p) { return p.Kind == "item"; }};
+  Input release;
+  release.SetMouse(50, 20 + 4 * 17 + 5, false);
+  release.SetButton(false, true);
+  auto removeRow = [](int ItemResult::*field) {
+    return [field](std::vector<Row>& rows, const ItemResult& r) {
+      rows.erase(rows.begin() + r.*field);
+    };
+  };
+  struct Case {
+    const char* name;
+    ListOpts opts;
+    Input in;
+    std::array<int, 8> want;
+    std::function<void(std::vector<Row>&, const ItemResult&)> edit;
+  };
+  const Case cases[] = {
+      {"check box",
+       {.Checkable = true},
+       clickAt(30, 20 + 17 + 5),
+       {1, -1, 0, -1, -1, 0, -1, -1},
+       removeRow(&ItemResult::CheckRow)},
+      {"check box, then no rows",
+       {.Checkable = true},
+       clickAt(30, 20 + 17 + 5),
+       {1, -1, 0, -1, -1, 0, -1, -1},
+       [](std::vector<Row>& rows, const ItemResult&) { rows.clear(); }},
+      {"stepper",
+       {.Steppable = true},
+       clickAt(195, 20 + 2 * 17 + 5),
+       {-1, 2, 1, -1, -1, 0, -1, -1},
+       removeRow(&ItemResult::StepRow)},
+      {"toggle",
+       {.Choosable = true},
+       clickAt(78, 20 + 3 * 17 + 5),
+       {-1, -1, 0, 3, 0, 1, -1, -1},
+       removeRow(&ItemResult::ChoiceRow)},
+      {"drop",
+       {.Drop = &drop},
+       release,
+       {-1, -1, 0, -1, -1, 0, -1, 4},
+       removeRow(&ItemResult::DroppedOn)},
+      {"sort header",
+       {.Columns = {{.Title = "Name"}}, .Sortable = true},
+       clickAt(12, 25),
+       {-1, -1, 0, -1, -1, 0, 0, -1},
+       [](std::vector<Row>& rows, const ItemResult&) { std::ranges::reverse(rows); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Row> rows = given;
+    ListState st;
+    Drag d;
+    if (c.opts.Drop) d.active = DragPayload{.Kind = "item", .ID = "x"};
+    run(st, rows, c.in, c.opts, 500, &d);
+    EXPECT_EQ(events(res), c.want);
+    EXPECT_EQ(res.Dropped ? res.Dropped->ID : "", c.opts.Drop ? "x" : "");
+    const gfx::Image built = draw();
+    c.edit(rows, res);
+    EXPECT_TRUE(samePixels(draw(), built)) << "the frame reads the caller's rows when drawn";
+
+    ListState twin = st;
+    twin.memo = {};  // knows nothing of the rows before the edit
+    d = Drag{};
+    run(st, rows, Input{}, c.opts, 500, &d);
+    EXPECT_EQ(events(res), noEvents);
+    EXPECT_FALSE(res.Dropped);
+    EXPECT_EQ(st.rowRects.size(), rows.size());
+    const gfx::Image next = draw();
+    EXPECT_FALSE(samePixels(next, built));
+    run(twin, rows, Input{}, c.opts, 500, &d);
+    EXPECT_TRUE(samePixels(next, draw()));
   }
 }
 
@@ -552,12 +614,7 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
   EXPECT_EQ(st.Selected, 1);  // the same press selects
 
   // Dropping on row 2, which accepts; row 1 refuses.
-  std::vector<std::pair<int, std::string>> dropped;
-  RowDrop drop{.Accepts = [](int row, const DragPayload&) { return row == 2; },
-               .Dropped =
-                   [&](int row, const DragPayload& p) {
-                     dropped.push_back({row, p.ID});
-                   }};
+  RowDrop drop{.Accepts = [](int row, const DragPayload&) { return row == 2; }};
   d = Drag{};
   d.active = DragPayload{.ID = "x"};
   Input over;
@@ -570,10 +627,13 @@ TEST_F(Lists, DragSourcesAndDropsOnRows) {
   run(st, plainRows(3), over, {.Drop = &drop}, 500, &d);
   img = draw();
   EXPECT_EQ(img.At(12, 20 + 2 * 17 + 3), highlightC);
-  EXPECT_TRUE(dropped.empty());
+  EXPECT_EQ(res.DroppedOn, -1);
+  EXPECT_FALSE(res.Dropped);
   over.SetButton(false, true);
   run(st, plainRows(3), over, {.Drop = &drop}, 500, &d);
-  EXPECT_EQ(dropped, (std::vector<std::pair<int, std::string>>{{2, "x"}}));
+  EXPECT_EQ(res.DroppedOn, 2);
+  ASSERT_TRUE(res.Dropped);
+  EXPECT_EQ(res.Dropped->ID, "x");
   EXPECT_FALSE(d.active);
 }
 
@@ -632,16 +692,18 @@ TEST_F(Lists, SameListSameSteps) {
 TEST_F(Lists, CheckBoxes) {
   std::vector<Row> rows{{.Label = "a", .Checkbox = true},
                         {.Label = "b", .Checkbox = true, .Checked = true}};
-  std::vector<int> checked;
-  ListOpts opts{.Check = [&](int row) { checked.push_back(row); }};
+  ListOpts opts{.Checkable = true};
   ListState st;
   // The box column: after the digit column, 13 wide (the line height).
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 1, 20 + 17 + 3), opts), -1);
-  EXPECT_EQ(checked, std::vector<int>{1});
+  EXPECT_EQ(res.CheckRow, 1);
   EXPECT_EQ(st.Selected, 1);
   EXPECT_TRUE(f.In->ClickUsed());
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 13 + 1, 20 + 3), opts), 0);  // the label activates
-  EXPECT_EQ(checked.size(), 1u);
+  EXPECT_EQ(res.CheckRow, -1);
+  // Without Checkable the box is only part of its row: the click activates the row.
+  EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 1, 20 + 17 + 3), {}), 1);
+  EXPECT_EQ(res.CheckRow, -1);
 
   gfx::Image img = *gfx::Image::New(20, 20);
   drawCheckbox(img, *th, true, 2, 2, 9);
@@ -697,25 +759,22 @@ TEST_F(Lists, DisabledButtonRowIsDrawnDisabled) {
 
 TEST_F(Lists, ColumnHeadersSort) {
   // Column 0's cell runs from the list's left edge to 108, column 1's from 110 to 209.
-  std::vector<int> sorted;
   ListOpts opts{.Columns = {{.Title = "Name"}, {.Title = "Qty", .At = 0.5, .Sorted = 1}},
-                .SortBy = [&](int c) { sorted.push_back(c); }};
+                .Sortable = true};
   struct Case {
     double x;
     int column;  // -1: no column
   } cases[] = {{10, 0}, {107, 0}, {109, -1}, {110, 1}, {208, 1}};
   for (const Case& c : cases) {
-    sorted.clear();
     ListState st;
     run(st, plainRows(2), clickAt(c.x, 25), opts);
-    EXPECT_EQ(sorted, c.column < 0 ? std::vector<int>{} : std::vector<int>{c.column}) << c.x;
+    EXPECT_EQ(res.SortClicked, c.column) << c.x;
     EXPECT_EQ(f.In->ClickUsed(), c.column >= 0) << c.x;
   }
-  sorted.clear();
   PendingPick = "QT";
   ListState st;
   run(st, plainRows(2), Input{}, opts);
-  EXPECT_EQ(sorted, std::vector<int>{1});
+  EXPECT_EQ(res.SortClicked, 1);
   EXPECT_TRUE(PendingPick.empty());
   EXPECT_EQ(used, 17 + 2 * 17);
   EXPECT_EQ(st.rowRects[0].Y, 37);
@@ -731,10 +790,11 @@ TEST_F(Lists, ColumnHeadersSort) {
   EXPECT_EQ(img.At(100, 36), th->Color(Tone::Disabled));
   EXPECT_NE(img.At(100, 37), th->Color(Tone::Disabled));
 
-  // Without SortBy nothing is clickable and the unsorted title is dim even under the pointer.
-  opts.SortBy = nullptr;
+  // Without Sortable nothing is clickable and the unsorted title is dim even under the pointer.
+  opts.Sortable = false;
   run(st, plainRows(2), clickAt(30, 25), opts);
   EXPECT_FALSE(f.In->ClickUsed());
+  EXPECT_EQ(res.SortClicked, -1);
   img = draw();
   bool dim = false, bright = false;
   for (int x = 28; x < 56; x++) {
@@ -801,8 +861,11 @@ TEST(SortArrow, Pixels) {
 // at 63, 28 wide (the widest option 14 + 10 + 2 pads), both from y + 1 and 15 high.
 class RowParts : public Lists {
  public:
-  std::vector<std::tuple<int, int, int>> chosen;
-  ListOpts opts{.Choose = [this](int r, int p, int v) { chosen.push_back({r, p, v}); }};
+  using choice = std::tuple<int, int, int>;  // row, part, value
+  static constexpr choice none{-1, -1, 0};
+  // The choice the last tick reported.
+  choice chosen() const { return {res.ChoiceRow, res.ChoicePart, res.ChoiceValue}; }
+  ListOpts opts{.Choosable = true};
   std::vector<Row> rows{
       {.Label = "a", .Parts = {{.Text = "on", .Toggle = true}, {.Options = {{"x", "yy"}}}}},
       {.Label = "b",
@@ -836,19 +899,28 @@ TEST_F(RowParts, Rectangles) {
 TEST_F(RowParts, TogglesAndChooserClicks) {
   ListState st{.Selected = 1};
   EXPECT_EQ(run(st, rows, clickAt(45, 25), opts), -1);
-  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+  EXPECT_EQ(chosen(), (choice{0, 0, 1}));
   EXPECT_EQ(st.Selected, 0);
   EXPECT_TRUE(f.In->ClickUsed());
-  // A disabled toggle selects its row and uses the click but calls nothing.
-  chosen.clear();
+  // A switched-on toggle reports 0, to switch it off.
+  rows[0].Parts[0].On = true;
+  run(st, rows, clickAt(45, 25), opts);
+  EXPECT_EQ(chosen(), (choice{0, 0, 0}));
+  rows[0].Parts[0].On = false;
+  // A disabled toggle selects its row and uses the click but reports nothing.
   EXPECT_EQ(run(st, rows, clickAt(45, 20 + 2 * 17 + 5), opts), -1);
-  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(chosen(), none);
   EXPECT_EQ(st.Selected, 2);
   EXPECT_TRUE(f.In->ClickUsed());
+  // Without Choosable a toggle is only part of its row: the click activates the row.
+  EXPECT_EQ(run(st, rows, clickAt(45, 25), {}), 0);
+  EXPECT_EQ(chosen(), none);
+  EXPECT_FALSE(st.choice);
 
   // The chooser opens its popup just below it on the next tick.
   rows[0].Parts[1].Selected = 1;
   run(st, rows, clickAt(70, 25), opts);
+  EXPECT_EQ(chosen(), none);
   ASSERT_TRUE(st.choice);
   EXPECT_EQ(st.choice->row, 0);
   EXPECT_EQ(st.choice->part, 1);
@@ -865,15 +937,15 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   EXPECT_EQ(img.At(40, 22), buttonC);  // the toggle is off
   // Choosing "x" (the popup's first row, 6 below its top) closes it.
   run(st, rows, clickAt(75, 37 + 6 + 5), opts);
-  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 1, 0}}));
+  EXPECT_EQ(chosen(), (choice{0, 1, 0}));
   EXPECT_FALSE(st.choice);
 
   // A click outside closes the popup and, in the same tick, switches the toggle under it.
-  chosen.clear();
   run(st, rows, clickAt(70, 25), opts);
+  EXPECT_EQ(chosen(), none);
   run(st, rows, clickAt(45, 25), opts);
   EXPECT_FALSE(st.choice);
-  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+  EXPECT_EQ(chosen(), (choice{0, 0, 1}));
 }
 
 TEST_F(RowParts, KeyboardChoicesChain) {
@@ -884,22 +956,21 @@ TEST_F(RowParts, KeyboardChoicesChain) {
   EXPECT_TRUE(st.choice->keys);
   run(st, rows, NewInput({Key::ArrowDown}), opts);  // the popup takes the arrow
   EXPECT_EQ(st.Selected, 1);
+  EXPECT_EQ(chosen(), none);
   run(st, rows, NewInput({Key::Enter}), opts);
-  EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{1, 0, 1}}));
+  EXPECT_EQ(chosen(), (choice{1, 0, 1}));
   ASSERT_TRUE(st.choice);
   EXPECT_EQ(st.choice->part, 2);  // the plain part in between is passed over
   run(st, rows, NewInput({Key::Enter}), opts);
-  EXPECT_EQ(chosen.size(), 2u);
-  EXPECT_EQ(chosen[1], (std::tuple<int, int, int>{1, 2, 0}));
+  EXPECT_EQ(chosen(), (choice{1, 2, 0}));
   EXPECT_FALSE(st.choice);
 
   // Clicking the row's label opens only the first chooser.
-  chosen.clear();
   run(st, rows, clickAt(30, 20 + 17 + 5), opts);
   ASSERT_TRUE(st.choice);
   EXPECT_FALSE(st.choice->keys);
   run(st, rows, NewInput({Key::Enter}), opts);
-  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen(), (choice{1, 0, 0}));
   EXPECT_FALSE(st.choice);
 
   // Escape closes; scrolling the row out of view closes too.
@@ -919,12 +990,12 @@ TEST_F(RowParts, KeyboardChoicesChain) {
 TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
   std::vector<Row> more{{.Label = "a", .Parts = {{.Options = {{"x"}}, .Selected = 5}}},
                         {.Label = "vol", .Value = "5", .Stepper = true}};
-  std::vector<std::pair<int, int>> steps;
-  ListOpts so{.Step = [&](int r, int d) { steps.push_back({r, d}); }};
+  ListOpts so{.Steppable = true};
   ListState st;
   run(st, more, clickAt(195, 20 + 17 + 5), so);
+  EXPECT_EQ(std::pair(res.StepRow, res.StepDelta), std::pair(1, 1));
   run(st, more, clickAt(162, 20 + 17 + 5), so);
-  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 1}, {1, -1}}));
+  EXPECT_EQ(std::pair(res.StepRow, res.StepDelta), std::pair(1, -1));
   EXPECT_EQ(st.Selected, 1);
   EXPECT_TRUE(f.In->ClickUsed());
 
@@ -940,6 +1011,10 @@ TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
   EXPECT_EQ(img.At(chooser.X + chooser.W - 2 - 5, 27), th->Color(Tone::Dim));
   EXPECT_EQ(img.At(160, 38), keycapC);
   EXPECT_EQ(img.At(193, 38), keycapC);
+
+  // Without Steppable the buttons are only part of the row: the click activates it.
+  EXPECT_EQ(run(st, more, clickAt(195, 20 + 17 + 5), {}), 1);
+  EXPECT_EQ(std::pair(res.StepRow, res.StepDelta), std::pair(-1, 0));
 }
 
 }  // namespace

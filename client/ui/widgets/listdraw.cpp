@@ -311,10 +311,17 @@ bool freeClick(const Input& in) {
 }
 
 // The list with the number of rows to show given apart from opts, so that a window's list
-// need not copy the caller's options to change it.
+// need not copy the caller's options to change it. The events of the tick go into res, which
+// the caller has emptied; hovered and activated rows are left to the caller.
 std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>& rows,
                                  const AddStep& add, double x, double y, double w, double h,
-                                 const ListOpts& opts, int maxRows);
+                                 const ListOpts& opts, int maxRows, ItemResult& res);
+
+// Fills in what a result form adds once the list is built: the activated and the hovered row.
+void finishResult(const Frame& f, const ListState& st, int activated, ItemResult& res) {
+  res.Activated = activated;
+  hoverItems(f, res, st.rowRects.data(), st.rowRects.size(), st.rowsFrom);
+}
 
 }  // namespace
 
@@ -355,6 +362,13 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 }
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts) {
+  ItemResult unread;
+  return List(w, st, rows, opts, unread);
+}
+
+int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
+         ItemResult& res) {
+  res = ItemResult{};
   int maxRows = opts.MaxRows;
   if (w.flex != 0 && !rows.empty()) {
     const listMetrics& m = st.metrics(w.theme(), rows, opts, w.f->In->Tick());
@@ -362,27 +376,33 @@ int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts&
   }
   AddStep add = [&w](DrawStep s) { w.draw(std::move(s)); };
   auto [result, used] = buildList(*w.f, st, rows, add, w.x + w.pad(), w.cy, w.w - 2 * w.pad(),
-                                  w.room(), opts, maxRows);
+                                  w.room(), opts, maxRows, res);
   w.cy += used + w.theme().Spacing.Gap;
+  finishResult(*w.f, st, result, res);
   return result;
-}
-
-int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
-         ItemResult& res) {
-  return reportRows(*w.f, st, res, [&] { return List(w, st, rows, opts); });
 }
 
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
                               const AddStep& add, double x, double y, double w, double h,
                               const ListOpts& opts) {
-  return buildList(f, st, rows, add, x, y, w, h, opts, opts.MaxRows);
+  ItemResult unread;
+  return ListAt(f, st, rows, add, x, y, w, h, opts, unread);
+}
+
+std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
+                              const AddStep& add, double x, double y, double w, double h,
+                              const ListOpts& opts, ItemResult& res) {
+  res = ItemResult{};
+  auto got = buildList(f, st, rows, add, x, y, w, h, opts, opts.MaxRows, res);
+  finishResult(f, st, got.first, res);
+  return got;
 }
 
 namespace {
 
 std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>& rows,
                                  const AddStep& add, double x, double y, double w, double h,
-                                 const ListOpts& opts, int maxRows) {
+                                 const ListOpts& opts, int maxRows, ItemResult& res) {
   const Theme& th = *f.Theme;
   Input& in = *f.In;
   const double pad = th.Spacing.RowPad;
@@ -394,7 +414,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
   h -= header;
   const int n = static_cast<int>(rows.size());
   if (n == 0) {
-    if (header > 0) columnHeaders(f, add, Rect{x, y - header, w, m.rowH}, m, opts);
+    if (header > 0) columnHeaders(f, add, Rect{x, y - header, w, m.rowH}, m, opts, res);
     // No row is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
@@ -409,7 +429,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
   if (maxRows <= 0 || maxRows >= fitRows) vis = fitRows;
   vis = std::clamp(vis, 1, n);
   const double rowW = vis < n ? w - 8 : w;
-  if (header > 0) columnHeaders(f, add, Rect{x, y - header, rowW, m.rowH}, m, opts);
+  if (header > 0) columnHeaders(f, add, Rect{x, y - header, rowW, m.rowH}, m, opts, res);
   // A scroll left over from an earlier, longer list must not lay out rows that do not exist.
   st.Scroll = std::clamp(st.Scroll, 0, std::max(0, n - vis));
   // The row rectangles as the scroll stands now, in the state's reused storage.
@@ -419,8 +439,8 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
     return rects;
   };
 
-  if (opts.Choose) rowChoices(f, st, rows, layRows(), m, opts);
-  if (opts.Check && freeClick(in)) {
+  if (opts.Choosable) rowChoices(f, st, rows, layRows(), m, res);
+  if (opts.Checkable && freeClick(in)) {
     layRows();
     for (size_t i = 0; i < rects.size(); i++) {
       int at = st.Scroll + static_cast<int>(i);
@@ -430,12 +450,12 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
       Rect box{m.rowLabelX(row, r, pad) - m.iconW - pad, r.Y, m.iconW, r.H};
       if (box.Contains(in.MouseX, in.MouseY) && in.TakeClick()) {
         st.Selected = at;
-        opts.Check(at);
+        res.CheckRow = at;
         break;
       }
     }
   }
-  if (opts.Step && freeClick(in)) {
+  if (opts.Steppable && freeClick(in)) {
     layRows();
     for (size_t i = 0; i < rects.size(); i++) {
       int at = st.Scroll + static_cast<int>(i);
@@ -446,7 +466,8 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
                                                        : 0;
       if (delta != 0 && in.TakeClick()) {
         st.Selected = at;
-        opts.Step(at, delta);
+        res.StepRow = at;
+        res.StepDelta = delta;
         break;
       }
     }
@@ -459,7 +480,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
       result = *picked;
     }
   }
-  if (result >= 0 && opts.Choose && !st.choice) {
+  if (result >= 0 && opts.Choosable && !st.choice) {
     int part = nextChooser(rows[result], 0);
     if (part >= 0) {
       openChoice(st, rows, result, part, !in.Clicked);
@@ -479,7 +500,8 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
       }
     }
   }
-  // Drag may have changed the caller's rows: keep and draw only rows that still exist.
+  // Drag is to answer and change nothing; should it change the caller's rows all the same,
+  // only rows that still exist are kept and drawn.
   const size_t left = rows.size() > static_cast<size_t>(st.Scroll) ? rows.size() - st.Scroll : 0;
   if (rects.size() > left) rects.resize(left);
   st.rowRects.assign(rects.begin(), rects.end());
@@ -498,7 +520,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
   // The rows that carry digits: the first nine selectable ones (found without a per-row map,
   // so a long list pays only for the rows up to the ninth).
   int digitRows[9], digitCount = 0;
-  const int now = static_cast<int>(rows.size());  // callbacks may have changed the rows
+  const int now = static_cast<int>(rows.size());  // as Drag left them
   for (int i = 0; !opts.NoDigits && i < now && digitCount < 9; i++)
     if (selectable(rows[i])) digitRows[digitCount++] = i;
   auto digitOf = [&](int at) {
@@ -519,7 +541,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
   step.rows = {pictures, rects.size()};
   add(std::move(step));
 
-  if (opts.Drop) dropOnRows(f, *opts.Drop, st.rowRects, st.Scroll, add);
+  if (opts.Drop) dropOnRows(f, *opts.Drop, st.rowRects, st.Scroll, add, res);
   return {result, header + vis * m.rowH + gap};
 }
 

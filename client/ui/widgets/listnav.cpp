@@ -224,14 +224,15 @@ std::optional<int> takePick(const std::vector<Row>& rows) {
 }
 
 void dropOnRows(Frame& f, const RowDrop& drop, const std::vector<Rect>& rects, int first,
-                const AddStep& add) {
+                const AddStep& add, ItemResult& res) {
   if (!drop.Accepts) return;
   for (size_t i = 0; i < rects.size(); i++) {
     int row = first + static_cast<int>(i);
     auto accepts = [&](const DragPayload& p) { return drop.Accepts(row, p); };
     if (auto got = dropTarget(f, accepts, add, rects[i])) {
-      if (ItemResult* r = itemReport()) r->Dropped = true;
-      if (drop.Dropped) drop.Dropped(row, *got);
+      // One drop a tick: the first target that takes the payload ends the drag.
+      res.DroppedOn = row;
+      res.Dropped = std::move(got);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 #include "client/ui/widgets/popup.hpp"
 #include "client/ui/widgets/slots.hpp"
@@ -22,7 +23,7 @@ const std::vector<Row>& optionRows(const RowPart& part) {
   return rows;
 }
 
-// Part rectangles for one question at a time: read before anything is called back.
+// Part rectangles for one question at a time: read before the next one is asked.
 std::vector<Rect>& partScratch() {
   thread_local std::vector<Rect> rects;
   return rects;
@@ -82,13 +83,12 @@ void openChoice(ListState& st, const std::vector<Row>& rows, int row, int part, 
 }
 
 void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
-                const std::vector<Rect>& rects, const listMetrics& m, const ListOpts& opts) {
+                const std::vector<Rect>& rects, const listMetrics& m, ItemResult& res) {
   const Theme& th = *f.Theme;
   Input& in = *f.In;
   const int first = st.Scroll, shown = static_cast<int>(rects.size());
   if (st.choice) {
-    // Held by value: Choose may change the caller's rows, and opening the next choice replaces
-    // the state's choice.
+    // Held by value: opening the next choice replaces the state's choice.
     std::shared_ptr<rowChoice> c = st.choice;
     bool visible =
         c->row >= first && c->row < first + shown && c->row < static_cast<int>(rows.size());
@@ -106,8 +106,10 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
           Popup(f, c->popup, "", optionRows(row->Parts[c->part]), ListOpts{.NoDigits = true});
       if (picked >= 0) {
         st.choice.reset();
+        res.ChoiceRow = c->row;
+        res.ChoicePart = c->part;
+        res.ChoiceValue = picked;
         int next = c->keys ? nextChooser(*row, c->part + 1) : -1;
-        opts.Choose(c->row, c->part, picked);
         if (next >= 0) openChoice(st, rows, c->row, next, true);
       } else if (closed) {
         st.choice.reset();
@@ -116,7 +118,9 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
       }
     }
   }
-  if (st.choice || !in.Clicked || in.ClickUsed()) return;
+  // A result holds one choice a tick: a click on a toggle in the tick an option was picked by
+  // the keyboard is left to whatever else wants it.
+  if (st.choice || res.ChoiceRow >= 0 || !in.Clicked || in.ClickUsed()) return;
   for (int i = 0; i < shown; i++) {
     const int at = first + i;
     if (at >= static_cast<int>(rows.size())) break;
@@ -131,7 +135,11 @@ void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
       if (part.Toggle) {
         in.TakeClick();
         st.Selected = at;
-        if (!part.Disabled) opts.Choose(at, pj, part.On ? 0 : 1);
+        if (!part.Disabled) {
+          res.ChoiceRow = at;
+          res.ChoicePart = pj;
+          res.ChoiceValue = part.On ? 0 : 1;
+        }
       } else if (part.Options) {
         in.TakeClick();
         st.Selected = at;

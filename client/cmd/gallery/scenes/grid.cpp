@@ -2,6 +2,7 @@
 // the figure; the paperdoll places equipment slots on a blocky figure; a socket strip shows a
 // verdict (a tick or a cross) while something is dragged over a socket.
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ class GridScene : public Scene {
     bag_[0].Badge = "1";
   }
 
-  // The bag's callbacks point back at the scene: it stays where it was made.
+  // The bag's Drag points back at the scene: it stays where it was made.
   GridScene(const GridScene&) = delete;
   GridScene& operator=(const GridScene&) = delete;
 
@@ -57,11 +58,12 @@ class GridScene : public Scene {
     const double top = area.Y + f.Theme->Spacing.Margin;
     bagSpec_.Y = dollSpec_.Y = stripSpec_.Y = top;
     ui::Window bag = f.Window(bagSpec_);
-    ui::Grid(bag, bagState_, bag_, bagOpts_);
+    ui::Grid(bag, bagState_, bag_, bagOpts_, bagRes_);
     if (auto cell = bagState_.RowRect(4)) potion_ = *cell;  // where the script finds the potion
     selected_.assign("Selected: ").append(label(bagState_.Selected));
     bag.Text(selected_, Tone::Dim);
     bag.End();
+    if (bagRes_.Dropped) swapCells(bagRes_.DroppedOn, *bagRes_.Dropped);
 
     ui::Window doll = f.Window(dollSpec_);
     ui::Paperdoll(doll, dollState_, sockets_, ui::PaperdollOpts{}, doll_);
@@ -97,6 +99,16 @@ class GridScene : public Scene {
   }
 
  private:
+  // A bag item dropped on cell: the two cells trade places. The payload names the cell it
+  // left; one that names no cell of the bag changes nothing.
+  void swapCells(int cell, const ui::DragPayload& p) {
+    const int n = static_cast<int>(bag_.size());
+    int from = -1;
+    std::from_chars(p.ID.data(), p.ID.data() + p.ID.size(), from);
+    if (cell < 0 || cell >= n || from < 0 || from >= n) return;
+    std::swap(bag_[cell], bag_[from]);
+  }
+
   std::string_view label(int cell) const {
     if (cell < 0 || cell >= static_cast<int>(bag_.size()) || bag_[cell].Icon.empty()) {
       return "nothing";
@@ -111,11 +123,7 @@ class GridScene : public Scene {
   ui::WindowSpec dollSpec_{
       .Title = "Paperdoll", .X = 332, .Width = 300, .Hints = {{"Arrows", "Slot"}}};
   ui::WindowSpec stripSpec_{.Title = "Sockets", .Subtitle = "gems only", .X = 648, .Width = 296};
-  ui::RowDrop bagDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; },
-                       .Dropped =
-                           [this](int cell, const ui::DragPayload& p) {
-                             std::swap(bag_[cell], bag_[std::stoi(p.ID)]);
-                           }};
+  ui::RowDrop bagDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; }};
   ui::GridOpts bagOpts_{.ClickSelects = true,
                         .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
                           if (bag_[cell].Icon.empty()) return std::nullopt;
@@ -125,6 +133,7 @@ class GridScene : public Scene {
                                                  .Qty = bag_[cell].Qty};
                         },
                         .Drop = &bagDrop_};
+  ui::ItemResult bagRes_;
   std::string selected_;
   // Equipment slots in figure cells (16 x 30), from the head down.
   std::vector<ui::Socket> sockets_ = {

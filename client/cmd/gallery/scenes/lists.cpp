@@ -5,6 +5,7 @@
 
 #include "client/cmd/gallery/gallery.hpp"
 #include "client/ui/core/window.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 
 namespace kestrel::gallery {
@@ -45,32 +46,38 @@ class ListsScene : public Scene {
     rebuildStash();
     rebuildSettings();
   }
-  // The options' callbacks hold this scene.
+  // The inventory's Drag holds this scene.
   ListsScene(const ListsScene&) = delete;
   ListsScene& operator=(const ListsScene&) = delete;
 
   // Everything a tick shows is kept here and made again only when it changes, so that a tick
-  // that changes nothing allocates nothing.
+  // that changes nothing allocates nothing. Each list reports what the player did in its
+  // result, and the rows change after the list is built: the next tick shows them.
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme->Spacing.Margin;
-    if (stashChanged_) rebuildStash();
-    if (settingsChanged_) rebuildSettings();
 
     invSpec_.Y = top;
     ui::Window inv = f.Window(invSpec_);
-    ui::List(inv, invState_, rows_, invOpts_);
+    ui::List(inv, invState_, rows_, invOpts_, invRes_);
     inv.End();
+    if (invRes_.SortClicked >= 0) sortBy(invRes_.SortClicked);
 
     stashSpec_.Y = top;
     ui::Window stash = f.Window(stashSpec_);
-    ui::List(stash, stashState_, stashRows_, stashOpts_);
+    ui::List(stash, stashState_, stashRows_, stashOpts_, stashRes_);
     stashRow_ = stashState_.RowRect(1);
     stash.End();
+    if (stashRes_.Dropped) {
+      const ui::DragPayload& p = *stashRes_.Dropped;
+      stashed_.insert(stashed_.begin() + stashRes_.DroppedOn, p.Many() ? p.IDs.size() : 1, p.Label);
+      rebuildStash();
+    }
 
     settingsSpec_.Y = top;
     ui::Window settings = f.Window(settingsSpec_);
-    ui::List(settings, settingsState_, settingsRows_, settingsOpts_);
+    ui::List(settings, settingsState_, settingsRows_, settingsOpts_, settingsRes_);
     settings.End();
+    if (changeSettings(settingsRes_)) rebuildSettings();
   }
 
   // Marks rows 2 to 5 with a click and a Shift click, then drags them over the stash.
@@ -118,10 +125,25 @@ class ListsScene : public Scene {
                            .IDs = ids};
   }
 
-  // The settings rows from the current values; the callbacks mark them stale, and the next
-  // tick makes them again (the list reads this tick's rows to its end).
+  // Applies what the settings list reported; answers whether a value changed.
+  bool changeSettings(const ui::ItemResult& r) {
+    if (r.StepRow == kVolumeRow) {
+      volume_ = std::clamp(volume_ + r.StepDelta, 0, 10);
+      return true;
+    }
+    if (r.ChoiceRow == kWindowRow) {
+      windowMode_ = r.ChoiceValue;
+      return true;
+    }
+    if (r.CheckRow == kSubtitlesRow) {
+      subtitles_ = !subtitles_;
+      return true;
+    }
+    return false;
+  }
+
+  // The settings rows from the current values.
   void rebuildSettings() {
-    settingsChanged_ = false;
     settingsRows_ = {
         ui::Row{.Label = "Display", .Section = true},
         ui::Row{.Label = "Window",
@@ -145,9 +167,8 @@ class ListsScene : public Scene {
   }
 
   void rebuildStash() {
-    stashChanged_ = false;
     stashRows_.clear();
-    for (const std::string& s : stash_) stashRows_.push_back(ui::Row{.Label = s});
+    for (const std::string& s : stashed_) stashRows_.push_back(ui::Row{.Label = s});
   }
 
   void sortBy(int column) {
@@ -176,11 +197,11 @@ class ListsScene : public Scene {
   std::vector<Item> items_;
   std::vector<ui::Row> rows_, stashRows_, settingsRows_;
   ui::ListState invState_, stashState_, settingsState_;
-  std::vector<std::string> stash_ = {"Rope", "Lantern", "Spare sail"};
+  ui::ItemResult invRes_, stashRes_, settingsRes_;  // kept from tick to tick, as the rows are
+  std::vector<std::string> stashed_ = {"Rope", "Lantern", "Spare sail"};
   std::optional<ui::Rect> stashRow_;
   int windowMode_ = 0, volume_ = 7;
   bool subtitles_ = true;
-  bool stashChanged_ = false, settingsChanged_ = false;
 
   ui::WindowSpec invSpec_{.Title = "Inventory",
                           .Subtitle = "1,000 items: click a header to sort",
@@ -192,17 +213,11 @@ class ListsScene : public Scene {
                         .Drag = [this](int row) { return payload(row); },
                         .Multi = true,
                         .Columns = {{"Item"}, {"Qty", 0.62}, {"Weight", 0.76}},
-                        .SortBy = [this](int column) { sortBy(column); }};
+                        .Sortable = true};
 
   ui::WindowSpec stashSpec_{
       .Title = "Stash", .Subtitle = "drop items here", .X = 448, .Width = 190};
-  ui::RowDrop stashDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "item"; },
-                         .Dropped =
-                             [this](int row, const ui::DragPayload& p) {
-                               stash_.insert(stash_.begin() + row, p.Many() ? p.IDs.size() : 1,
-                                             p.Label);
-                               stashChanged_ = true;
-                             }};
+  ui::RowDrop stashDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "item"; }};
   ui::ListOpts stashOpts_{.MaxRows = 8, .NoKeys = true, .NoDigits = true, .Drop = &stashDrop_};
 
   ui::WindowSpec settingsSpec_{
@@ -210,22 +225,9 @@ class ListsScene : public Scene {
   ui::ListOpts settingsOpts_{.NoKeys = true,
                              .NoDigits = true,
                              .SectionGap = true,
-                             .Step =
-                                 [this](int row, int delta) {
-                                   if (row == kVolumeRow)
-                                     volume_ = std::clamp(volume_ + delta, 0, 10);
-                                   settingsChanged_ = true;
-                                 },
-                             .Choose =
-                                 [this](int row, int, int value) {
-                                   if (row == kWindowRow) windowMode_ = value;
-                                   settingsChanged_ = true;
-                                 },
-                             .Check =
-                                 [this](int row) {
-                                   if (row == kSubtitlesRow) subtitles_ = !subtitles_;
-                                   settingsChanged_ = true;
-                                 }};
+                             .Steppable = true,
+                             .Choosable = true,
+                             .Checkable = true};
 };
 
 }  // namespace
