@@ -78,7 +78,8 @@ struct RowDrop {
   std::function<bool(int row, const DragPayload&)> Accepts{};
 };
 
-// Options of one list; the zero value is a fully interactive list with digit keys.
+// Options of one list; the zero value is a list that takes keys, digit keys and clicks on its
+// rows, with steppers, choosers, check boxes and sort headers that only show (see below).
 struct ListOpts {
   int MaxRows = 0;      // 0 or less: as many as fit
   std::string Empty{};  // "" means "(nothing here)"
