@@ -15,6 +15,7 @@
 #include "client/ui/core/window.hpp"
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/widgets/bars.hpp"
+#include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
 #include "client/ui/widgets/shortcut.hpp"
 #include "client/ui/widgets/slots.hpp"
@@ -38,12 +39,30 @@ bool sized(const Rect& r) {
 TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   const auto th = testing::testTheme();
   const std::vector<Row> rows = {{.Label = "one"}, {.Label = "two"}};
+  // A list with every part that answers a click, each switched on, and a drop target.
+  const std::vector<Row> partRows = {
+      {.Label = "box", .Checkbox = true},
+      {.Label = "vol", .Value = "3", .Stepper = true},
+      {.Label = "mode", .Parts = {{.Text = "on", .Toggle = true}, {.Options = {{"a", "b"}}}}}};
+  const RowDrop drop{.Accepts = [](int, const DragPayload&) { return true; }};
+  const ListOpts allParts{.Drop = &drop,
+                          .Steppable = true,
+                          .Choosable = true,
+                          .Columns = {{.Title = "Name"}, {.Title = "Qty", .At = 0.5}},
+                          .Sortable = true,
+                          .Checkable = true};
   const std::vector<Hint> hints = {{"Esc", "close"}};
   const Family families[] = {
-      {"bar", [](Frame& f, double v) { return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false; }},
+      {"bar",
+       [](Frame& f, double v) {
+         return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false;
+       }},
       {"bar of absurd width",
-       [](Frame& f, double v) { return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false; }},
-      {"slot", [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
+       [](Frame& f, double v) {
+         return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false;
+       }},
+      {"slot",
+       [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
       {"badge", [](Frame& f, double v) { return sized(Badge(f, 0, v, "heart", "x", Tone::Text)); }},
       {"stepper",
        [](Frame& f, double v) {
@@ -77,6 +96,16 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
          w.End();
          return activated >= 0 || pressed;
        }},
+      {"window with a list of every part, in the result form",
+       [&](Frame& f, double v) {
+         Window w = f.Window({.Title = "far", .X = v, .Y = v, .Width = 120});
+         ListState st;
+         ItemResult r;
+         List(w, st, partRows, allParts, r);
+         w.End();
+         return r.Activated >= 0 || r.Hovered >= 0 || r.SortClicked >= 0 || r.StepRow >= 0 ||
+                r.ChoiceRow >= 0 || r.CheckRow >= 0 || r.DroppedOn >= 0 || r.Dropped || st.choice;
+       }},
       {"window of absurd width",
        [](Frame& f, double v) {
          Window w = f.Window({.Title = "wide", .X = 0, .Y = 0, .Width = v});
@@ -87,7 +116,10 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   };
   const double values[] = {std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e12};
+                           -std::numeric_limits<double>::infinity(),
+                           1e300,
+                           -1e300,
+                           1e12};
   for (const Family& family : families) {
     for (double v : values) {
       // The pointer presses at the screen's top-left, where a widget at 0 would be.
