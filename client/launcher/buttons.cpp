@@ -163,7 +163,7 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                    : nextUsable(buttons, -1, 1);
   }
 
-  ui::Input* in = win.f->In;
+  ui::Input* in = win.f->In();
   const bool keys = !win.f->KeyboardOwned();  // a focused text field keeps the keys
   int pressed = -1;
   // Keys first, in the row's order: the first button's key wins a tick with several.

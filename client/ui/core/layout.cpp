@@ -123,9 +123,9 @@ std::pair<double, double> Layout::Size(std::string_view id) const {
 }
 
 void beginLayout(Frame& f) {
-  if (f.Layout == nullptr) return;
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
+  if (f.Layout() == nullptr) return;
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
   // This tick's rectangles become last tick's: the input guard and the hot test read them.
   // Swapped, so both lists keep their storage from tick to tick.
   std::swap(l.last, l.cur);
@@ -182,22 +182,22 @@ struct RollMenuStep {
 }  // namespace
 
 void finishLayout(Frame& f) {
-  if (f.Layout == nullptr || !f.Layout->menu || f.Theme == nullptr) return;
-  const Layout& l = *f.Layout;
+  if (f.Layout() == nullptr || !f.Layout()->menu || f.Theme() == nullptr) return;
+  const Layout& l = *f.Layout();
   RollMenuRects m = rollMenuRects(f, *l.menu);
   const Placement place = placementOf(l, l.menu->id);
   const std::string& dir = place.RollDir;
-  const double r = f.Theme->Spacing.RowPad;
-  RollMenuStep step{f.Theme, Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, r};
+  const double r = f.Theme()->Spacing.RowPad;
+  RollMenuStep step{f.Theme(), Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, r};
   for (size_t i = 0; i < rollChoices.size(); i++) {
     if (dir == rollChoices[i].dir) step.chosen = static_cast<int>(i);
-    if (m.entries[i].Contains(f.In->MouseX, f.In->MouseY)) step.lit = static_cast<int>(i);
+    if (m.entries[i].Contains(f.In()->MouseX, f.In()->MouseY)) step.lit = static_cast<int>(i);
   }
   f.addTop(step);
 }
 
 RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
-  const Theme& th = *f.Theme;
+  const Theme& th = *f.Theme();
   double p = th.Spacing.Padding, r = th.Spacing.RowPad;
   RollMenuRects m;
   double widest = 0;
@@ -205,10 +205,10 @@ RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
     widest = std::max(widest, th.TextWidth(std::string("> ") + c.label));
   }
   m.w = widest + 2 * p;
-  m.x = std::max(0.0, std::min(f.W - m.w, menu.x - m.w));
+  m.x = std::max(0.0, std::min(f.W() - m.w, menu.x - m.w));
   double rh = 2 * r + th.lineH;
   m.h = 4 * rh + 2 * r;
-  m.y = std::max(0.0, std::min(f.H - m.h, menu.y));
+  m.y = std::max(0.0, std::min(f.H() - m.h, menu.y));
   for (size_t i = 0; i < m.entries.size(); i++) {
     m.entries[i] = Rect{m.x + 2, m.y + r + static_cast<double>(i) * rh, m.w - 4, rh};
   }
@@ -216,15 +216,15 @@ RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
 }
 
 void rollMenuInput(Frame& f) {
-  Layout& l = *f.Layout;
+  Layout& l = *f.Layout();
   if (!l.menu) return;
-  Input& in = *f.In;
+  Input& in = *f.In();
   if (in.TakeKey(Key::Escape)) {
     l.menu.reset();
     return;
   }
   if (!in.Clicked && !in.RightClicked) return;
-  if (in.Clicked && f.Theme != nullptr) {
+  if (in.Clicked && f.Theme() != nullptr) {
     RollMenuRects m = rollMenuRects(f, *l.menu);
     for (size_t i = 0; i < m.entries.size(); i++) {
       if (m.entries[i].Contains(in.MouseX, in.MouseY)) {
@@ -249,12 +249,12 @@ Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
 
 void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const keptSpec&, double),
                  double y0) {
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
   const std::string_view id = w.spec.ID;
-  const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
-  const double maxW = std::max(160.0, f.W - 2 * margin);
-  Placement p = onScreen(placementOf(l, id), f.W, f.H, maxW, maxH);
+  const double margin = f.Theme()->Spacing.Margin, maxH = detail::maxWindowH(f);
+  const double maxW = std::max(160.0, f.W() - 2 * margin);
+  Placement p = onScreen(placementOf(l, id), f.W(), f.H(), maxW, maxH);
   const builtRect* e = lastEntry(l, id, false);
   const bool hot = isHot(l, id);
   const double mx = in.MouseX, my = in.MouseY;
@@ -300,10 +300,10 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
 
   // Hold the window on the screen, and let the stored offset follow the correction. Its whole
   // height is known from last tick only.
-  double x = std::max(0.0, std::min(f.W - r.W, r.X));
+  double x = std::max(0.0, std::min(f.W() - r.W, r.X));
   double t = (e && !p.Rolled) ? std::max(r.H, e->h) : r.H;
   if (!p.Rolled && p.H > 0) t = std::max(t, p.H);  // a sized window is at least that tall
-  double y = std::max(0.0, std::min(f.H - t, r.Y));
+  double y = std::max(0.0, std::min(f.H() - t, r.Y));
   p.DX += x - r.X;
   p.DY += y - r.Y;
 
@@ -343,7 +343,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
 }
 
 double endWindow(Frame& f, Window& w, double h) {
-  Layout& l = *f.Layout;
+  Layout& l = *f.Layout();
   if (w.rolled) {
     l.cur.push_back(builtRect{windowId(w.spec.ID),
                               Rect{w.x, w.y, w.w, w.rolledH},
@@ -359,7 +359,7 @@ double endWindow(Frame& f, Window& w, double h) {
   assignAt(l.natural, id, h - w.flexUsed);
   assignAt(l.flexBases, id, w.bases);
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
-    h = std::max(h, std::min(it->second.H, f.maxWindowH()));
+    h = std::max(h, std::min(it->second.H, detail::maxWindowH(f)));
   }
   l.cur.push_back(builtRect{id,
                             Rect{w.x, w.y, w.w, h},
@@ -373,28 +373,28 @@ double endWindow(Frame& f, Window& w, double h) {
 }
 
 std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
-  if (f.Layout == nullptr) return {0, 0};
-  Layout& l = *f.Layout;
+  if (f.Layout() == nullptr) return {0, 0};
+  Layout& l = *f.Layout();
   Placement p = placementOf(l, id);
-  p.DX = hold(p.DX, -f.W, f.W);
-  p.DY = hold(p.DY, -f.H, f.H);
+  p.DX = hold(p.DX, -f.W(), f.W());
+  p.DY = hold(p.DY, -f.H(), f.H());
   if (l.op && !l.op->resize && l.op->id == id) {
-    p.DX = l.op->start.DX + (f.In->MouseX - l.op->pressX);
-    p.DY = l.op->start.DY + (f.In->MouseY - l.op->pressY);
+    p.DX = l.op->start.DX + (f.In()->MouseX - l.op->pressX);
+    p.DY = l.op->start.DY + (f.In()->MouseY - l.op->pressY);
   }
   if (const builtRect* e = lastEntry(l, id, true)) {
     // Keep the piece on the screen.
-    p.DX = hold(p.DX, -e->nat.X, f.W - e->nat.W - e->nat.X);
-    p.DY = hold(p.DY, -e->nat.Y, f.H - e->nat.H - e->nat.Y);
+    p.DX = hold(p.DX, -e->nat.X, f.W() - e->nat.W - e->nat.X);
+    p.DY = hold(p.DY, -e->nat.Y, f.H() - e->nat.H - e->nat.Y);
   }
   store(l, id, p);
   return {p.DX, p.DY};
 }
 
 void Piece(Frame& f, std::string_view id, Rect r) {
-  if (f.Layout == nullptr || !Usable(r) || !(r.W > 0) || !(r.H > 0)) return;
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
+  if (f.Layout() == nullptr || !Usable(r) || !(r.W > 0) || !(r.H > 0)) return;
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
   Placement p = placementOf(l, id);
   l.cur.push_back(
       builtRect{windowId(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
@@ -404,7 +404,7 @@ void Piece(Frame& f, std::string_view id, Rect r) {
     in.TakeClick();
     startOp(l, in, id, false, p, r);
   }
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   if (th == nullptr) return;
   f.add(SliceStep{th, "row_highlight", r});
 }

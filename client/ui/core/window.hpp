@@ -74,9 +74,9 @@ class Window {
   // The visible row count that flexible content gets (m wanted, n useful, rows rowH high).
   int flexRows(int m, int n, double rowH);
 
-  const Theme& theme() const { return *f->Theme; }
-  double pad() const { return f->Theme->Spacing.Padding; }
-  double lineH() const { return f->Theme->lineH; }
+  const Theme& theme() const { return *f->Theme(); }
+  double pad() const { return f->Theme()->Spacing.Padding; }
+  double lineH() const { return f->Theme()->lineH; }
 
   Frame* f = nullptr;
   keptSpec spec;

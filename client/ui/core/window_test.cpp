@@ -37,7 +37,7 @@ TEST_F(WindowTest, Placement) {
     EXPECT_EQ(w.End(), c.want) << c.spec.X << " " << c.spec.Width;
     EXPECT_EQ(f.Windows(), std::vector<Rect>{c.want});
     EXPECT_TRUE(f.OverUI(c.want.X, c.want.Y));
-    EXPECT_EQ(f.building, 0);
+    EXPECT_EQ(detail::core(f).building, 0);
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowTest, ScrollText) {
   ScrollState st{.Top = 40};
   w.ScrollText(st, text, Tone::Text, 3);
   EXPECT_EQ(st.Top, 7);  // pulled back to n - rows after a step down
-  EXPECT_EQ(f.In->Wheel, 0);
+  EXPECT_EQ(f.In()->Wheel, 0);
   EXPECT_EQ(w.ContentY(), 27 + 39 + 4);
   ScrollState second;
   w.ScrollText(second, text, Tone::Text, 0);  // the wheel is used up; rows 0 shows one row

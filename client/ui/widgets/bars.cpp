@@ -42,7 +42,7 @@ struct BarStep {
 };
 
 DrawStep barStep(Frame& f, Rect r, const BarSpec& spec) {
-  return BarStep{f.Theme, r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
+  return BarStep{f.Theme(), r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
 }
 
 // A meter row as recorded: its label already fitted, every text kept by the frame.
@@ -186,7 +186,7 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
 
 void Bar(Frame& f, Rect r, const BarSpec& spec) {
   if (!Usable(r)) return;
-  f.solid.push_back(r);
+  detail::core(f).solid.push_back(r);
   f.add(barStep(f, r, spec));
 }
 
@@ -201,7 +201,7 @@ MeterResult Meter(Window& w, const MeterSpec& spec) {
   const Theme* th = &w.theme();
   const double L = w.lineH(), c = w.x + w.pad(), e = w.w - 2 * w.pad(), y = w.cy;
   Rect hit{c - 2, y, e + 4, 2 * L + 8};
-  Input* in = w.f->In;
+  Input* in = w.f->In();
   bool over = hit.Contains(in->MouseX, in->MouseY);
   MeterResult res;
   if (in->Clicked && over && in->TakeClick()) res.Clicked = true;
@@ -230,7 +230,7 @@ void VBars(Window& w, const std::vector<VBarSpec>& specs, double height) {
   cw += 2 * P;
   double x0 = w.x + P + std::floor((w.w - 2 * P - n * cw) / 2);
   Frame& f = *w.f;
-  VBarView* kept = f.store.Uninitialized<VBarView>(specs.size());
+  VBarView* kept = f.Store().Uninitialized<VBarView>(specs.size());
   for (size_t i = 0; i < specs.size(); i++) {
     const VBarSpec& s = specs[i];
     ::new (kept + i) VBarView{s.Frac, f.Keep(s.Label), f.Keep(s.Value), s.Tone, s.Mark, s.MarkTone};

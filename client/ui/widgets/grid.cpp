@@ -146,12 +146,12 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   std::vector<Rect>& rects = st.rowRects;
   cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   Frame& f = *w.f;
-  const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
+  const int result = gridNavigate(st, n, columns, vis, *f.In(), rects, opts);
   cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
   st.rowsFrom = first;
   // Kept before the drag callback runs: it may change the caller's cells.
-  SlotView* shown = f.store.Uninitialized<SlotView>(rects.size());
+  SlotView* shown = f.Store().Uninitialized<SlotView>(rects.size());
   for (size_t i = 0; i < rects.size(); i++) {
     const Cell& c = cells[first + i];
     ::new (shown + i) SlotView{f.Keep(c.Icon), c.Qty, f.Keep(c.Badge), c.Equipped, c.Dim};
@@ -159,7 +159,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const int sel = st.Selected - first;  // may lie outside the visible cells
   const int scroll = st.Scroll;
   // Only a press on a cell can start a drag, so only that cell's payload is asked for.
-  const Input& in = *f.In;
+  const Input& in = *f.In();
   if (opts.Drag && in.Clicked) {
     for (size_t i = 0; i < rects.size(); i++) {
       if (!rects[i].Contains(in.MouseX, in.MouseY)) continue;
@@ -172,7 +172,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
 
   w.draw(GridStep{th,
                   {shown, rects.size()},
-                  f.store.Array<Rect>(rects),
+                  f.Store().Array<Rect>(rects),
                   sel,
                   g,
                   x0,

@@ -234,7 +234,7 @@ TEST_F(GridTest, KeysMoveBothWays) {
   ListState st{.Selected = 3};
   Grid(w, st, cells(12), {});
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowRight));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowRight));
 }
 
 TEST_F(GridTest, EnterActivatesAndNoKeysIgnoresTheKeyboard) {
@@ -249,7 +249,7 @@ TEST_F(GridTest, EnterActivatesAndNoKeysIgnoresTheKeyboard) {
   ListState st{.Selected = 2};
   EXPECT_EQ(Grid(w, st, cells(12), {.NoKeys = true}), -1);
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->Pressed(Key::Enter));
+  EXPECT_TRUE(f.In()->Pressed(Key::Enter));
 }
 
 TEST_F(GridTest, ClicksSelectAndActivate) {
@@ -260,7 +260,7 @@ TEST_F(GridTest, ClicksSelectAndActivate) {
     Frame f = frame(std::move(in));
     Window w = window(f);
     int got = Grid(w, st, cells(12), opts);
-    return std::make_pair(got, f.In->ClickUsed());
+    return std::make_pair(got, f.In()->ClickUsed());
   };
   ListState st;
   EXPECT_EQ(click(cx(7), cy(7), {}, st).first, 7);
@@ -299,7 +299,7 @@ TEST_F(GridTest, WheelScrollsWhereverThePointerIs) {
     ListState st{.Scroll = c.scroll};
     Grid(w, st, cells(12), {});
     EXPECT_EQ(st.Scroll, c.want) << c.scroll << " " << c.wheel;
-    EXPECT_EQ(f.In->Wheel, c.wheel);  // left for other widgets
+    EXPECT_EQ(f.In()->Wheel, c.wheel);  // left for other widgets
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(GridTest, DragOutAndDropIn) {
   };
   auto tick = [&](Input in, ListState& st, const GridOpts& o) {
     Frame f = frame(std::move(in));
-    f.Drag = &drag;
+    detail::core(f).drag = &drag;
     f.Begin();
     Window w = window(f);
     Grid(w, st, cells(12), o);

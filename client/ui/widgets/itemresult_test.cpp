@@ -214,16 +214,16 @@ TEST_F(ItemResultTest, TooltipAttachesToTheHoveredItem) {
     double y = 0;
     tick(c.x, 1000, c.dragging, false, [&](Window& w) { y = w.cy + s / 2; });
     tick(c.x, y, c.dragging, false, [&](Window& w) { Slots(w, belt, over); });
-    const size_t topBefore = f.top.size();
+    const size_t topBefore = detail::core(f).top.size();
     EXPECT_EQ(Tooltip(f, over, tips), c.shown);
     if (!c.shown) {
-      EXPECT_EQ(f.top.size(), topBefore);
+      EXPECT_EQ(detail::core(f).top.size(), topBefore);
       EXPECT_EQ(f.TooltipRect(), Rect{});
       continue;
     }
-    EXPECT_GT(f.top.size(), topBefore);
+    EXPECT_GT(detail::core(f).top.size(), topBefore);
     const Rect got = f.TooltipRect();
-    Frame plain = NewFrame(th.get(), *f.In, 600, 400);
+    Frame plain = NewFrame(th.get(), *f.In(), 600, 400);
     Tooltip(plain, tips[static_cast<size_t>(c.lines)]);
     EXPECT_EQ(got, plain.TooltipRect());
     EXPECT_GT(got.W, 0);

@@ -99,7 +99,7 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   const int n = static_cast<int>(sockets.size());
   if (n > 0) {
     if (st.Selected < 0 || st.Selected >= n) st.Selected = 0;
-    Input& in = *w.f->In;
+    Input& in = *w.f->In();
     if (!opts.NoKeys) {
       if (in.TakeKey(Key::ArrowRight)) st.Selected = (st.Selected + 1) % n;
       if (in.TakeKey(Key::ArrowLeft)) st.Selected = (st.Selected + n - 1) % n;
@@ -115,12 +115,12 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   }
 
   Frame& f = *w.f;
-  SlotView* slots = f.store.Uninitialized<SlotView>(sockets.size());
+  SlotView* slots = f.Store().Uninitialized<SlotView>(sockets.size());
   for (size_t i = 0; i < sockets.size(); i++)
     ::new (slots + i) SlotView(keepSlot(f, sockets[i].Slot));
   w.draw(PaperdollStep{th,
                        {slots, sockets.size()},
-                       f.store.Array<Rect>(res.Slots),
+                       f.Store().Array<Rect>(res.Slots),
                        n > 0 ? st.Selected : -1,
                        s,
                        left,

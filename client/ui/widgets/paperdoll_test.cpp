@@ -278,7 +278,7 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
     in.SetMouse(x, y, false);
     in.SetButton(!released, released);
     Frame f = frame(std::move(in));
-    f.Drag = &drag;
+    detail::core(f).drag = &drag;
     Window w = window(f);
     PaperdollState st;
     PaperdollResult r = Paperdoll(w, st, doll, opts);

@@ -122,7 +122,7 @@ namespace {
 FieldResult field(Window& w, PromptState& st, FieldRole role, const PromptOpts& opts,
                   std::string_view ok) {
   const Theme* th = &w.theme();
-  Input* in = w.f->In;
+  Input* in = w.f->In();
   const fieldRules rules{opts.Numeric, opts.Max,
                          static_cast<size_t>(opts.MaxLen > 0 ? opts.MaxLen : defaultMaxLen)};
   FieldResult res;

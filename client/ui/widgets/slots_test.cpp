@@ -262,7 +262,7 @@ TEST_F(SlotWidgets, StepperClicks) {
     StepperResult s = Stepper(f, 10, 10, "3");
     EXPECT_EQ(s.R, (Rect{10, 10, 52, 17}));
     EXPECT_EQ(s.Step, c.step) << c.mx;
-    EXPECT_EQ(f.In->ClickUsed(), c.taken) << c.mx;
+    EXPECT_EQ(f.In()->ClickUsed(), c.taken) << c.mx;
     // A second stepper under the same click gets nothing once the first took it.
     StepperResult again = Stepper(f, 10, 10, "3");
     EXPECT_EQ(again.Step, c.taken ? 0 : c.step) << c.mx;

@@ -83,7 +83,7 @@ void Sockets(Window& w, const std::vector<SocketSpec>& specs, std::vector<Rect>&
   w.cy += ((n + perRow - 1) / perRow) * pitch;
 
   Frame& f = *w.f;
-  SocketView* kept = f.store.Uninitialized<SocketView>(specs.size());
+  SocketView* kept = f.Store().Uninitialized<SocketView>(specs.size());
   for (size_t i = 0; i < specs.size(); i++) {
     const SocketSpec& k = specs[i];
     const std::string_view label =
@@ -102,9 +102,9 @@ DropCheckResult DropCheck(Window& w, Rect r, const DropAccepts& accepts) {
 
 void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& res) {
   Frame& f = *w.f;
-  Drag* d = f.Drag;
+  Drag* d = f.Drag();
   res.Dropped.reset();
-  if (d == nullptr || !d->active || !r.Contains(f.In->MouseX, f.In->MouseY)) {
+  if (d == nullptr || !d->active || !r.Contains(f.In()->MouseX, f.In()->MouseY)) {
     res.Over.reset();
     return;
   }
@@ -112,11 +112,11 @@ void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& r
   // engaged copy, it reuses that copy's storage.
   res.Over = *d->active;
   const bool ok = accepts && accepts(*res.Over);
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   w.draw(SliceStep{th, "row_highlight", r});  // something is over it
   // The verdict goes above the dragged item, which sits centred on the pointer over this slot.
   d->above.push_back(VerdictStep{ok, th->Color(ok ? Tone::Good : Tone::Bad), r});
-  if (ok && f.In->Released) {
+  if (ok && f.In()->Released) {
     d->active.reset();
     res.Dropped = res.Over;
   }

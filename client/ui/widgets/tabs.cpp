@@ -56,7 +56,7 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   std::vector<Rect>& tabs = tabsBuilt;
   tabRects(tabs, w, names);
   const int before = selected;
-  Input* in = w.f->In;
+  Input* in = w.f->In();
   if (!noKeys && n > 0) {
     if (in->TakeKey(Key::ArrowLeft)) selected = wrapStep(selected, -1, n);
     if (in->TakeKey(Key::ArrowRight)) selected = wrapStep(selected, 1, n);
@@ -71,8 +71,8 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   if (n > 0) {
     Frame& f = *w.f;
     const Items<std::string_view> kept =
-        f.store.Each<std::string_view>(names, [&f](const std::string& s) { return f.Keep(s); });
-    w.draw(TabsStep{th, f.store.Array<Rect>(tabs), kept, selected, P, R});
+        f.Store().Each<std::string_view>(names, [&f](const std::string& s) { return f.Keep(s); });
+    w.draw(TabsStep{th, f.Store().Array<Rect>(tabs), kept, selected, P, R});
   }
   w.cy += h + th->Spacing.Gap;
   return selected != before;

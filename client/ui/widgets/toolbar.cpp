@@ -159,7 +159,7 @@ bool Toolbar::button(std::string_view label, bool active, bool disabled, bool fo
   const Theme* th = &w->theme();
   const double p = w->pad(), rp = th->Spacing.RowPad;
   Rect r = next(th->TextWidth(label) + 2 * p);
-  Input* in = w->f->In;
+  Input* in = w->f->In();
   bool pressed = forced;
   if (!pressed && !disabled && in->Clicked && r.Contains(in->MouseX, in->MouseY) &&
       in->TakeClick()) {
@@ -179,7 +179,7 @@ bool Toolbar::KeyButton(std::string_view label, Key key, ButtonOpts opts) {
   const bool active = opts.Active, disabled = opts.Disabled;
   bool forced = false;
   if (!disabled) {
-    Input* in = w->f->In;
+    Input* in = w->f->In();
     forced = takePickButton(label) || (!in->Typing && !in->WasTyping && in->TakeKey(key));
   }
   // Built in storage reused from call to call: button keeps its own copy for the step.
@@ -231,9 +231,9 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     return Rect{box.X + p, box.Y + h + p + i * rh, width - 2 * p, rh};
   };
 
-  Input* in = w->f->In;
+  Input* in = w->f->In();
   if (st.Open) {
-    auto restore = w->f->uncover();
+    auto restore = detail::uncover(*w->f);
     const ModalTurn modal(*in);  // the open list sits above every field
     // In wide arithmetic, so that whatever the caller's state holds cannot overflow.
     auto moveHover = [&](long long by) {
@@ -275,7 +275,7 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
   if (st.Open) {
     int i = 0;
     const Items<DropdownEntry> entries =
-        f.store.Each<DropdownEntry>(labels, [&](const std::string& label) {
+        f.Store().Each<DropdownEntry>(labels, [&](const std::string& label) {
           return DropdownEntry{f.Keep(label), f.Keep(iconOf(i++))};
         });
     if (w->overlays.capacity() == 0) w->overlays = takeStepList();
@@ -292,7 +292,7 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
   Rect box = next(width);
   thread_local std::u32string before;  // reused: copying the text takes no block once grown
   before.assign(st.Text);
-  Input* in = w->f->In;
+  Input* in = w->f->In();
   // Ctrl+F focuses the box (unless a field owns the keyboard, which holds F back).
   if (!st.Focused && (in->Held(Key::ControlLeft) || in->Held(Key::ControlRight)) &&
       in->TakeKey(Key::F)) {

@@ -95,14 +95,14 @@ const std::vector<std::string>& labelLines(const Theme& th, treeLabel& memo,
 // The tree's step: links and boxes laid out now, label lines from the state's memo.
 TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
                 const std::vector<Rect>& boxes) {
-  const Theme& th = *f.Theme;
+  const Theme& th = *f.Theme();
   const int n = static_cast<int>(nodes.size());
   size_t linkCount = 0, boxCount = 0;
   for (int i = 0; i < n; i++) {
     for (int req : nodes[i].Requires) linkCount += req >= 0 && req < n;
     boxCount += boxes[i].W > 0 && boxes[i].H > 0;
   }
-  treeLink* links = f.store.Uninitialized<treeLink>(linkCount);
+  treeLink* links = f.Store().Uninitialized<treeLink>(linkCount);
   size_t k = 0;
   for (int i = 0; i < n; i++) {
     const Rect nb = boxes[i];
@@ -119,7 +119,7 @@ TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
   st.labelTheme = &th;
   st.labels.resize(nodes.size());
   const double lh = th.lineH;
-  treeBox* out = f.store.Uninitialized<treeBox>(boxCount);
+  treeBox* out = f.Store().Uninitialized<treeBox>(boxCount);
   k = 0;
   for (int i = 0; i < n; i++) {
     const TreeNode& node = nodes[i];
@@ -128,7 +128,7 @@ TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
     const double tw = b.W - 6;
     const size_t most = static_cast<size_t>(std::max(1.0, std::floor((b.H - 4) / lh)));
     const std::vector<std::string>& lines = labelLines(th, st.labels[i], node.Label, tw, most);
-    labelLine* kept = f.store.Uninitialized<labelLine>(lines.size());
+    labelLine* kept = f.Store().Uninitialized<labelLine>(lines.size());
     const double y0 = b.Y + std::floor((b.H - lines.size() * lh) / 2);
     for (size_t j = 0; j < lines.size(); j++) {
       const double x = b.X + std::floor((b.W - th.TextWidth(lines[j])) / 2);
@@ -199,7 +199,7 @@ int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const Tre
 
   const int count = static_cast<int>(nodes.size());
   if (st.Selected < 0 || st.Selected >= count) st.Selected = 0;
-  Input& in = *w.f->In;
+  Input& in = *w.f->In();
   if (!opts.NoKeys) {
     // Every arrow taken this tick applies, in this order.
     const struct {

@@ -45,8 +45,8 @@ struct SidewaysWords {
 class TextScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
-    const ui::Theme* th = f.Theme;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
+    const ui::Theme* th = f.Theme();
 
     tonesSpec_.Y = top;
     ui::Window tones = f.Window(tonesSpec_);
