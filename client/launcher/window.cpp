@@ -277,7 +277,7 @@ Error Launcher::Build(ui::Frame& f) {
   const double foot = std::min(f.H() - th.Spacing.Margin, spec.Y + kHeight - th.Spacing.Margin) -
                       win.pad() - th.Spacing.Gap - rowH;
   auto linesThatFit = [&](double lineH) {
-    return lineH > 0 ? std::max(0, static_cast<int>((foot - win.cy) / lineH)) : 0;
+    return lineH > 0 ? std::max(0, static_cast<int>((foot - win.ContentY()) / lineH)) : 0;
   };
   auto showLines = [&](const std::vector<std::string>& lines, ui::Tone tone) {
     const int fit = std::min<int>(linesThatFit(th.lineH), static_cast<int>(lines.size()));
@@ -293,7 +293,7 @@ Error Launcher::Build(ui::Frame& f) {
 
   // The banner, when the theme has one and the window has the room.
   if (const ui::NineSlice* banner = th.nineSlice("banner");
-      banner && foot - win.cy >= kBannerHeight + 3 * th.lineH) {
+      banner && foot - win.ContentY() >= kBannerHeight + 3 * th.lineH) {
     win.draw(BannerStep{banner, win.Area(std::min<double>(kBannerHeight, banner->h))});
     win.Space(2);
   }
@@ -390,7 +390,7 @@ Error Launcher::Build(ui::Frame& f) {
 
   Act act = Act::none;
   if (!specs.empty()) {
-    if (foot > win.cy) win.cy = foot;
+    if (foot > win.ContentY()) win.Advance(foot - win.ContentY());
     const int pressed = ButtonRow(win, buttons, specs, focus, small.get());
     if (pressed >= 0) act = static_cast<Act>(buttonActs[static_cast<std::size_t>(pressed)]);
     // Escape: Pause while working, Quit when paused or failed.

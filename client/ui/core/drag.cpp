@@ -78,7 +78,7 @@ std::optional<DragPayload> DropTarget(Frame& f, Rect r, const DropAccepts& accep
 
 std::optional<DragPayload> DropTarget(Window& w, Rect r, const DropAccepts& accepts) {
   return dropTarget(
-      *w.f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
+      *detail::wcore(w).f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
 }
 
 void updateDrag(Frame& f) {

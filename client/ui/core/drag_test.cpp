@@ -312,13 +312,13 @@ TEST_F(DragDrop, WindowTargetDrawsAmongItsContent) {
   WindowSpec ws;
   ws.Width = 180;
   Window w = f.Window(ws);
-  const size_t before = w.ops.size();
+  const size_t before = detail::wcore(w).ops.size();
   EXPECT_FALSE(DropTarget(w, dst, accepts));
-  EXPECT_EQ(w.ops.size(), before + 1);
+  EXPECT_EQ(detail::wcore(w).ops.size(), before + 1);
   EXPECT_EQ(f.Ops(), 0);
   // An empty accepts function takes nothing and lights nothing.
   EXPECT_FALSE(DropTarget(w, dst, DropAccepts{}));
-  EXPECT_EQ(w.ops.size(), before + 1);
+  EXPECT_EQ(detail::wcore(w).ops.size(), before + 1);
   w.End();
   f.Finish();
 }

@@ -241,17 +241,17 @@ void rollMenuInput(Frame& f) {
 
 Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
   double th = w.titleHeight(), rh = std::max(p.RollH, th), sw = w.stripWidth();
-  if (p.RollDir == "down") return Rect{x, y + rh - th, w.w, th};
+  if (p.RollDir == "down") return Rect{x, y + rh - th, detail::wcore(w).w, th};
   if (p.RollDir == "left") return Rect{x, y, sw, rh};
   if (p.RollDir == "right") return Rect{x + std::max(0.0, p.RollW - sw), y, sw, rh};
-  return Rect{x, y, w.w, th};
+  return Rect{x, y, detail::wcore(w).w, th};
 }
 
 void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const keptSpec&, double),
                  double y0) {
   Layout& l = *f.Layout();
   Input& in = *f.In();
-  const std::string_view id = w.spec.ID;
+  const std::string_view id = detail::wcore(w).spec.ID;
   const double margin = f.Theme()->Spacing.Margin, maxH = detail::maxWindowH(f);
   const double maxW = std::max(160.0, f.W() - 2 * margin);
   Placement p = onScreen(placementOf(l, id), f.W(), f.H(), maxW, maxH);
@@ -276,7 +276,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
         rollMenu{std::string(id), e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
   }
 
-  const double minW = std::min(maxW, std::max(160.0, w.spec.MinWidth));
+  const double minW = std::min(maxW, std::max(160.0, detail::wcore(w).spec.MinWidth));
 
   if (l.op && l.op->id == id) {
     double dx = mx - l.op->pressX, dy = my - l.op->pressY;
@@ -285,7 +285,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
       p.W = std::round(std::clamp(s.W + dx, minW, maxW));
       p.H = std::round(std::clamp(s.H + dy, 60.0, maxH));
       // Keep the left and top edges where they were, also for a centred window.
-      p.DX = s.X - naturalLeft(f, w.spec, p.W);
+      p.DX = s.X - naturalLeft(f, detail::wcore(w).spec, p.W);
       p.DY = s.Y - y0;
     } else {
       p.DX = l.op->start.DX + dx;
@@ -293,10 +293,12 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
     }
   }
 
-  if (p.W > 0) w.w = std::clamp(p.W, minW, maxW);
+  if (p.W > 0) detail::wcore(w).w = std::clamp(p.W, minW, maxW);
 
-  const double rx = p.DX + naturalLeft(f, w.spec, w.w), ry = y0 + p.DY;
-  const Rect r = p.Rolled ? rolledRect(w, p, rx, ry) : Rect{rx, ry, w.w, w.titleHeight()};
+  const double rx = p.DX + naturalLeft(f, detail::wcore(w).spec, detail::wcore(w).w),
+               ry = y0 + p.DY;
+  const Rect r =
+      p.Rolled ? rolledRect(w, p, rx, ry) : Rect{rx, ry, detail::wcore(w).w, w.titleHeight()};
 
   // Hold the window on the screen, and let the stored offset follow the correction. Its whole
   // height is known from last tick only.
@@ -307,35 +309,36 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
   p.DX += x - r.X;
   p.DY += y - r.Y;
 
-  w.x = x;
-  w.y = y;
-  w.rolled = p.Rolled;
-  w.rolledH = r.H;
+  detail::wcore(w).x = x;
+  detail::wcore(w).y = y;
+  detail::wcore(w).rolled = p.Rolled;
+  detail::wcore(w).rolledH = r.H;
   if (p.Rolled) {
-    w.w = r.W;
-    w.strip = p.RollDir == "left" || p.RollDir == "right";
+    detail::wcore(w).w = r.W;
+    detail::wcore(w).strip = p.RollDir == "left" || p.RollDir == "right";
   }
   store(l, id, p);
 
   if (p.H > 0) {
     if (auto it = l.natural.find(id); it != l.natural.end()) {
-      w.flex = std::min(p.H, maxH) - it->second;
+      detail::wcore(w).flex = std::min(p.H, maxH) - it->second;
       auto b = l.flexBases.find(id);
       if (b != l.flexBases.end()) {
-        w.lastBases = takeIntList();  // storage of a list that ended, given back at End
-        w.lastBases.assign(b->second.begin(), b->second.end());
+        detail::wcore(w).lastBases =
+            takeIntList();  // storage of a list that ended, given back at End
+        detail::wcore(w).lastBases.assign(b->second.begin(), b->second.end());
       }
     }
-    if (!p.Rolled) w.minBottom = y + std::min(p.H, maxH);
+    if (!p.Rolled) detail::wcore(w).minBottom = y + std::min(p.H, maxH);
   }
 
   if (!hot || !in.Clicked || in.clickUsed) return;
   if (e && !p.Rolled && e->grip.Contains(mx, my)) {
     in.TakeClick();
-    startOp(l, in, id, true, p, Rect{x, y, w.w, e->h});
+    startOp(l, in, id, true, p, Rect{x, y, detail::wcore(w).w, e->h});
     return;
   }
-  Rect bar{x, y, w.w, p.Rolled ? w.rolledH : w.titleHeight()};
+  Rect bar{x, y, detail::wcore(w).w, p.Rolled ? detail::wcore(w).rolledH : w.titleHeight()};
   if (bar.Contains(mx, my)) {
     in.TakeClick();
     startOp(l, in, id, false, p, bar);
@@ -344,31 +347,33 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
 
 double endWindow(Frame& f, Window& w, double h) {
   Layout& l = *f.Layout();
-  if (w.rolled) {
-    l.cur.push_back(builtRect{windowId(w.spec.ID),
-                              Rect{w.x, w.y, w.w, w.rolledH},
-                              {},
-                              w.rolledH,
-                              w.rollButton(),
-                              {},
-                              false,
-                              w.order});
-    return w.rolledH;
+  if (detail::wcore(w).rolled) {
+    l.cur.push_back(builtRect{
+        windowId(detail::wcore(w).spec.ID),
+        Rect{detail::wcore(w).x, detail::wcore(w).y, detail::wcore(w).w, detail::wcore(w).rolledH},
+        {},
+        detail::wcore(w).rolledH,
+        w.rollButton(),
+        {},
+        false,
+        detail::wcore(w).order});
+    return detail::wcore(w).rolledH;
   }
-  const std::string_view id = windowId(w.spec.ID);
-  assignAt(l.natural, id, h - w.flexUsed);
-  assignAt(l.flexBases, id, w.bases);
+  const std::string_view id = windowId(detail::wcore(w).spec.ID);
+  assignAt(l.natural, id, h - detail::wcore(w).flexUsed);
+  assignAt(l.flexBases, id, detail::wcore(w).bases);
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
     h = std::max(h, std::min(it->second.H, detail::maxWindowH(f)));
   }
-  l.cur.push_back(builtRect{id,
-                            Rect{w.x, w.y, w.w, h},
-                            Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
-                            h,
-                            w.rollButton(),
-                            {},
-                            false,
-                            w.order});
+  l.cur.push_back(builtRect{
+      id,
+      Rect{detail::wcore(w).x, detail::wcore(w).y, detail::wcore(w).w, h},
+      Rect{detail::wcore(w).x + detail::wcore(w).w - 11, detail::wcore(w).y + h - 11, 9, 9},
+      h,
+      w.rollButton(),
+      {},
+      false,
+      detail::wcore(w).order});
   return h;
 }
 

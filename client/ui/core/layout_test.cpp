@@ -170,15 +170,15 @@ TEST_F(LayoutTest, SizedWindowIsAtLeastItsStoredHeightAndFlexesIntoIt) {
   layout.Places["a"] = Placement{.H = 240};
   Frame f = begin();
   Window w = f.Window({.X = 20, .Y = 10, .Width = 200, .ID = "a"});
-  EXPECT_EQ(w.minBottom, 250);
-  EXPECT_EQ(w.flex, 0);  // its natural height is not known yet
+  EXPECT_EQ(detail::wcore(w).minBottom, 250);
+  EXPECT_EQ(detail::wcore(w).flex, 0);  // its natural height is not known yet
   w.Area(20);
   EXPECT_EQ(w.End().H, 240);
   EXPECT_EQ(w.DropArea().H, 240);
   f.Finish();
   Frame g = begin();
   Window w2 = g.Window({.X = 20, .Y = 10, .Width = 200, .ID = "a"});
-  EXPECT_EQ(w2.flex, 240 - 57);
+  EXPECT_EQ(detail::wcore(w2).flex, 240 - 57);
   w2.End();
 }
 
@@ -228,7 +228,7 @@ TEST_F(LayoutTest, RollUpEachWayAndBack) {
     {
       Frame f = begin();
       Window w = f.Window({.X = 20, .Y = 30, .Width = 200, .ID = "a"});
-      EXPECT_EQ(w.strip, c.dir == "left" || c.dir == "right") << c.dir;
+      EXPECT_EQ(detail::wcore(w).strip, c.dir == "left" || c.dir == "right") << c.dir;
       EXPECT_EQ(w.Bounds(), (Rect{c.rolled.X, c.rolled.Y, c.rolled.W, 21})) << c.dir;
       w.Text("content", Tone::Text);
       w.End();

@@ -110,7 +110,8 @@ Window Frame::Window(const WindowSpec& spec) {
   width = std::min(width, W() - 2 * m);
   double y0 = spec.Y >= 0 ? spec.Y : m;
 
-  ui::Window w;
+  ui::Window win;
+  detail::windowCore& w = detail::wcore(win);
   w.f = this;
   w.ops = takeStepList();
   w.spec.Title = Keep(spec.Title);
@@ -141,12 +142,12 @@ Window Frame::Window(const WindowSpec& spec) {
     open.back().id = id;
   }
   detail::coverInput(*this);
-  if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
+  if (win.managed()) placeWindow(*this, win, naturalLeftOf, y0);
   // A window asked for at an absurd place or width is built past every screen: each draw
   // helper drops what lies beyond maxCoord, and no pointer reaches it.
   if (!Usable(spec.X, spec.Y, spec.Width, spec.MinWidth)) w.x = w.y = 4 * maxCoord;
-  w.cy = w.rolled ? H() + 100000 : w.y + w.titleHeight() + Theme()->Spacing.Padding;
-  return w;
+  w.cy = w.rolled ? H() + 100000 : w.y + win.titleHeight() + Theme()->Spacing.Padding;
+  return win;
 }
 
 bool Window::managed() const {
@@ -366,6 +367,11 @@ void Window::Join(Window& left, Window& right) {
   double lx = std::round((left.x + left.w + right.x) * 0.5) + 0.5;
   double y1 = cy - th->Spacing.Gap;
   draw(RuleStep{th, lx, before, lx, y1});
+}
+
+void Window::overlay(DrawStep step) {
+  if (overlays.capacity() == 0) overlays = takeStepList();
+  overlays.push_back(std::move(step));
 }
 
 Rect Window::End() {

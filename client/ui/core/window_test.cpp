@@ -145,7 +145,7 @@ TEST_F(WindowTest, SplitAndJoin) {
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 200});
   auto [l, r] = w.Split(80);
   EXPECT_EQ(l.InnerWidth(), 80);
-  EXPECT_EQ(r.x, 92);
+  EXPECT_EQ(detail::wcore(r).x, 92);
   EXPECT_EQ(r.InnerWidth(), 200 - 24 - 80);
   l.Text("a", Tone::Text);
   r.Area(30);

@@ -96,7 +96,7 @@ TEST_F(FocusTest, TabWalksTheFieldsInBuildOrder) {
     Toolbar bar(w);
     bar.Search(search, "find", 0);
     bar.End();
-    owned = w.f->KeyboardOwned();
+    owned = w.Frame().KeyboardOwned();
   };
   auto focused = [&] {
     for (int i = 0; i < 3; i++) {
@@ -206,7 +206,7 @@ TEST_F(FocusTest, AnOpenPopupTakesKeysBeforeAnAlwaysFocusedPrompt) {
   const std::vector<Row> rows = {{.Label = "one"}, {.Label = "two"}};
   bool closed = false;
   auto body = [&](Window& w) {
-    Frame& f = *w.f;
+    Frame& f = w.Frame();
     closed = Popup(f, menu, "Orders", rows, ListOpts{}).second;
     Prompt(w, name, {});
   };

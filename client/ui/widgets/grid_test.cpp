@@ -31,7 +31,7 @@ class GridTest : public ::testing::Test {
   // Runs the window's content steps only.
   gfx::Image content(const Window& w) {
     auto img = *gfx::Image::New(400, 200);
-    for (const DrawStep& s : w.ops) s(img);
+    for (const DrawStep& s : detail::wcore(w).ops) s(img);
     return img;
   }
   std::vector<Cell> cells(int n) {
@@ -116,14 +116,14 @@ TEST_F(GridTest, FlexibleHeightSetsTheVisibleRows) {
   for (const Case& c : cases) {
     Frame f = frame(NewInput({Key::ArrowDown}), 41 + 190);
     Window w = window(f);
-    w.flex = c.flex;
-    w.lastBases = c.lastBases;
+    detail::wcore(w).flex = c.flex;
+    detail::wcore(w).lastBases = c.lastBases;
     ListState st{.Selected = 5 * (c.wantRows - 1) + 2};  // the last visible row
     Grid(w, st, cells(30), {});
     EXPECT_EQ(w.ContentY(), 27 + c.wantRows * 38 + 4) << c.flex;
-    EXPECT_EQ(w.bases, std::vector<int>{5}) << c.flex;
-    EXPECT_EQ(w.flex, c.wantFlex) << c.flex;
-    EXPECT_EQ(w.flexUsed, c.wantUsed) << c.flex;
+    EXPECT_EQ(detail::wcore(w).bases, std::vector<int>{5}) << c.flex;
+    EXPECT_EQ(detail::wcore(w).flex, c.wantFlex) << c.flex;
+    EXPECT_EQ(detail::wcore(w).flexUsed, c.wantUsed) << c.flex;
     // ArrowDown leaves the shown rows: the grid scrolls by one row.
     EXPECT_EQ(st.Scroll, 1) << c.flex;
     auto img = content(w);

@@ -268,24 +268,24 @@ TEST_F(Lists, SectionGapAndIndent) {
 TEST_F(Lists, WindowListAndFlexibleHeight) {
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  double top = w.cy;
+  double top = w.ContentY();
   ListState st;
   List(w, st, plainRows(3), {});
   EXPECT_EQ(st.rowRects[0], (Rect{6, top, 288, 17}));
-  EXPECT_EQ(w.cy, top + 51 + 4);
+  EXPECT_EQ(w.ContentY(), top + 51 + 4);
   w.End();
 
   // Three row heights beyond the content give a five-row list eight rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window big = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  big.flex = 3 * 17;
+  detail::wcore(big).flex = 3 * 17;
   List(big, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 8u);
   big.End();
   // A window made smaller than its content keeps at least three rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window small = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  small.flex = -10 * 17;
+  detail::wcore(small).flex = -10 * 17;
   List(small, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 3u);
   small.End();

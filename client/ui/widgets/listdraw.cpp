@@ -356,20 +356,20 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts) {
   int maxRows = opts.MaxRows;
-  if (w.flex != 0 && !rows.empty()) {
-    const listMetrics& m = st.metrics(w.theme(), rows, opts, w.f->In()->Tick());
+  if (w.flexible() && !rows.empty()) {
+    const listMetrics& m = st.metrics(w.theme(), rows, opts, w.Frame().In()->Tick());
     maxRows = w.flexRows(opts.MaxRows, static_cast<int>(rows.size()), m.rowH);
   }
   AddStep add = [&w](DrawStep s) { w.draw(std::move(s)); };
-  auto [result, used] = buildList(*w.f, st, rows, add, w.x + w.pad(), w.cy, w.w - 2 * w.pad(),
-                                  w.room(), opts, maxRows);
-  w.cy += used + w.theme().Spacing.Gap;
+  auto [result, used] = buildList(w.Frame(), st, rows, add, w.ContentX(), w.ContentY(),
+                                  w.InnerWidth(), w.room(), opts, maxRows);
+  w.Advance(used + w.theme().Spacing.Gap);
   return result;
 }
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
          ItemResult& res) {
-  return reportRows(*w.f, st, res, [&] { return List(w, st, rows, opts); });
+  return reportRows(w.Frame(), st, res, [&] { return List(w, st, rows, opts); });
 }
 
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,

@@ -286,7 +286,7 @@ TEST_F(PromptTest, LayoutAndDrawing) {
     PromptState st{U"ab", focused};
     Field(w, st, PromptOpts{.OK = "Go"});
     gfx::Image got = *gfx::Image::New(300, 60);
-    for (const DrawStep& s : w.ops) s(got);
+    for (const DrawStep& s : detail::wcore(w).ops) s(got);
     w.End();
     gfx::Image want = *gfx::Image::New(300, 60);
     th->nineSlice("input")->Draw(want, Rect{6, 27, 258, 19});

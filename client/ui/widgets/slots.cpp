@@ -88,19 +88,19 @@ void Slot(Frame& f, double x, double y, const SlotSpec& spec) {
 void Slots(Window& w, const std::vector<SlotSpec>& specs) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th);
-  const double x0 = w.x + w.pad(), y = w.cy;
+  const double x0 = w.ContentX(), y = w.ContentY();
   if (!specs.empty()) {
-    w.draw(SlotRowStep{th, keepSlots(*w.f, specs), s, x0, y});
+    w.draw(SlotRowStep{th, keepSlots(w.Frame(), specs), s, x0, y});
   }
-  w.cy += s + th->Spacing.Gap;
+  w.Advance(s + th->Spacing.Gap);
 }
 
 void Slots(Window& w, const std::vector<SlotSpec>& specs, ItemResult& res) {
   res = ItemResult{};
   const double s = SlotSize(w.theme());
-  const double x0 = w.x + w.pad(), y = w.cy;
+  const double x0 = w.ContentX(), y = w.ContentY();
   Slots(w, specs);
-  Frame& f = *w.f;
+  Frame& f = w.Frame();
   // The slots stand side by side 2 pixels apart, as SlotRowStep draws them; found by
   // arithmetic rather than a list of rectangles so that the tick allocates nothing.
   if (specs.empty() || f.In() == nullptr) return;

@@ -186,20 +186,20 @@ int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const Tre
   const double height = opts.Height > 0 ? opts.Height : w.room();
   const double rowPitch = std::min(2 * lh + 26, std::floor((height + 10) / rows));
   const double boxH = std::min(2 * lh + 6, rowPitch - 10);
-  const double colPitch = std::floor((w.w - 2 * w.pad() + 10) / cols);
-  const double left = w.x + w.pad(), top = w.cy;
+  const double colPitch = std::floor((w.InnerWidth() + 10) / cols);
+  const double left = w.ContentX(), top = w.ContentY();
 
   for (const TreeNode& n : nodes) {
     boxes.push_back(Rect{std::round(left + n.Col * colPitch),
                          std::round(top + (rows - n.Row - 1) * rowPitch), span(n) * colPitch - 10,
                          boxH});
   }
-  w.cy += rows * rowPitch - 10 + th->Spacing.Gap;
+  w.Advance(rows * rowPitch - 10 + th->Spacing.Gap);
   if (nodes.empty()) return -1;
 
   const int count = static_cast<int>(nodes.size());
   if (st.Selected < 0 || st.Selected >= count) st.Selected = 0;
-  Input& in = *w.f->In();
+  Input& in = *w.Frame().In();
   if (!opts.NoKeys) {
     // Every arrow taken this tick applies, in this order.
     const struct {
@@ -224,7 +224,7 @@ int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const Tre
     }
   }
 
-  w.draw(stepOf(*w.f, st, nodes, boxes));
+  w.draw(stepOf(w.Frame(), st, nodes, boxes));
   return clicked;
 }
 

@@ -24,7 +24,7 @@ class TreeTest : public ::testing::Test {
   Window window(Frame& f) { return f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 212}); }
   gfx::Image content(const Window& w) {
     auto img = *gfx::Image::New(400, 260);
-    for (const DrawStep& s : w.ops) s(img);
+    for (const DrawStep& s : detail::wcore(w).ops) s(img);
     return img;
   }
 

@@ -62,7 +62,7 @@ class BubblesScene : public Scene {
 
     beltSpec_.Y = top;
     ui::Window belt = f.Window(beltSpec_);
-    const double sx = belt.x + belt.pad(), sy = belt.ContentY(), side = ui::SlotSize(*th);
+    const double sx = belt.ContentX(), sy = belt.ContentY(), side = ui::SlotSize(*th);
     ui::ItemResult over;
     ui::Slots(belt, slots_, over);
     belt.Text("Tooltips stay on the screen and above every window.", Tone::Dim);

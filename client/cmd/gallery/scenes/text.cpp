@@ -67,7 +67,7 @@ class TextScene : public Scene {
     fit.Text(kScripts, Tone::Text);
     fit.Divider();
     fit.Text("A scrolling text, four lines at a time:", Tone::Section);
-    scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
+    scrollArea_ = ui::Rect{fit.ContentX(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
     fit.ScrollText(scroll_, twoTales_, Tone::Dim, 4);
     fit.End();
 

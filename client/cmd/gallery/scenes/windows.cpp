@@ -28,7 +28,8 @@ class WindowsScene : public Scene {
 
     crewSpec_.Y = top;
     ui::Window crew = f.Window(crewSpec_);
-    crewTitle_ = ui::Rect{crew.x, crew.y, crew.w, crew.titleHeight()};
+    const ui::Rect at = crew.Bounds();
+    crewTitle_ = ui::Rect{at.X, at.Y, at.W, crew.titleHeight()};
     crew.Text("Captain Ada Reyes", Tone::Title);
     crew.Text("First mate Tom Birch", Tone::Text);
     crew.Text("Navigator Ines Ortega", Tone::Text);
