@@ -190,5 +190,38 @@ TEST_F(WindowTest, SameContentRecordsEqualSteps) {
   EXPECT_FALSE(c.SameDrawing(a));
 }
 
+// The guide's compass: a widget of a game's own, written with the window's public calls only.
+void drawCompass(gfx::Image& dst, const Theme* th, Rect r, int heading) {
+  gfx::FillRect(dst, r.X, r.Y, r.W, r.H, th->Color(heading == 0 ? Tone::Dim : Tone::Good), false);
+}
+
+bool Compass(Window& w, int& heading) {
+  Input& in = *w.Frame().In();
+  const Rect r{w.ContentX(), w.ContentY(), w.InnerWidth(), 40};
+  const bool turned = r.Contains(in.MouseX, in.MouseY) && in.TakeClick();
+  if (turned) heading = (heading + 90) % 360;
+  w.draw(StepOf<drawCompass>(&w.theme(), r, heading));
+  w.Advance(r.H + w.theme().Spacing.Gap);
+  return turned;
+}
+
+TEST_F(WindowTest, AWidgetOfAGamesOwnLaysOutTakesInputAndDraws) {
+  Input in;
+  in.SetMouse(20, 40, true);  // inside the compass, which starts below the 21-high title bar
+  Frame f = frame(520, 260, in);
+  Window w = f.Window({.X = 0, .Y = 0, .Width = 100});
+  EXPECT_EQ(w.ContentX(), 6);
+  EXPECT_EQ(w.ContentY(), 27);
+  int heading = 0;
+  EXPECT_TRUE(Compass(w, heading));
+  EXPECT_EQ(heading, 90);
+  EXPECT_EQ(w.ContentY(), 27 + 40 + 4);
+  EXPECT_FALSE(Compass(w, heading)) << "the click was taken by the first compass";
+  EXPECT_EQ(w.End().H, 27 + 2 * 44 + 6);  // the content, then the padding
+  gfx::Image img = *gfx::Image::New(120, 140);
+  f.Draw(img);
+  EXPECT_EQ(img.At(20, 40), th->Color(Tone::Good));
+}
+
 }  // namespace
 }  // namespace kestrel::ui
