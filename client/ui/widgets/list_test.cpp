@@ -46,7 +46,7 @@ class Lists : public ::testing::Test {
   int run(ListState& st, const std::vector<Row>& rows, Input in, const ListOpts& opts = {},
           double h = 500, Drag* drag = nullptr) {
     f = NewFrame(th.get(), std::move(in), 400, 600);
-    f.Drag = drag;
+    detail::core(f).drag = drag;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
     auto [result, h2] = ListAt(f, st, rows, add, 10, 20, 200, h, opts, res);
     used = h2;
@@ -330,24 +330,24 @@ TEST_F(Lists, SectionGapAndIndent) {
 TEST_F(Lists, WindowListAndFlexibleHeight) {
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  double top = w.cy;
+  double top = w.ContentY();
   ListState st;
   List(w, st, plainRows(3), {});
   EXPECT_EQ(st.rowRects[0], (Rect{6, top, 288, 17}));
-  EXPECT_EQ(w.cy, top + 51 + 4);
+  EXPECT_EQ(w.ContentY(), top + 51 + 4);
   w.End();
 
   // Three row heights beyond the content give a five-row list eight rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window big = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  big.flex = 3 * 17;
+  detail::wcore(big).flex = 3 * 17;
   List(big, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 8u);
   big.End();
   // A window made smaller than its content keeps at least three rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window small = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  small.flex = -10 * 17;
+  detail::wcore(small).flex = -10 * 17;
   List(small, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 3u);
   small.End();
@@ -384,7 +384,7 @@ TEST_F(Lists, KeyboardNavigation) {
   Input in = NewInput({Key::ArrowDown});
   run(st, rows, in, {.NoKeys = true});
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowDown));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowDown));
   // A single selectable row stays where it is.
   ListState one;
   run(one, {{.Section = true}, {}}, NewInput({Key::ArrowUp}));
@@ -406,7 +406,7 @@ TEST_F(Lists, EnterAndDigitsActivate) {
   EXPECT_EQ(st.Selected, 2);
   // Several digits in one tick are all taken; the highest wins.
   EXPECT_EQ(run(st, rows, NewInput({Key::Digit1, Key::Digit2})), 1);
-  EXPECT_FALSE(f.In->Pressed(Key::Digit1));
+  EXPECT_FALSE(f.In()->Pressed(Key::Digit1));
   EXPECT_EQ(run(st, rows, NewInput({Key::Digit2}), {.NoDigits = true}), -1);
   EXPECT_EQ(st.Selected, 1);
 }
@@ -458,11 +458,11 @@ TEST_F(Lists, MouseSelection) {
   rows[3].Disabled = true;
   ListState st;
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 2 * 17 + 3)), 2);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 3 * 17)), -1);  // disabled: selected only
   EXPECT_EQ(st.Selected, 3);
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 17)), -1);  // a section leaves the click free
-  EXPECT_FALSE(f.In->ClickUsed());
+  EXPECT_FALSE(f.In()->ClickUsed());
   EXPECT_EQ(st.Selected, 3);
   Input used = clickAt(50, 25);
   used.TakeClick();
@@ -473,7 +473,7 @@ TEST_F(Lists, MouseSelection) {
   ListOpts dbl{.ClickSelects = true, .DoubleClick = true};
   auto clickAtTick = [&](int64_t tick) {
     f = NewFrame(th.get(), clickAt(50, 25), 400, 600);
-    f.In->tick = tick;
+    f.In()->tick = tick;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
     return ListAt(f, st, rows, add, 10, 20, 200, 500, dbl).first;
   };
@@ -494,7 +494,7 @@ TEST_F(Lists, WheelAndHoverOnly) {
   in.MouseX = 50, in.MouseY = 25, in.Wheel = -1;
   run(st, plainRows(10), in, {.MaxRows = 3});
   EXPECT_EQ(st.Scroll, 1);
-  EXPECT_EQ(f.In->Wheel, -1);  // not consumed
+  EXPECT_EQ(f.In()->Wheel, -1);  // not consumed
   in.MouseY = 200;
   run(st, plainRows(10), in, {.MaxRows = 3});
   EXPECT_EQ(st.Scroll, 1);  // outside the rows
@@ -507,8 +507,8 @@ TEST_F(Lists, WheelAndHoverOnly) {
   EXPECT_EQ(run(h, plainRows(10), hover, {.MaxRows = 3, .HoverOnly = true}), -1);
   EXPECT_EQ(h.Selected, 1);
   EXPECT_EQ(h.Scroll, 1);
-  EXPECT_FALSE(f.In->ClickUsed());
-  EXPECT_TRUE(f.In->Pressed(Key::Enter));
+  EXPECT_FALSE(f.In()->ClickUsed());
+  EXPECT_TRUE(f.In()->Pressed(Key::Enter));
   gfx::Image img = draw();
   for (int y = 20; y < 71; y++) EXPECT_NE(img.At(12, y), highlightC) << y;
 
@@ -519,7 +519,7 @@ TEST_F(Lists, WheelAndHoverOnly) {
   run(none, {{.Section = true}, {.Note = true}, {.Note = true}}, down, {.MaxRows = 2});
   EXPECT_EQ(none.Selected, -1);
   EXPECT_EQ(none.Scroll, 1);  // clamped to the last full page, not moved by the wheel
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowDown));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowDown));
 }
 
 TEST_F(Lists, MultiSelection) {
@@ -698,7 +698,7 @@ TEST_F(Lists, CheckBoxes) {
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 1, 20 + 17 + 3), opts), -1);
   EXPECT_EQ(res.CheckRow, 1);
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 13 + 1, 20 + 3), opts), 0);  // the label activates
   EXPECT_EQ(res.CheckRow, -1);
   // Without Checkable the box is only part of its row: the click activates the row.
@@ -769,7 +769,7 @@ TEST_F(Lists, ColumnHeadersSort) {
     ListState st;
     run(st, plainRows(2), clickAt(c.x, 25), opts);
     EXPECT_EQ(res.SortClicked, c.column) << c.x;
-    EXPECT_EQ(f.In->ClickUsed(), c.column >= 0) << c.x;
+    EXPECT_EQ(f.In()->ClickUsed(), c.column >= 0) << c.x;
   }
   PendingPick = "QT";
   ListState st;
@@ -793,7 +793,7 @@ TEST_F(Lists, ColumnHeadersSort) {
   // Without Sortable nothing is clickable and the unsorted title is dim even under the pointer.
   opts.Sortable = false;
   run(st, plainRows(2), clickAt(30, 25), opts);
-  EXPECT_FALSE(f.In->ClickUsed());
+  EXPECT_FALSE(f.In()->ClickUsed());
   EXPECT_EQ(res.SortClicked, -1);
   img = draw();
   bool dim = false, bright = false;
@@ -901,7 +901,7 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   EXPECT_EQ(run(st, rows, clickAt(45, 25), opts), -1);
   EXPECT_EQ(chosen(), (choice{0, 0, 1}));
   EXPECT_EQ(st.Selected, 0);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   // A switched-on toggle reports 0, to switch it off.
   rows[0].Parts[0].On = true;
   run(st, rows, clickAt(45, 25), opts);
@@ -911,7 +911,7 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   EXPECT_EQ(run(st, rows, clickAt(45, 20 + 2 * 17 + 5), opts), -1);
   EXPECT_EQ(chosen(), none);
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   // Without Choosable a toggle is only part of its row: the click activates the row.
   EXPECT_EQ(run(st, rows, clickAt(45, 25), {}), 0);
   EXPECT_EQ(chosen(), none);
@@ -930,7 +930,7 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   ASSERT_TRUE(st.choice);
   EXPECT_EQ(st.choice->popup.X, 63);
   EXPECT_EQ(st.choice->popup.Y, 37);
-  EXPECT_FALSE(f.top.empty());
+  EXPECT_FALSE(detail::core(f).top.empty());
   // The chooser is lit while its popup is open.
   gfx::Image img = draw();
   EXPECT_EQ(img.At(64, 22), activeC);
@@ -997,7 +997,7 @@ TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
   run(st, more, clickAt(162, 20 + 17 + 5), so);
   EXPECT_EQ(std::pair(res.StepRow, res.StepDelta), std::pair(1, -1));
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
 
   // The empty chooser: a plain button and its arrow, no text. The stepper's buttons.
   gfx::Image img = draw();

@@ -84,8 +84,8 @@ void openChoice(ListState& st, const std::vector<Row>& rows, int row, int part, 
 
 void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
                 const std::vector<Rect>& rects, const listMetrics& m, ItemResult& res) {
-  const Theme& th = *f.Theme;
-  Input& in = *f.In;
+  const Theme& th = *f.Theme();
+  Input& in = *f.In();
   const int first = st.Scroll, shown = static_cast<int>(rects.size());
   if (st.choice) {
     // Held by value: opening the next choice replaces the state's choice.

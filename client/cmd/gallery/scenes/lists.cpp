@@ -54,7 +54,7 @@ class ListsScene : public Scene {
   // that changes nothing allocates nothing. Each list reports what the player did in its
   // result, and the rows change after the list is built: the next tick shows them.
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
 
     invSpec_.Y = top;
     ui::Window inv = f.Window(invSpec_);
