@@ -416,10 +416,33 @@ Result<std::string> Updater::Rollback() {
   }
   std::string current = Installed();
   for (const std::string& v : Versions()) {
-    if (updates::Newer(current, v)) {
-      if (Error err = setCurrent(v)) return Fail(err);
-      return v;
+    if (!updates::Newer(current, v)) continue;
+    // The game server goes back with the version: the newer one's server may speak a protocol
+    // the older client does not. Read before anything moves, so a list that can't be read
+    // changes nothing but is said.
+    std::string server;
+    if (auto kept = keptManifest(v); !kept) {
+      log::Printf("%s; the remembered game server stays as it was", kept.error().message().c_str());
+    } else if (kept->Server.empty()) {
+      log::Printf(
+          "updater: the release list kept for %s names no game server; the remembered "
+          "one stays as it was",
+          v.c_str());
+    } else {
+      server = kept->Server;
     }
+    if (Error err = setCurrent(v)) return Fail(err);
+    if (server.empty()) return v;
+    if (Error err = WriteReplacing(Dir, "server", server + "\n")) {
+      // "current" and "server" name the same version, or the rollback fails: moved forward
+      // again, the newer client keeps its own server.
+      Error failed = Wrap("updater: the game server of " + v, err);
+      if (Error back = setCurrent(current))
+        return Fail(Errorf("%s; going back to %s failed too: %s", failed.message().c_str(),
+                           current.c_str(), back.message().c_str()));
+      return Fail(failed);
+    }
+    return v;
   }
   return Fail(Error::New("updater: there's no earlier version installed to go back to"));
 }

@@ -181,6 +181,10 @@ class Updater {
   // empty and its output in "client.log". A client whose file changed since it was last
   // verified has its SHA-256 checked against the kept list first; a damaged one is not started.
   Error Launch(const std::string& server);
+  // HeldBack: the list's release is rolling out and this installation is not in it yet, so
+  // Update will not install it (it logs why; this asks quietly). Makes the installation id when
+  // there is none yet, as Update would.
+  bool HeldBack(const updates::Manifest& manifest);
   // Update installs the list's release when it is newer than the installed one: true when it
   // did, false when that version (or a newer one, installed by another launcher meanwhile) is
   // installed already; ErrOlder when the list is older than the installed version or, checked
@@ -211,7 +215,10 @@ class Updater {
   std::string Floor() const;
   // Versions: the ready versions, newest first.
   std::vector<std::string> Versions() const;
-  // Rollback makes the newest version older than the current one current and returns it.
+  // Rollback makes the newest version older than the current one current and returns it, and
+  // writes the game server its kept list names into "server" (under the lock, replaced whole).
+  // When that list can't be read or names no server, "server" stays as it was and the log says
+  // so.
   Result<std::string> Rollback();
 
   // --- Distribution: installation id, rollout, list expiry ---

@@ -259,6 +259,62 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
 }
 
+// A rollback takes the game server back with the version: "server" then names the server of the
+// list kept for the version now current, replaced whole. A kept list that can't be read, or
+// that names no server, leaves the file as it was, and the log says why.
+TEST_F(UpdaterTest, RollbackTakesTheGameServerBack) {
+  const std::string older = "ws://127.0.0.1:7001/", newer = "ws://127.0.0.1:7002/";
+  struct Case {
+    const char* name;
+    std::string olderServer;                       // in 1.0's list
+    std::function<void(const std::string&)> harm;  // given 1.0's folder
+    std::string want;                              // "server" after the rollback
+    const char* logged;                            // "" when nothing is logged
+  };
+  const Case cases[] = {
+      {"the older list's server", older, nullptr, older + "\n", ""},
+      {"no server listed", "", nullptr, newer + "\n",
+       "updater: the release list kept for 1.0 names no game server; the remembered one stays as "
+       "it was\n"},
+      {"kept list gone", older, [](const std::string& f) { fs::remove(f + "/manifest.json"); },
+       newer + "\n", "updater: the release list kept for 1.0: open "},
+      {"kept list edited", older,
+       [](const std::string& f) {
+         std::string list = ReadFile(f + "/manifest.json");
+         WriteFile(f + "/manifest.json", list.replace(list.find("7001"), 4, "7003"));
+       },
+       newer + "\n", "updater: the release list kept for 1.0: updates: the list isn't signed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(u.Dir);
+    for (auto [v, server] : {std::pair{"1.0", c.olderServer}, std::pair{"1.1", newer}}) {
+      updates::Manifest m = release(v, std::string("client ") + v);
+      m.Server = server;
+      publish(m);
+      auto checked = u.Check(ctx);
+      ASSERT_TRUE(checked) << checked.error().message();
+      ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false)) << v;
+    }
+    ASSERT_FALSE(WriteStateFile(u.Dir, "server", newer + "\n"));  // as the window run left it
+    if (c.harm) c.harm(u.Dir + "/versions/1.0");
+    log::Captured logged;
+    auto back = u.Rollback();
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(*back, "1.0");
+    EXPECT_EQ(u.currentVersion(), "1.0");
+    EXPECT_EQ(ReadFile(u.Dir + "/server"), c.want);
+    EXPECT_EQ(leftoverNames(u.Dir, ".server"), std::vector<std::string>{});
+    std::string log;
+    for (const std::string& line : logged.lines) log += line;
+    if (*c.logged == '\0') {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_TRUE(log.starts_with(c.logged)) << log;
+    }
+  }
+}
+
 TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {
   EXPECT_EQ(u.Floor(), "");
   u.Launcher = "dev";
