@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,9 @@ int RolloutBucket(std::string_view id, std::string_view version);
 // MirrorStart: which of count mirrors an installation tries first, so that players spread.
 std::size_t MirrorStart(std::string_view id, std::size_t count);
 
+// The verdicts on the kept lists, kept while the lists stay as they were (kept.cpp).
+struct KeptLists;
+
 // One file to download: the listed entry and the path to install it at, and the installed
 // version's file in the same place when it is there with its listed size (a patch may start
 // from it).
@@ -148,6 +152,7 @@ struct get {
   std::string dest;
   std::string olderPath;    // empty: no older file
   std::string olderSHA256;  // its SHA-256, as the signed list kept beside it says
+  std::string olderName;    // the older file in the log; empty: "<its folder's name>'s file"
 };
 
 class Updater {
@@ -162,6 +167,10 @@ class Updater {
   std::string Platform;            // e.g. "darwin-amd64"
   std::string Launcher;            // the launcher's version as built, possibly empty
   std::string Kind;                // client flavour; "2.5d" for the 2.5D client
+  // The running launcher's program file (links resolved; "" when unknown): InstallLauncher
+  // takes a patch from it when the list has one, as game files take patches from the installed
+  // version's.
+  std::string Program;
   HTTPClient HTTP;
   Limits limits;
   // The local clock that list expiry is judged by; empty: the system clock. Tests set it.
@@ -284,6 +293,13 @@ class Updater {
   Result<updates::Manifest> checkList(const Context& ctx);
   // keptManifest: the signed list kept for version, its signature checked.
   Result<updates::Manifest> keptManifest(const std::string& version) const;
+  // keptManifestSeen: keptManifest's verdict, read each time but checked again only when the
+  // bytes of the list or its signature, or the keys, differ from the last check: for the
+  // readiness check, which runs once a second.
+  Result<updates::Manifest> keptManifestSeen(const std::string& version) const;
+  // The verdicts keptManifestSeen keeps, shared by copies of this Updater (New makes them; none:
+  // nothing is kept).
+  std::shared_ptr<KeptLists> keptLists;
   // checkClient verifies the client of version before it starts (see Launch); recordVerified
   // notes the client's file as it is now as verified against digest.
   Error checkClient(const std::string& version) const;

@@ -140,13 +140,8 @@ class UpdaterTest : public ::testing::Test {
 
   // A release of version v whose client for this platform is body, served at v/client.
   updates::Manifest release(const std::string& v, const std::string& body) {
-    updates::Manifest m;
-    m.Version = v;
-    m.Released =
-        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    m.Client[kPlatform] = {v + "/client", std::int64_t(body.size()), updates::Sha256Hex(body)};
     serve("/" + v + "/client", body);
-    return m;
+    return testing::Release(v, body, kPlatform);
   }
 
   void publish(const updates::Manifest& m) {
@@ -313,6 +308,56 @@ TEST_F(UpdaterTest, RollbackTakesTheGameServerBack) {
       EXPECT_TRUE(log.starts_with(c.logged)) << log;
     }
   }
+}
+
+// The readiness check keeps the kept list's verdict only for the very bytes it checked: a list
+// edited in place (same size, same file), a file replaced, or other keys are checked anew, and
+// copies of the Updater that share the verdicts keep their folders apart.
+TEST_F(UpdaterTest, TheKeptListVerdictFollowsTheBytes) {
+  publish(release("1.0", "client one"));
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked) << checked.error().message();
+  ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
+  const std::string list = u.Dir + "/versions/1.0/manifest.json";
+  const std::string good = ReadFile(list);
+  std::string edited = good;
+  edited[edited.find("1.0/client")] = '2';         // "2.0/client": same size, no longer signed
+  auto overwrite = [&](const std::string& text) {  // in place: the same file
+    std::fstream f(list, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(text.data(), std::streamsize(text.size()));
+  };
+  auto other = updates::GenerateKey();
+  ASSERT_TRUE(other);
+  const std::vector<updates::Key> keys = u.Keys;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool valid;
+  };
+  const Step steps[] = {
+      {"as installed", [] {}, true},
+      {"asked again", [] {}, true},
+      {"edited in place", [&] { overwrite(edited); }, false},
+      {"put back in place", [&] { overwrite(good); }, true},
+      {"replaced", [&] { (void)WriteStateFile(u.Dir + "/versions/1.0", "manifest.json", edited); },
+       false},
+      {"replaced again",
+       [&] { (void)WriteStateFile(u.Dir + "/versions/1.0", "manifest.json", good); }, true},
+      {"other keys", [&] { u.Keys = {other->Public}; }, false},
+      {"the keys back", [&] { u.Keys = keys; }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    EXPECT_EQ(ReadFile(list).size(), good.size());
+    auto seen = u.keptManifestSeen("1.0");
+    EXPECT_EQ(bool(seen), s.valid) << (seen ? "" : seen.error().message());
+    EXPECT_EQ(bool(u.keptManifest("1.0")), s.valid);
+  }
+  Updater copy = u;
+  copy.Dir = tmp.path + "/elsewhere";
+  EXPECT_FALSE(copy.keptManifestSeen("1.0"));
+  EXPECT_TRUE(u.keptManifestSeen("1.0"));
 }
 
 TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {
