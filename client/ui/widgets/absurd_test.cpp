@@ -40,10 +40,16 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   const std::vector<Row> rows = {{.Label = "one"}, {.Label = "two"}};
   const std::vector<Hint> hints = {{"Esc", "close"}};
   const Family families[] = {
-      {"bar", [](Frame& f, double v) { return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false; }},
+      {"bar",
+       [](Frame& f, double v) {
+         return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false;
+       }},
       {"bar of absurd width",
-       [](Frame& f, double v) { return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false; }},
-      {"slot", [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
+       [](Frame& f, double v) {
+         return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false;
+       }},
+      {"slot",
+       [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
       {"badge", [](Frame& f, double v) { return sized(Badge(f, 0, v, "heart", "x", Tone::Text)); }},
       {"stepper",
        [](Frame& f, double v) {
@@ -87,7 +93,10 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   };
   const double values[] = {std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e12};
+                           -std::numeric_limits<double>::infinity(),
+                           1e300,
+                           -1e300,
+                           1e12};
   for (const Family& family : families) {
     for (double v : values) {
       // The pointer presses at the screen's top-left, where a widget at 0 would be.
@@ -96,7 +105,7 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
       in.Clicked = in.MouseDown = true;
       Drag drag;
       Frame f = NewFrame(th.get(), in, 160, 100);
-      f.Drag = &drag;
+      detail::core(f).drag = &drag;
       const bool answered = family.build(f, v);
       EXPECT_FALSE(answered) << family.name << " at " << v;
       gfx::Image img = *gfx::Image::New(160, 100);

@@ -74,19 +74,19 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   res = ItemResult{};
   Paperdoll(w, st, sockets, opts, built);
   res.Activated = built.Clicked;
-  hoverItems(*w.f, res, built.Slots.data(), built.Slots.size(), 0);
+  hoverItems(w.Frame(), res, built.Slots.data(), built.Slots.size(), 0);
 }
 
 void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
                const PaperdollOpts& opts, PaperdollResult& res) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th);
-  const double x0 = w.x + w.pad(), iw = w.InnerWidth();
+  const double x0 = w.ContentX(), iw = w.InnerWidth();
   const double height = opts.Height > 0 ? opts.Height : w.room();
   const double c =
       std::max(1.0, std::floor(std::min((height - s) / figureRows, (iw - s) / figureCols)));
   const double left = x0 + std::floor((iw - figureCols * c) / 2);
-  const double top = w.cy + std::floor(s / 2);
+  const double top = w.ContentY() + std::floor(s / 2);
 
   res.Clicked = -1;
   res.Slots.clear();
@@ -94,12 +94,12 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
     res.Slots.push_back(
         Rect{std::round(left + k.X * c - s / 2), std::round(top + k.Y * c - s / 2), s, s});
   }
-  w.cy += s + figureRows * c + th->Spacing.Gap;
+  w.Advance(s + figureRows * c + th->Spacing.Gap);
 
   const int n = static_cast<int>(sockets.size());
   if (n > 0) {
     if (st.Selected < 0 || st.Selected >= n) st.Selected = 0;
-    Input& in = *w.f->In;
+    Input& in = *w.Frame().In();
     if (!opts.NoKeys) {
       if (in.TakeKey(Key::ArrowRight)) st.Selected = (st.Selected + 1) % n;
       if (in.TakeKey(Key::ArrowLeft)) st.Selected = (st.Selected + n - 1) % n;
@@ -114,13 +114,13 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
     }
   }
 
-  Frame& f = *w.f;
-  SlotView* slots = f.store.Uninitialized<SlotView>(sockets.size());
+  Frame& f = w.Frame();
+  SlotView* slots = f.Store().Uninitialized<SlotView>(sockets.size());
   for (size_t i = 0; i < sockets.size(); i++)
     ::new (slots + i) SlotView(keepSlot(f, sockets[i].Slot));
   w.draw(PaperdollStep{th,
                        {slots, sockets.size()},
-                       f.store.Array<Rect>(res.Slots),
+                       f.Store().Array<Rect>(res.Slots),
                        n > 0 ? st.Selected : -1,
                        s,
                        left,

@@ -54,7 +54,7 @@ class GridScene : public Scene {
   GridScene& operator=(const GridScene&) = delete;
 
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     bagSpec_.Y = dollSpec_.Y = stripSpec_.Y = top;
     ui::Window bag = f.Window(bagSpec_);
     ui::Grid(bag, bagState_, bag_, bagOpts_);
