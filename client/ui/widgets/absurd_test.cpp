@@ -3,6 +3,7 @@
 // under UndefinedBehaviorSanitizer in the first test leg).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/widgets/bars.hpp"
 #include "client/ui/widgets/list.hpp"
+#include "client/ui/widgets/paperdoll.hpp"
 #include "client/ui/widgets/shortcut.hpp"
 #include "client/ui/widgets/slots.hpp"
 #include "client/ui/widgets/thought.hpp"
@@ -40,10 +42,16 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   const std::vector<Row> rows = {{.Label = "one"}, {.Label = "two"}};
   const std::vector<Hint> hints = {{"Esc", "close"}};
   const Family families[] = {
-      {"bar", [](Frame& f, double v) { return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false; }},
+      {"bar",
+       [](Frame& f, double v) {
+         return Bar(f, Rect{v, 0, 50, 8}, {.Frac = 0.5}), false;
+       }},
       {"bar of absurd width",
-       [](Frame& f, double v) { return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false; }},
-      {"slot", [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
+       [](Frame& f, double v) {
+         return Bar(f, Rect{0, 0, v, v}, {.Frac = 0.5}), false;
+       }},
+      {"slot",
+       [](Frame& f, double v) { return Slot(f, v, 0, {.Icon = "heart", .Qty = 2}), false; }},
       {"badge", [](Frame& f, double v) { return sized(Badge(f, 0, v, "heart", "x", Tone::Text)); }},
       {"stepper",
        [](Frame& f, double v) {
@@ -77,6 +85,18 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
          w.End();
          return activated >= 0 || pressed;
        }},
+      {"paperdoll with a labelled socket",
+       [](Frame& f, double v) {
+         Window w = f.Window({.Title = "doll", .X = v, .Y = 0, .Width = 120});
+         PaperdollState st;
+         const std::string_view rows[] = {"##", "#"};
+         PaperdollResult r =
+             Paperdoll(w, st, {{.X = 1, .Y = 1, .Label = "hand"}, {.X = v, .Y = v, .Label = "v"}},
+                       {.Height = v, .Figure = {2, rows}});
+         w.End();
+         return r.Clicked >= 0 || std::any_of(r.Slots.begin(), r.Slots.end(),
+                                              [](const Rect& s) { return Usable(s); });
+       }},
       {"window of absurd width",
        [](Frame& f, double v) {
          Window w = f.Window({.Title = "wide", .X = 0, .Y = 0, .Width = v});
@@ -87,7 +107,10 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
   };
   const double values[] = {std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e12};
+                           -std::numeric_limits<double>::infinity(),
+                           1e300,
+                           -1e300,
+                           1e12};
   for (const Family& family : families) {
     for (double v : values) {
       // The pointer presses at the screen's top-left, where a widget at 0 would be.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <tuple>
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/grid.hpp"
 #include "client/ui/widgets/socket.hpp"
 
 namespace kestrel::ui {
@@ -521,6 +523,66 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
   Tick shown = tick(s.X + 5, s.Y + 5, false, gems);
   EXPECT_FALSE(shown.res.Over);
   EXPECT_EQ(shown.img.At(s.X + 10, s.Y + 10), iconC);
+}
+
+// A bag item dragged out of a grid by its number lands on a labelled socket, which reads the
+// number and the typed value back; a payload whose value is of another type is refused there.
+TEST_F(SocketsTest, DragByNumberFromAGridOntoASocket) {
+  struct BagPlace {
+    int32_t bag, cell;
+  };
+  Drag drag;
+  const std::vector<Cell> bag = {{.Icon = "heart"}, {}, {.Icon = "heart", .Qty = 3}};
+  const GridOpts gridOpts{.Drag = [](int cell) -> std::optional<DragPayload> {
+    DragPayload p{.Kind = "item", .Icon = "heart", .Value = 1000 + cell};
+    p.Typed.Set(BagPlace{7, cell});
+    return p;
+  }};
+  const std::vector<Socket> doll = {{.X = 8, .Y = 10, .Label = "Chest"}};
+  const DropAccepts places = [](const DragPayload& p) {
+    return p.Typed.Get<BagPlace>().has_value();
+  };
+  ListState gridSt;
+  PaperdollState dollSt;
+  Rect cell, socket;
+  auto tick = [&](Rect at, bool click, bool down, bool released) {
+    Input in;
+    in.SetMouse(std::floor(at.X + at.W / 2), std::floor(at.Y + at.H / 2), click);
+    in.SetButton(down, released);
+    Frame f = frame(std::move(in));
+    f.Drag = &drag;
+    f.Begin();
+    Window w = window(f);
+    Grid(w, gridSt, bag, gridOpts);
+    if (auto r = gridSt.RowRect(2)) cell = *r;
+    socket = Paperdoll(w, dollSt, doll, opts).Slots[0];
+    DropCheckResult res = DropCheck(w, socket, places);
+    w.End();
+    f.Finish();
+    return res;
+  };
+  tick(Rect{-10, -10, 0, 0}, false, false, false);  // finds the cell and the socket
+  ASSERT_GT(cell.W, 0);
+  tick(cell, true, true, false);
+  tick(Rect{cell.X + 10, cell.Y, cell.W, cell.H}, false, true, false);
+  ASSERT_TRUE(drag.active);
+  EXPECT_EQ(tick(socket, false, true, false).Over->Value, 1002);
+  const DropCheckResult dropped = tick(socket, false, false, true);
+  ASSERT_TRUE(dropped.Dropped);
+  EXPECT_EQ(dropped.Dropped->Value, 1002);
+  const std::optional<BagPlace> place = dropped.Dropped->Typed.Get<BagPlace>();
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->bag, 7);
+  EXPECT_EQ(place->cell, 2);
+  EXPECT_FALSE(dropped.Dropped->Typed.Get<int64_t>());
+
+  drag.active = DragPayload{.Kind = "item", .Value = 1002};
+  drag.active->Typed.Set(int64_t{2});
+  const DropCheckResult refused = tick(socket, false, false, true);
+  ASSERT_TRUE(refused.Over);
+  EXPECT_FALSE(refused.Dropped);
+  EXPECT_FALSE(refused.Over->Typed.Get<BagPlace>());
+  EXPECT_TRUE(drag.loose);
 }
 
 TEST_F(SocketsTest, SameContentDrawsTheSameSteps) {
