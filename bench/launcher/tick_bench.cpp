@@ -118,7 +118,7 @@ void Tick(benchmark::State& state, Phase phase, bool details, bool moving = fals
   std::shared_ptr<Launcher> l = std::move(*made);
   l->Start();
   while (l->snapshot().phase != runTo) std::this_thread::sleep_for(1ms);
-  if (phase == Phase::paused) l->Cancel();
+  if (phase == Phase::paused) l->Pause();
 
   app::Headless run(*l, 520, 260);  // sets the tick's (empty) input
   (void)run.Tick(details ? app::Devices().Press(app::Key::D) : app::Devices());

@@ -96,9 +96,7 @@ void BM_List10000IconRows(benchmark::State& state) {
   Layout arrangement;
   const bool resized = state.range(0) == 1;
   auto tick = [&] {
-    Frame f = NewFrame(&th, Input{}, 960, 540);
-    f.Layout = &arrangement;
-    f.Begin();
+    Frame f = NewFrame(&th, Input{}, 960, 540, {.Layout = &arrangement});
     Window w =
         f.Window(WindowSpec{.Title = "Stock", .X = 20, .Y = 20, .Width = 400, .ID = "stock"});
     benchmark::DoNotOptimize(List(w, st, rows, ListOpts{.MaxRows = 12}));
@@ -130,9 +128,7 @@ void BM_ManagedWindowsWithLongIds(benchmark::State& state) {
     return v;
   }();
   auto tick = [&] {
-    Frame f = NewFrame(&th, Input{}, 960, 540);
-    f.Layout = &arrangement;
-    f.Begin();
+    Frame f = NewFrame(&th, Input{}, 960, 540, {.Layout = &arrangement});
     for (const WindowSpec& spec : specs) {
       Window w = f.Window(spec);
       w.Text("Status: downloading 1.5 of 10.0 MB", Tone::Dim);

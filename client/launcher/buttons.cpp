@@ -87,8 +87,8 @@ double widthOf(const ui::Window& win, const ButtonSpec& b, const gfx::Face* smal
 void place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y,
            std::vector<ui::Rect>& rects, const gfx::Face* small) {
   const ui::Theme& th = win.theme();
-  const double p = win.pad(), gap = th.Spacing.Gap;
-  const double left = win.x + p, right = win.x + win.w - p;
+  const double gap = th.Spacing.Gap;
+  const double left = win.ContentX(), right = left + win.InnerWidth();
   rects.assign(buttons.size(), ui::Rect{});
   int primary = -1;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -163,8 +163,8 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
                    : nextUsable(buttons, -1, 1);
   }
 
-  ui::Input* in = win.f->In;
-  const bool keys = !win.f->KeyboardOwned();  // a focused text field keeps the keys
+  ui::Input* in = win.Frame().In();
+  const bool keys = !win.Frame().KeyboardOwned();  // a focused text field keeps the keys
   int pressed = -1;
   // Keys first, in the row's order: the first button's key wins a tick with several.
   for (std::size_t i = 0; keys && pressed < 0 && i < buttons.size(); ++i) {
@@ -179,9 +179,9 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
   }
 
   std::vector<ui::Rect>& rects = scratchRects;
-  place(win, buttons, win.cy, rects, small);
+  place(win, buttons, win.ContentY(), rects, small);
   const ui::Theme* th = &win.theme();
-  double bottom = win.cy;
+  double bottom = win.ContentY();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const ButtonSpec& b = buttons[i];
     const ui::Rect r = rects[i];
@@ -202,10 +202,10 @@ int ButtonRow(ui::Window& win, ButtonRowState& st, std::span<const ButtonSpec> b
     // The text centred in the button, on whole pixels.
     const double tx = std::round((r.W - textWidth(win, face, text)) / 2);
     const double ty = std::round((r.H - lineOf(win, face)) / 2);
-    win.draw(ButtonStep{th, r, win.f->Keep(text), tone, hover || b.Primary || b.Lit, focus, ring,
-                        tx, ty, face});
+    win.draw(ButtonStep{th, r, win.Frame().Keep(text), tone, hover || b.Primary || b.Lit, focus,
+                        ring, tx, ty, face});
   }
-  win.cy = bottom + th->Spacing.Gap;
+  win.Advance(bottom + th->Spacing.Gap - win.ContentY());
   return pressed;
 }
 

@@ -167,20 +167,20 @@ Error Launcher::Build(ui::Frame& f) {
   const std::string& installed = installedSeen.version;
   // The game is running: end the loop without showing anything more.
   if (s.phase == Phase::launched) return ErrDone;
-  const ui::Theme& th = *f.Theme;
+  const ui::Theme& th = *f.Theme();
 
   // The window's description is kept from tick to tick, so assigning its texts reuses their
   // storage.
   ui::WindowSpec& spec = windowSpec;
   spec.Title = Title;
   spec.Subtitle = installedSeen.subtitle;
-  spec.Width = std::min(f.W, static_cast<double>(kWidth));
+  spec.Width = std::min(f.W(), static_cast<double>(kWidth));
   // Centred on the width the window really gets: the toolkit keeps windows the theme's margin
   // away from the screen's sides. Rounded like the toolkit's own centring, so that an odd
   // leftover never puts the window between pixels.
-  const double used = std::min(spec.Width, f.W - 2 * th.Spacing.Margin);
-  spec.X = std::max(0.0, std::round((f.W - used) / 2));
-  spec.Y = std::max(0.0, std::round((f.H - kHeight) / 2));
+  const double used = std::min(spec.Width, f.W() - 2 * th.Spacing.Margin);
+  spec.X = std::max(0.0, std::round((f.W() - used) / 2));
+  spec.Y = std::max(0.0, std::round((f.H() - kHeight) / 2));
   spec.MinWidth = 0;
   spec.ID = "launcher";
   ui::Window win = f.Window(spec);
@@ -274,10 +274,10 @@ Error Launcher::Build(ui::Frame& f) {
 
   // The window always reaches down to where a 260-high block ends, so it keeps its size from
   // phase to phase; the buttons sit at its foot.
-  const double foot = std::min(f.H - th.Spacing.Margin, spec.Y + kHeight - th.Spacing.Margin) -
+  const double foot = std::min(f.H() - th.Spacing.Margin, spec.Y + kHeight - th.Spacing.Margin) -
                       win.pad() - th.Spacing.Gap - rowH;
   auto linesThatFit = [&](double lineH) {
-    return lineH > 0 ? std::max(0, static_cast<int>((foot - win.cy) / lineH)) : 0;
+    return lineH > 0 ? std::max(0, static_cast<int>((foot - win.ContentY()) / lineH)) : 0;
   };
   auto showLines = [&](const std::vector<std::string>& lines, ui::Tone tone) {
     const int fit = std::min<int>(linesThatFit(th.lineH), static_cast<int>(lines.size()));
@@ -293,7 +293,7 @@ Error Launcher::Build(ui::Frame& f) {
 
   // The banner, when the theme has one and the window has the room.
   if (const ui::NineSlice* banner = th.nineSlice("banner");
-      banner && foot - win.cy >= kBannerHeight + 3 * th.lineH) {
+      banner && foot - win.ContentY() >= kBannerHeight + 3 * th.lineH) {
     win.draw(BannerStep{banner, win.Area(std::min<double>(kBannerHeight, banner->h))});
     win.Space(2);
   }
@@ -390,11 +390,12 @@ Error Launcher::Build(ui::Frame& f) {
 
   Act act = Act::none;
   if (!specs.empty()) {
-    if (foot > win.cy) win.cy = foot;
+    if (foot > win.ContentY()) win.Advance(foot - win.ContentY());
     const int pressed = ButtonRow(win, buttons, specs, focus, small.get());
     if (pressed >= 0) act = static_cast<Act>(buttonActs[static_cast<std::size_t>(pressed)]);
     // Escape: Pause while working, Quit when paused or failed.
-    if (act == Act::none && f.In->TakeKey(ui::Key::Escape)) act = working ? Act::pause : Act::quit;
+    if (act == Act::none && f.In()->TakeKey(ui::Key::Escape))
+      act = working ? Act::pause : Act::quit;
   }
   win.End();
 

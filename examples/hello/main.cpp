@@ -38,7 +38,7 @@ class Hello : public app::Game {
     bar.End();
     win.Text("Waves: " + std::to_string(waves_), ui::Tone::Dim);
     win.End();
-    if (Button.Contains(frame_->In->MouseX, frame_->In->MouseY)) {
+    if (Button.Contains(frame_->In()->MouseX, frame_->In()->MouseY)) {
       ui::Tooltip(*frame_, {{"Wave at " + rows_[std::max(0, crew_.Selected)].Label}});
     }
     return Error();

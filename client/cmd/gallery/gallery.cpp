@@ -140,19 +140,18 @@ Error Gallery::Update() {
   shownScale_ = scale_;
   shownX_ = offsetX_;
   shownY_ = offsetY_;
-  frame_ = ui::NewFrame(themes_[theme_].get(), std::move(in), size.W, size.H);
+  frame_ = ui::NewFrame(themes_[theme_].get(), std::move(in), size.W, size.H,
+                        {.Layout = &layout_, .Drag = &drag_});
   finished_ = false;
   ui::Frame& f = *frame_;
-  f.Layout = &layout_;
-  f.Drag = &drag_;
   // The background is the frame's backdrop: the canvas comes out opaque, so presenting it is a
   // plain copy, the screen under it needs no fill of its own, and the canvas can keep what it
   // drew of the steps that stay the same from tick to tick.
   f.Backdrop = kBackground;
-  f.Begin();
   buildBar(f);
-  const double top = f.windows.empty() ? 0 : f.windows.back().Y + f.windows.back().H;
-  Current().Build(f, ui::Rect{0, top, f.W, f.H - top});
+  const std::vector<ui::Rect>& bar = f.Windows();
+  const double top = bar.empty() ? 0 : bar.back().Y + bar.back().H;
+  Current().Build(f, ui::Rect{0, top, f.W(), f.H() - top});
   if (!arrangementFile_.empty() && layout_.Changed()) saveArrangement(layout_, arrangementFile_);
   // The same steps with the same values, presented at the same scale and place: the screen
   // already shows this tick. A scene with a step that cannot be compared is never unchanged.
@@ -165,14 +164,14 @@ Error Gallery::Update() {
 // so the digits choose scenes even where a list would take them, unless a text field owns the
 // keyboard.
 void Gallery::buildBar(ui::Frame& f) {
-  ui::Input& in = *f.In;
+  ui::Input& in = *f.In();
   if (!f.KeyboardOwned()) {
     for (int i = 0; i < static_cast<int>(scenes_.size()) && i < 10; i++) {
       if (in.TakeKey(kSceneKeys[i])) Show(i);
     }
   }
 
-  const ui::Theme& th = *f.Theme;
+  const ui::Theme& th = *f.Theme();
   ui::Window win = f.Window(barSpec_);
   double tabsW = 0;
   for (const std::string& t : tabNames_) tabsW += th.TextWidth(t) + 2 * th.Spacing.Padding + 2;

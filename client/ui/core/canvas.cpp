@@ -57,15 +57,21 @@ CanvasLayout Canvas::Layout(int outside_w, int outside_h) {
   return l;
 }
 
+namespace {
+void drawWhole(const Frame& f, gfx::Image& dst) {
+  f.Draw(dst);
+}
+}  // namespace
+
 void Canvas::present(gfx::Image& screen, const Frame* frame,
-                     void (Frame::*step)(gfx::Image&) const) {
+                     void (*step)(const Frame&, gfx::Image&)) {
   if (!img.Valid() || frame == nullptr) return;
   // A whole frame that was compared with the one before it can start from what the canvas
   // kept. On the screen itself (scale 1) only with a backdrop: the screen's old pixels are not
   // the canvas's to know.
   const bool direct = Scale() == 1;
   const bool keepable =
-      step == &Frame::Draw && frame->comparedWith != 0 && (frame->Backdrop || !direct);
+      step == &drawWhole && detail::core(*frame).comparedWith != 0 && (frame->Backdrop || !direct);
   // At scale 1 the enlarged canvas would be the canvas itself: the steps draw straight onto
   // the screen, cut to the canvas's size, which saves clearing the canvas and copying it over.
   // Blending the steps one by one onto the screen gives the pixels of blending them onto a
@@ -79,8 +85,8 @@ void Canvas::present(gfx::Image& screen, const Frame* frame,
     drawKept(target, *frame);
   } else {
     // The top list alone goes over what was presented before it, not over a backdrop.
-    begin(target, *frame, step != &Frame::drawTop, !direct);
-    (frame->*step)(target);
+    begin(target, *frame, step != &detail::drawTop, !direct);
+    step(*frame, target);
   }
   if (direct) return;
   gfx::DrawImageOptions o;
@@ -117,32 +123,34 @@ void Canvas::begin(gfx::Image& target, const Frame& frame, bool backdrop, bool c
 }
 
 void Canvas::drawKept(gfx::Image& target, const Frame& frame) {
-  const std::vector<DrawStep>& ops = frame.ops;
+  const std::vector<DrawStep>& ops = detail::core(frame).ops;
   const size_t n = ops.size();
   const bool sameTarget = kept.Valid() && kept.Width() == target.Width() &&
                           kept.Height() == target.Height() && keptScale == Scale();
   // The kept picture serves when it holds first steps of this frame: kept from the frame this
   // one was compared with and no more steps than the two share, or from this very frame.
   const bool usable = sameTarget && keptFrame != 0 &&
-                      ((keptFrame == frame.comparedWith && keptSteps <= frame.sameSteps) ||
-                       (keptFrame == frame.serial && keptSteps <= n));
+                      ((keptFrame == detail::core(frame).comparedWith &&
+                        keptSteps <= detail::core(frame).sameSteps) ||
+                       (keptFrame == detail::core(frame).serial && keptSteps <= n));
   size_t from = 0, keepAt = n + 1;  // keepAt: keep the picture before this step (n: the end)
   if (usable) {
     target.CopyFrom(kept);
     from = keptSteps;
     // The steps shared with the frame before are likely to stay: keep up to there.
-    if (keptFrame == frame.comparedWith && frame.sameSteps > keptSteps) keepAt = frame.sameSteps;
+    if (keptFrame == detail::core(frame).comparedWith && detail::core(frame).sameSteps > keptSteps)
+      keepAt = detail::core(frame).sameSteps;
   } else {
     begin(target, frame, true, true);
-    keepAt = frame.sameSteps > 0 ? frame.sameSteps : n;
+    keepAt = detail::core(frame).sameSteps > 0 ? detail::core(frame).sameSteps : n;
   }
   for (size_t i = from; i < n; i++) {
     if (i == keepAt) keep(target, i);
     ops[i](target);
   }
   if (keepAt == n) keep(target, n);
-  keptFrame = frame.serial;
-  frame.drawTop(target);
+  keptFrame = detail::core(frame).serial;
+  detail::drawTop(frame, target);
 }
 
 void Canvas::keep(const gfx::Image& target, size_t steps) {
@@ -158,21 +166,21 @@ void Canvas::keep(const gfx::Image& target, size_t steps) {
 }
 
 void Canvas::Present(gfx::Image& screen, Frame* frame) {
-  if (frame != nullptr && frame->begunTick) frame->Finish();
+  if (frame != nullptr && detail::core(*frame).begunTick) frame->Finish();
   Present(screen, static_cast<const Frame*>(frame));
 }
 
 void Canvas::Present(gfx::Image& screen, const Frame* frame) {
   if (frame != nullptr) CheckTick(*frame);
-  present(screen, frame, &Frame::Draw);
+  present(screen, frame, &drawWhole);
 }
 
 void Canvas::PresentUnder(gfx::Image& screen, const Frame* frame) {
-  present(screen, frame, &Frame::drawUnder);
+  present(screen, frame, &detail::drawUnder);
 }
 
 void Canvas::PresentOver(gfx::Image& screen, const Frame* frame) {
-  present(screen, frame, &Frame::drawTop);
+  present(screen, frame, &detail::drawTop);
 }
 
 }  // namespace kestrel::ui

@@ -10,7 +10,7 @@
 
 namespace kestrel::ui {
 
-struct Frame;
+class Frame;
 
 // The logical size and scale chosen by a layout, and where the canvas sits on the screen (a
 // fixed logical size is centred, letterboxed).
@@ -53,7 +53,7 @@ struct Canvas {
   void PresentOver(gfx::Image& screen, const Frame* frame);
 
  private:
-  void present(gfx::Image& screen, const Frame* frame, void (Frame::*step)(gfx::Image&) const);
+  void present(gfx::Image& screen, const Frame* frame, void (*step)(const Frame&, gfx::Image&));
   // drawKept draws the frame onto target, starting from the picture kept of the frame before
   // where their first steps are equal, and keeps the picture of this one's stable steps.
   void drawKept(gfx::Image& target, const Frame& frame);

@@ -33,18 +33,18 @@ struct DraggedStep {
 }  // namespace
 
 bool dragMayStart(const Frame& f, Rect r) {
-  const Drag* d = f.Drag;
+  const Drag* d = f.Drag();
   if (d == nullptr || d->active) return false;
   // A window being moved or resized owns the mouse.
-  if (f.Layout != nullptr && f.Layout->op) return false;
-  const Input& in = *f.In;
+  if (f.Layout() != nullptr && f.Layout()->op) return false;
+  const Input& in = *f.In();
   return in.Clicked && r.Contains(in.MouseX, in.MouseY);
 }
 
 void DragSource(Frame& f, Rect r, DragPayload payload) {
   if (!Usable(r) || !dragMayStart(f, r)) return;
-  Drag* d = f.Drag;
-  const Input& in = *f.In;
+  Drag* d = f.Drag();
+  const Input& in = *f.In();
   payload.Partial = in.Shift && payload.IDs.size() <= 1;
   d->candidate = std::move(payload);
   d->pressX = in.MouseX;
@@ -53,18 +53,19 @@ void DragSource(Frame& f, Rect r, DragPayload payload) {
 
 std::optional<DragPayload> dropTarget(Frame& f, const DropAccepts& accepts,
                                       const std::function<void(DrawStep)>& record, Rect r) {
-  Drag* d = f.Drag;
+  Drag* d = f.Drag();
   if (d == nullptr || !d->active || !Usable(r)) return std::nullopt;
-  if (!r.Contains(f.In->MouseX, f.In->MouseY)) return std::nullopt;
+  if (!r.Contains(f.In()->MouseX, f.In()->MouseY)) return std::nullopt;
   // A target under a window drawn above it cannot be seen at the pointer: it neither lights up
   // nor takes the drop, which goes to the visible target built later instead.
-  if (f.coveredIn(f.Layout != nullptr ? f.Layout->last : d->lastWindows)) return std::nullopt;
+  if (detail::coveredIn(f, f.Layout() != nullptr ? f.Layout()->last : d->lastWindows))
+    return std::nullopt;
   // accepts reads the payload in place (it cannot change it); a copy is made only for a drop.
   if (!accepts || !accepts(std::as_const(*d->active))) return std::nullopt;
   if (!d->active) return std::nullopt;  // accepts ended the drag
   // Lit: it accepts what is dragged over it.
-  record(SliceStep{f.Theme, "row_highlight", r});
-  if (!f.In->Released) return std::nullopt;
+  record(SliceStep{f.Theme(), "row_highlight", r});
+  if (!f.In()->Released) return std::nullopt;
   std::optional<DragPayload> dropped = std::move(d->active);
   d->active.reset();
   return dropped;
@@ -77,13 +78,13 @@ std::optional<DragPayload> DropTarget(Frame& f, Rect r, const DropAccepts& accep
 
 std::optional<DragPayload> DropTarget(Window& w, Rect r, const DropAccepts& accepts) {
   return dropTarget(
-      *w.f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
+      *detail::wcore(w).f, accepts, [&w](DrawStep s) { w.draw(std::move(s)); }, r);
 }
 
 void updateDrag(Frame& f) {
-  Drag* d = f.Drag;
+  Drag* d = f.Drag();
   if (d == nullptr) return;
-  Input& in = *f.In;
+  Input& in = *f.In();
   d->above.clear();  // from a frame that was never finished
   if (!d->active && d->candidate) {
     if (!in.MouseDown) {
@@ -97,12 +98,12 @@ void updateDrag(Frame& f) {
 }
 
 void finishDrag(Frame& f) {
-  Drag* d = f.Drag;
+  Drag* d = f.Drag();
   if (d == nullptr) return;
-  d->lastWindows = f.ended;
+  d->lastWindows = detail::core(f).ended;
   d->loose.reset();
-  const Input& in = *f.In;
-  const Theme* th = f.Theme;
+  const Input& in = *f.In();
+  const Theme* th = f.Theme();
   if (d->active && (in.Released || !in.MouseDown)) {
     // No target took it.
     d->loose = std::move(d->active);

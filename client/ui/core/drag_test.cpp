@@ -29,12 +29,7 @@ class DragDrop : public ::testing::Test {
     in.SetButton(down, released);
     return in;
   }
-  Frame begin(Input in) {
-    Frame f = NewFrame(th.get(), std::move(in), 200, 150);
-    f.Drag = &drag;
-    f.Begin();
-    return f;
-  }
+  Frame begin(Input in) { return NewFrame(th.get(), std::move(in), 200, 150, {.Drag = &drag}); }
   // One tick that builds the source and answers what a target accepting "item" took.
   std::optional<DragPayload> tick(Input in, Frame* out = nullptr) {
     Frame f = begin(std::move(in));
@@ -77,8 +72,8 @@ TEST_F(DragDrop, StartsOnlyPastThreshold) {
 TEST_F(DragDrop, ShortPressIsAnOrdinaryClick) {
   Frame f = begin(mouse(10, 10, true, true));
   DragSource(f, src, payload);
-  EXPECT_FALSE(f.In->ClickUsed());  // the source leaves the click to others
-  EXPECT_TRUE(f.In->TakeClick());
+  EXPECT_FALSE(f.In()->ClickUsed());  // the source leaves the click to others
+  EXPECT_TRUE(f.In()->TakeClick());
   f.Finish();
   tick(mouse(11, 11, false, true));         // a small wobble
   tick(mouse(11, 11, false, false, true));  // released
@@ -142,9 +137,9 @@ TEST_F(DragDrop, PayloadDrawnUnderThePointer) {
   startDrag(100, 80);
   Frame f;
   tick(mouse(120, 90, false, true), &f);  // over nothing, button held
-  ASSERT_EQ(f.top.size(), 1u);
+  ASSERT_EQ(detail::core(f).top.size(), 1u);
   auto img = *gfx::Image::New(200, 150);
-  f.drawUnder(img);
+  detail::drawUnder(f, img);
   EXPECT_EQ(img.At(120, 90).A, 0);  // not in the main list
   f.Draw(img);
   // A 36-pixel slot centred on the pointer: from (102, 72) to (137, 107).
@@ -173,7 +168,7 @@ TEST_F(DragDrop, StillDragDrawsTheSame) {
   tick(mouse(110, 20, false, true), &a);
   tick(mouse(110, 20, false, true), &b);
   tick(mouse(111, 20, false, true), &c);
-  ASSERT_EQ(a.ops.size(), 1u);  // the target lights up
+  ASSERT_EQ(detail::core(a).ops.size(), 1u);  // the target lights up
   EXPECT_TRUE(b.SameDrawing(a));
   EXPECT_FALSE(c.SameDrawing(b));
 }
@@ -184,7 +179,7 @@ TEST_F(DragDrop, DropOnAcceptingTargetReportedOnce) {
   // Hovering lights the target but drops nothing.
   EXPECT_FALSE(tick(mouse(110, 10, false, true), &f));
   auto img = *gfx::Image::New(200, 150);
-  f.drawUnder(img);
+  detail::drawUnder(f, img);
   EXPECT_EQ(img.At(100, 0), highlightC);
 
   Frame g = begin(mouse(110, 10, false, false, true));
@@ -196,7 +191,7 @@ TEST_F(DragDrop, DropOnAcceptingTargetReportedOnce) {
   EXPECT_FALSE(drag.Active());
   g.Finish();
   EXPECT_FALSE(drag.Loose());
-  EXPECT_TRUE(g.top.empty());
+  EXPECT_TRUE(detail::core(g).top.empty());
   EXPECT_FALSE(tick(mouse(110, 10, false, false)));
 }
 
@@ -210,10 +205,8 @@ TEST_F(DragDrop, DropGoesToTheVisibleTargetOnly) {
     drag = Drag{};
     std::optional<DragPayload> gotA, gotB;
     auto windows = [&](Input in) {
-      Frame f = NewFrame(th.get(), std::move(in), 400, 300);
-      f.Drag = &drag;
-      f.Layout = withLayout ? &layout : nullptr;
-      f.Begin();
+      Frame f = NewFrame(th.get(), std::move(in), 400, 300,
+                         {.Layout = withLayout ? &layout : nullptr, .Drag = &drag});
       DragSource(f, Rect{300, 250, 40, 40}, payload);
       Window a = f.Window(WindowSpec{.Title = "A", .X = 20, .Y = 20, .Width = 200});
       gotA = DropTarget(a, a.Area(100), accepts);
@@ -230,7 +223,7 @@ TEST_F(DragDrop, DropGoesToTheVisibleTargetOnly) {
     Frame hover = windows(mouse(160, 100, false, true));
     // Only B's target is lit: A's highlight would show left of B.
     auto img = *gfx::Image::New(400, 300);
-    hover.drawUnder(img);
+    detail::drawUnder(hover, img);
     testing::Box box = testing::boxOf(img, highlightC);
     EXPECT_GT(box.n, 0);
     EXPECT_GE(box.X0, 120);
@@ -280,24 +273,24 @@ TEST_F(DragDrop, EscapeCancels) {
 
   Frame f = begin(mouse(110, 10, false, true, false, {Key::Escape}));
   EXPECT_FALSE(drag.Active());
-  EXPECT_FALSE(f.In->TakeKey(Key::Escape));  // the drag took the key
+  EXPECT_FALSE(f.In()->TakeKey(Key::Escape));  // the drag took the key
   EXPECT_FALSE(DropTarget(f, dst, accepts));
   f.Finish();
-  EXPECT_TRUE(f.top.empty());
+  EXPECT_TRUE(detail::core(f).top.empty());
   EXPECT_FALSE(tick(mouse(110, 10, false, false, true)));  // releasing drops nothing
   EXPECT_FALSE(drag.Loose());
 
   // Escape without a drag is left for others.
   Frame g = begin(mouse(0, 0, false, false, false, {Key::Escape}));
-  EXPECT_TRUE(g.In->TakeKey(Key::Escape));
+  EXPECT_TRUE(g.In()->TakeKey(Key::Escape));
 }
 
 TEST_F(DragDrop, WindowMoveBlocksSources) {
   Layout layout;
   layout.op = std::make_shared<layoutOp>();
   Frame f = NewFrame(th.get(), mouse(10, 10, true, true), 200, 150);
-  f.Drag = &drag;
-  f.Layout = &layout;
+  detail::core(f).drag = &drag;  // attached without Begin
+  detail::core(f).layout = &layout;
   DragSource(f, src, payload);
   EXPECT_FALSE(drag.candidate);
   layout.op.reset();
@@ -312,7 +305,7 @@ TEST_F(DragDrop, NoDragAttached) {
   EXPECT_FALSE(DropTarget(f, src, accepts));
   f.Finish();
   EXPECT_EQ(f.Ops(), 0);
-  EXPECT_TRUE(f.top.empty());
+  EXPECT_TRUE(detail::core(f).top.empty());
   EXPECT_FALSE(Active(nullptr));
   EXPECT_FALSE(Loose(nullptr));
 }
@@ -323,13 +316,13 @@ TEST_F(DragDrop, WindowTargetDrawsAmongItsContent) {
   WindowSpec ws;
   ws.Width = 180;
   Window w = f.Window(ws);
-  const size_t before = w.ops.size();
+  const size_t before = detail::wcore(w).ops.size();
   EXPECT_FALSE(DropTarget(w, dst, accepts));
-  EXPECT_EQ(w.ops.size(), before + 1);
+  EXPECT_EQ(detail::wcore(w).ops.size(), before + 1);
   EXPECT_EQ(f.Ops(), 0);
   // An empty accepts function takes nothing and lights nothing.
   EXPECT_FALSE(DropTarget(w, dst, DropAccepts{}));
-  EXPECT_EQ(w.ops.size(), before + 1);
+  EXPECT_EQ(detail::wcore(w).ops.size(), before + 1);
   w.End();
   f.Finish();
 }

@@ -84,7 +84,7 @@ FieldTurn::FieldTurn(Frame& f, const void* key, bool& focused, FieldMark& mark, 
                      FieldRole role, Rect also)
     : f_(f), key_(key), flag_(focused), mark_(mark) {
   focusCarry& c = carry();
-  Input& in = *f.In;
+  Input& in = *f.In();
   if (role == FieldRole::Field) c.order.push_back(key);
   if (focused != mark.shown) {
     // The caller changed the flag since the field last showed it: that moves the focus.
@@ -128,11 +128,11 @@ void FieldTurn::Release() {
   focused_ = false;
   flag_ = false;
   mark_.shown = false;
-  f_.In->OwnerTurn = false;
+  f_.In()->OwnerTurn = false;
 }
 
 FieldTurn::~FieldTurn() {
-  f_.In->OwnerTurn = false;
+  f_.In()->OwnerTurn = false;
 }
 
 ModalTurn::ModalTurn(Input& in) : in_(in), was_(in.OwnerTurn) {

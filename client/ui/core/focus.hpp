@@ -13,7 +13,7 @@
 
 namespace kestrel::ui {
 
-struct Frame;
+class Frame;
 struct Input;
 
 // What a field's caller-kept state remembers for the focus: the focus the field last showed and

@@ -49,7 +49,8 @@ void takeFrom(std::vector<std::vector<T>>& from, std::vector<T>& list) {
   from.pop_back();
 }
 
-void recycle(Frame& f) {
+void recycle(Frame& frame) {
+  detail::frameCore& f = detail::core(frame);
   listPool* p = pool();
   if (!p) return;
   giveBack(p->steps, f.ops);
@@ -118,7 +119,8 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
   if (lastInput && lastInput != in) in->WasTyping = lastInput->Typing;
   detail::beginFocus(*in);  // reads the last input, still alive, for its Tab
   lastInput = in;
-  Frame f;
+  Frame frame;
+  detail::frameCore& f = detail::core(frame);
   if (listPool* p = pool()) {
     takeFrom(p->steps, f.ops);
     takeFrom(p->steps, f.top);
@@ -127,13 +129,13 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
     takeFrom(p->opens, f.open);
     takeFrom(p->ended, f.ended);
   }
-  f.Theme = theme;
+  f.theme = theme;
   f.serial = tickCounter;
   f.input = std::move(in);
-  f.In = f.input.get();
-  f.W = w;
-  f.H = h;
-  return f;
+  f.in = f.input.get();
+  f.w = w;
+  f.h = h;
+  return frame;
 }
 
 Frame NewFrame(const Theme* theme, Input in, int w, int h) {
@@ -155,8 +157,8 @@ Frame NewFrame(const Theme* theme, Input in, int w, int h) {
 
 Frame NewFrame(const Theme* theme, Input in, int w, int h, FrameParts parts) {
   Frame f = NewFrame(theme, std::move(in), w, h);
-  f.Layout = parts.Layout;
-  f.Drag = parts.Drag;
+  detail::core(f).layout = parts.Layout;
+  detail::core(f).drag = parts.Drag;
   f.Begin();
   return f;
 }
@@ -165,7 +167,7 @@ void Frame::Begin() {
   begunTick = true;
   beginLayout(*this);
   updateDrag(*this);
-  coverInput();
+  detail::coverInput(*this);
 }
 
 void Frame::Finish() {
@@ -176,17 +178,18 @@ void Frame::Finish() {
 }
 
 void Frame::Draw(gfx::Image& dst) const {
-  drawUnder(dst);
-  drawTop(dst);
+  detail::drawUnder(*this, dst);
+  detail::drawTop(*this, dst);
 }
 
-void Frame::drawUnder(gfx::Image& dst) const {
-  for (const DrawStep& s : ops) s(dst);
+void detail::drawUnder(const Frame& f, gfx::Image& dst) {
+  for (const DrawStep& s : core(f).ops) s(dst);
 }
 
-void Frame::drawTop(gfx::Image& dst) const {
-  for (const DrawStep& s : top) s(dst);
-  if (ShowCursor && Theme != nullptr) drawCursor(dst, *Theme, In->MouseX, In->MouseY);
+void detail::drawTop(const Frame& f, gfx::Image& dst) {
+  for (const DrawStep& s : core(f).top) s(dst);
+  if (f.ShowCursor && f.Theme() != nullptr)
+    drawCursor(dst, *f.Theme(), f.In()->MouseX, f.In()->MouseY);
 }
 
 namespace {
@@ -194,11 +197,11 @@ namespace {
 // Everything of a frame's drawing but its steps: the size, the theme, the cursor and the
 // backdrop.
 bool sameSetting(const Frame& a, const Frame& b) {
-  if (a.W != b.W || a.H != b.H || a.Theme != b.Theme || a.ShowCursor != b.ShowCursor ||
+  if (a.W() != b.W() || a.H() != b.H() || a.Theme() != b.Theme() || a.ShowCursor != b.ShowCursor ||
       a.Backdrop != b.Backdrop)
     return false;
-  return !a.ShowCursor || (a.In != nullptr && b.In != nullptr && a.In->MouseX == b.In->MouseX &&
-                           a.In->MouseY == b.In->MouseY);
+  return !a.ShowCursor || (a.In() != nullptr && b.In() != nullptr &&
+                           a.In()->MouseX == b.In()->MouseX && a.In()->MouseY == b.In()->MouseY);
 }
 
 }  // namespace
@@ -211,7 +214,7 @@ bool Frame::CompareWith(const Frame& prev) {
   comparedWith = prev.serial;
   sameSteps = 0;
   // The canvas replays steps on the same size and backdrop; the theme is in every step.
-  if (W == prev.W && H == prev.H && Backdrop == prev.Backdrop) {
+  if (w == prev.w && h == prev.h && Backdrop == prev.Backdrop) {
     const size_t n = std::min(ops.size(), prev.ops.size());
     while (sameSteps < n && ops[sameSteps] == prev.ops[sameSteps]) sameSteps++;
   }
@@ -219,20 +222,21 @@ bool Frame::CompareWith(const Frame& prev) {
          top == prev.top;
 }
 
-bool Frame::covered() const {
-  return Layout != nullptr && coveredIn(Layout->last);
+bool detail::covered(const Frame& f) {
+  return f.Layout() != nullptr && coveredIn(f, f.Layout()->last);
 }
 
-bool Frame::coveredIn(const std::vector<builtRect>& last) const {
+bool detail::coveredIn(const Frame& frame, const std::vector<builtRect>& last) {
+  const frameCore& f = core(frame);
   // Windows are drawn in the order they end, and a window begun inside another's building ends
   // (and is drawn) before it. So the guard asks where the current window stood in the previous
   // tick's drawing order, found by its id or, unmanaged, by the order it began in; everything
   // drawn after it there lies above it. Between windows the frame's own widgets are drawn after
   // the windows ended so far.
-  size_t above = windows.size();
-  if (!open.empty()) {
-    const openWindow& cur = open.back();
-    above = windows.size() + static_cast<size_t>(building);  // a window new this tick
+  size_t above = f.windows.size();
+  if (!f.open.empty()) {
+    const openWindow& cur = f.open.back();
+    above = f.windows.size() + static_cast<size_t>(f.building);  // a window new this tick
     size_t pos = 0;
     for (const builtRect& b : last) {
       if (b.piece) continue;
@@ -246,14 +250,17 @@ bool Frame::coveredIn(const std::vector<builtRect>& last) const {
   size_t pos = 0;
   for (const builtRect& b : last) {
     if (b.piece) continue;
-    if (pos >= above && b.rect.Contains(In->MouseX, In->MouseY)) return true;
+    if (pos >= above && b.rect.Contains(f.in->MouseX, f.in->MouseY)) return true;
     pos++;
   }
   return false;
 }
 
-void Frame::coverInput() {
-  if (covered()) {
+void detail::coverInput(Frame& frame) {
+  frameCore& f = core(frame);
+  Input* In = f.in;
+  std::optional<heldInput>& held = f.held;
+  if (covered(frame)) {
     if (held) return;
     held = heldInput{In->Clicked, In->RightClicked, In->Wheel};
     In->Clicked = false;
@@ -267,21 +274,24 @@ void Frame::coverInput() {
   }
 }
 
-std::function<void()> Frame::uncover() {
+std::function<void()> detail::uncover(Frame& frame) {
+  Input* In = core(frame).in;
+  std::optional<heldInput>& held = core(frame).held;
   if (!held) return [] {};
   In->Clicked = held->clicked;
   In->RightClicked = held->right;
   In->Wheel = held->wheel;
   held.reset();
-  return [this] { coverInput(); };
+  return [&frame] { coverInput(frame); };
 }
 
-void Frame::leaveWindow(int order) {
-  building--;
-  auto it = std::find_if(open.rbegin(), open.rend(),
+void detail::leaveWindow(Frame& frame, int order) {
+  frameCore& f = core(frame);
+  f.building--;
+  auto it = std::find_if(f.open.rbegin(), f.open.rend(),
                          [order](const openWindow& o) { return order < 0 || o.order == order; });
-  if (it != open.rend()) open.erase(std::next(it).base());
-  coverInput();
+  if (it != f.open.rend()) f.open.erase(std::next(it).base());
+  coverInput(frame);
 }
 
 const void* Frame::FocusOwner() const {
@@ -300,23 +310,23 @@ void Frame::ReserveBottom(double h) {
   bottomReserve = std::max(bottomReserve, h);
 }
 
-Spot Frame::ClearSpot(double x, double y, double w, double h) const {
-  double m = Theme ? Theme->Spacing.Margin : 0;
-  double g = Theme ? Theme->Spacing.Gap : 0;
+Spot Frame::ClearSpot(double x, double y, double sw, double sh) const {
+  double m = theme ? theme->Spacing.Margin : 0;
+  double g = theme ? theme->Spacing.Gap : 0;
   auto fits = [&](double px, double py) {
-    return px >= m && py >= m && px + w <= W - m && py + h <= H - bottomReserve - m;
+    return px >= m && py >= m && px + sw <= w - m && py + sh <= h - bottomReserve - m;
   };
   auto clear = [&](double px, double py) {
     for (const Rect& r : windows) {
-      if (px < r.X + r.W && px + w > r.X && py < r.Y + r.H && py + h > r.Y) return false;
+      if (px < r.X + r.W && px + sw > r.X && py < r.Y + r.H && py + sh > r.Y) return false;
     }
     return true;
   };
   if (fits(x, y) && clear(x, y)) return {x, y, true};
   for (const Rect& r : windows) {
     const double places[6][2] = {
-        {r.X + r.W + g, y}, {r.X - g - w, y},   {r.X + r.W + g, r.Y},
-        {r.X - g - w, r.Y}, {x, r.Y + r.H + g}, {r.X, r.Y + r.H + g},
+        {r.X + r.W + g, y},  {r.X - g - sw, y},  {r.X + r.W + g, r.Y},
+        {r.X - g - sw, r.Y}, {x, r.Y + r.H + g}, {r.X, r.Y + r.H + g},
     };
     for (auto& p : places) {
       if (fits(p[0], p[1]) && clear(p[0], p[1])) return {p[0], p[1], true};
@@ -325,9 +335,9 @@ Spot Frame::ClearSpot(double x, double y, double w, double h) const {
   return {x, y, false};
 }
 
-double Frame::maxWindowH() const {
-  double m = Theme ? Theme->Spacing.Margin : 0;
-  return std::max(60.0, H - 2 * m);
+double detail::maxWindowH(const Frame& f) {
+  double m = f.Theme() ? f.Theme()->Spacing.Margin : 0;
+  return std::max(60.0, f.H() - 2 * m);
 }
 
 }  // namespace kestrel::ui

@@ -13,6 +13,7 @@
 
 #include "client/gfx/gfx.hpp"
 #include "client/ui/core/drawstep.hpp"
+#include "client/ui/core/frame_internal.hpp"
 #include "client/ui/core/input.hpp"
 #include "client/ui/core/layout.hpp"
 #include "client/ui/core/store.hpp"
@@ -27,27 +28,14 @@ struct WindowSpec;
 // Drag: the caller's drag-and-drop state (defined by the drag-and-drop module).
 struct Drag;
 
-// The input the guard held back: Clicked, RightClicked and Wheel at that moment.
-struct heldInput {
-  bool clicked = false;
-  bool right = false;
-  double wheel = 0;
-};
-
-// A window being built: its place in the order windows began this tick, and its id when it is
-// managed. The input guard finds it by these in the previous tick's list.
-struct openWindow {
-  int order = 0;
-  std::string_view id;  // a windowId
-};
-
 // A free place found by ClearSpot.
 struct Spot {
   double X = 0, Y = 0;
   bool Found = false;
 };
 
-struct Frame {
+class Frame : private detail::frameCore {
+ public:
   Frame() = default;
   Frame(Frame&&) = default;
   Frame& operator=(Frame&& o) noexcept;
@@ -57,38 +45,31 @@ struct Frame {
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  const ui::Theme* Theme = nullptr;
-  Input* In = nullptr;  // points into input, which the frame shares with the tick's caller
-  double W = 0, H = 0;
-  bool ShowCursor = false;
-  double bottomReserve = 0;
-  ui::Drag* Drag = nullptr;
-  ui::Layout* Layout = nullptr;
-  bool asking = false;
-  std::vector<Rect> windows;
-  std::vector<DrawStep> ops;
-  std::vector<DrawStep> top;
-  std::vector<Rect> solid;
-  Rect tooltip;
-  int building = 0;
-  int begun = 0;                 // windows begun so far this tick
-  std::vector<openWindow> open;  // windows being built, the innermost last
-  std::vector<builtRect> ended;  // every window ended this tick, in drawing order
-  std::optional<heldInput> held;
-  std::shared_ptr<Input> input;
-  FrameStore store;  // what the steps show, kept until the frame ends
+  // What the tick was made with.
+  const ui::Theme* Theme() const { return theme; }
+  // The tick's input. Widgets take what they use of it (a click taken is cleared), so code
+  // built later in the tick sees only what is left.
+  Input* In() const { return in; }
+  double W() const { return w; }
+  double H() const { return h; }
+  // The parts attached by NewFrame, or null.
+  ui::Drag* Drag() const { return drag; }
+  ui::Layout* Layout() const { return layout; }
+
+  // Settings a game may change during the tick.
+  bool ShowCursor = false;  // draw the theme's cursor at the pointer, above everything
   // An opaque colour the canvas is filled with before the steps are drawn, for a frame that
   // owns the whole picture. It lets the canvas keep what it drew from tick to tick.
   std::optional<gfx::Color> Backdrop;
-  bool begunTick = false;     // Begin ran
-  bool finishedTick = false;  // Finish ran
-  std::string_view twiceID;   // a managed window id begun twice this tick (kept by the frame)
-  int64_t serial = 0;         // the tick that made the frame
-  int64_t comparedWith = 0;   // the serial of the frame CompareWith last looked at
-  size_t sameSteps = 0;       // how many first steps of ops equal that frame's
 
-  // Keep copies a text (a followed by b) into the frame's store, for a step to hold as a view.
+  // The frame's store: texts and short arrays kept until the frame ends, for steps to hold as
+  // views. Keep copies a text (a followed by b) into it.
+  FrameStore& Store() { return store; }
   std::string_view Keep(std::string_view a, std::string_view b = {}) { return store.Text(a, b); }
+
+  // Records a drawing step in the main list, or above every window.
+  void add(DrawStep step) { ops.push_back(std::move(step)); }
+  void addTop(DrawStep step) { top.push_back(std::move(step)); }
 
   // Begin runs the arrangement's and the drag's start of tick, then the input guard. Only for
   // callers that attach a Layout or a Drag; NewFrame with FrameParts runs it.
@@ -96,26 +77,8 @@ struct Frame {
   // Finish runs the drag's and then the arrangement's end of tick, once before drawing; a
   // second call does nothing. Presenting through a Canvas runs it.
   void Finish();
-
-  void Draw(gfx::Image& dst) const;       // ops, then drawTop
-  void drawTop(gfx::Image& dst) const;    // top, then the cursor when ShowCursor
-  void drawUnder(gfx::Image& dst) const;  // ops only
-  void add(DrawStep step) { ops.push_back(std::move(step)); }
-  void addTop(DrawStep step) { top.push_back(std::move(step)); }
-
-  // The input guard. covered answers whether a window drawn above the point the tick has
-  // reached (the innermost window being built, or the frame between windows) lay under the
-  // mouse in the previous tick's drawing order.
-  bool covered() const;
-  // The same against a given list of the previous tick's windows in drawing order (the
-  // Layout's, or the one a Drag keeps when no Layout is attached).
-  bool coveredIn(const std::vector<builtRect>& last) const;
-  void coverInput();
-  // Gives held-back input to a widget that opens above other windows; run the returned action
-  // after handling the input.
-  std::function<void()> uncover();
-  // A window ends: building goes down, the window with this begin order is no longer open.
-  void leaveWindow(int order = -1);
+  // Draws the frame's steps, those above every window and the cursor onto dst.
+  void Draw(gfx::Image& dst) const;
 
   // Keyboard focus (focus.hpp): the text field that owns the keyboard, identified by the
   // address of its caller-kept state (a PromptState), or null. While one does, other widgets
@@ -125,10 +88,15 @@ struct Frame {
   bool KeyboardOwned() const { return FocusOwner() != nullptr; }
   void Focus(const void* field);
 
+  // Whether the point lies on the interface built so far (a window, a slot, a bar), so that a
+  // game leaves clicks there alone.
   bool OverUI(double x, double y) const;
-  std::vector<Rect> Windows() const { return windows; }
+  // The rectangles of the windows ended so far.
+  const std::vector<Rect>& Windows() const { return windows; }
+  // Keeps h logical pixels at the bottom free of windows placed by ClearSpot.
   void ReserveBottom(double h);
   Spot ClearSpot(double x, double y, double w, double h) const;
+  // Whether a yes/no question is open this tick.
   bool Asking() const { return asking; }
   Rect TooltipRect() const { return tooltip; }
   int Ops() const { return static_cast<int>(ops.size()); }
@@ -138,11 +106,23 @@ struct Frame {
   // CompareWith answers SameDrawing and records how many first steps of ops are equal to prev's,
   // so that a canvas that kept prev's drawing can start from there.
   bool CompareWith(const Frame& prev);
-  double maxWindowH() const;
 
   // Window begins a window; see window.hpp.
   ui::Window Window(const WindowSpec& spec);
+
+ private:
+  friend detail::frameCore& detail::core(Frame& f);
+  friend const detail::frameCore& detail::core(const Frame& f);
 };
+
+namespace detail {
+inline frameCore& core(Frame& f) {
+  return f;
+}
+inline const frameCore& core(const Frame& f) {
+  return f;
+}
+}  // namespace detail
 
 // NewFrame starts a tick. in may be null (an empty input is made). Handing the same input
 // object to two ticks in a row leaves its WasTyping as it was.
@@ -159,22 +139,5 @@ struct FrameParts {
 // NewFrame with parts attaches them and runs Begin, so it cannot be forgotten; presenting the
 // frame through a Canvas runs Finish.
 Frame NewFrame(const Theme* theme, Input in, int w, int h, FrameParts parts);
-
-// A list of steps from the storage of lists that ended (empty when there is none), and the
-// giving back of one (emptied): windows record their steps in such lists.
-std::vector<DrawStep> takeStepList();
-void giveStepList(std::vector<DrawStep>& list);
-// The same for lists of numbers (a flexible window's row counts).
-std::vector<int> takeIntList();
-void giveIntList(std::vector<int>& list);
-
-// The process-wide tick counter: the number of frames made so far.
-int64_t currentTick();
-
-// Arrangement and drag hooks run by Begin and Finish, and by windows as they begin and end.
-void beginLayout(Frame& f);
-void finishLayout(Frame& f);
-void updateDrag(Frame& f);
-void finishDrag(Frame& f);
 
 }  // namespace kestrel::ui

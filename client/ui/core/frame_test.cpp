@@ -17,39 +17,39 @@ class FrameTest : public ::testing::Test {
 
 TEST_F(FrameTest, TicksAndTyping) {
   Frame a = NewFrame(th.get(), nullptr, 100, 50);
-  EXPECT_FALSE(a.In->Clicked);
-  EXPECT_EQ(a.In->MouseX, 0);
-  EXPECT_EQ(a.In->Tick(), currentTick());
-  a.In->Typing = true;
+  EXPECT_FALSE(a.In()->Clicked);
+  EXPECT_EQ(a.In()->MouseX, 0);
+  EXPECT_EQ(a.In()->Tick(), currentTick());
+  a.In()->Typing = true;
   Frame b = NewFrame(th.get(), NewInput(), 100, 50);
-  EXPECT_EQ(b.In->Tick(), a.In->Tick() + 1);
-  EXPECT_TRUE(b.In->WasTyping);
+  EXPECT_EQ(b.In()->Tick(), a.In()->Tick() + 1);
+  EXPECT_TRUE(b.In()->WasTyping);
   // The same input object twice leaves WasTyping as it was.
-  b.In->WasTyping = false;
-  b.In->Typing = true;
-  Frame c = NewFrame(th.get(), b.input, 100, 50);
-  EXPECT_FALSE(c.In->WasTyping);
+  b.In()->WasTyping = false;
+  b.In()->Typing = true;
+  Frame c = NewFrame(th.get(), detail::core(b).input, 100, 50);
+  EXPECT_FALSE(c.In()->WasTyping);
   Frame d = NewFrame(th.get(), NewInput(), 100, 50);
-  EXPECT_TRUE(d.In->WasTyping);
+  EXPECT_TRUE(d.In()->WasTyping);
 }
 
 TEST_F(FrameTest, RegistriesAndCursor) {
   Frame f = NewFrame(th.get(), nullptr, 200, 100);
   f.ReserveBottom(40);
   f.ReserveBottom(20);
-  EXPECT_EQ(f.bottomReserve, 40);
-  f.solid.push_back(Rect{10, 10, 20, 20});
+  EXPECT_EQ(detail::core(f).bottomReserve, 40);
+  detail::core(f).solid.push_back(Rect{10, 10, 20, 20});
   EXPECT_TRUE(f.OverUI(10, 10));
   EXPECT_FALSE(f.OverUI(30, 15));
   EXPECT_FALSE(f.OverUI(15, 30));
-  EXPECT_EQ(f.maxWindowH(), 84);
+  EXPECT_EQ(detail::maxWindowH(f), 84);
 
   // With nothing recorded the frame draws only the cursor.
   th->cursor = testing::flat(2, 2, {255, 255, 0, 255});
   th->cursorHotX = 1;
   f.ShowCursor = true;
-  f.In->MouseX = 10.7;
-  f.In->MouseY = 5.2;
+  f.In()->MouseX = 10.7;
+  f.In()->MouseY = 5.2;
   auto img = *gfx::Image::New(20, 20);
   f.Draw(img);
   EXPECT_EQ(img.At(9, 5), (gfx::Color{255, 255, 0, 255}));
@@ -67,33 +67,31 @@ TEST_F(FrameTest, InputGuardHoldsClicksUnderLaterWindows) {
   Input in;
   in.SetMouse(45, 10, true);
   in.Wheel = 2;
-  Frame f = NewFrame(th.get(), in, 200, 200);
-  f.Layout = &layout;
-  f.Begin();
-  EXPECT_FALSE(f.In->Clicked);  // free widgets before any window: under window 1
-  EXPECT_EQ(f.In->Wheel, 0);
+  Frame f = NewFrame(th.get(), in, 200, 200, {.Layout = &layout});
+  EXPECT_FALSE(f.In()->Clicked);  // free widgets before any window: under window 1
+  EXPECT_EQ(f.In()->Wheel, 0);
 
   Window w0 = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 50});
-  EXPECT_FALSE(f.In->Clicked);
-  auto restore = f.uncover();  // an open dropdown list sees the click
-  EXPECT_TRUE(f.In->Clicked);
+  EXPECT_FALSE(f.In()->Clicked);
+  auto restore = detail::uncover(f);  // an open dropdown list sees the click
+  EXPECT_TRUE(f.In()->Clicked);
   restore();
-  EXPECT_FALSE(f.In->Clicked);
+  EXPECT_FALSE(f.In()->Clicked);
   w0.End();
-  EXPECT_FALSE(f.In->Clicked);  // window 1 not yet built
+  EXPECT_FALSE(f.In()->Clicked);  // window 1 not yet built
 
   Window w1 = f.Window(WindowSpec{.X = 40, .Y = 0, .Width = 50});
-  EXPECT_TRUE(f.In->Clicked);
-  EXPECT_EQ(f.In->Wheel, 2);
+  EXPECT_TRUE(f.In()->Clicked);
+  EXPECT_EQ(f.In()->Wheel, 2);
   w1.End();
-  EXPECT_TRUE(f.In->Clicked);
+  EXPECT_TRUE(f.In()->Clicked);
   EXPECT_EQ(layout.cur.size(), 2u);
 
   // Without a Layout nothing is ever held.
   Frame g = NewFrame(th.get(), in, 200, 200);
   g.Begin();
-  EXPECT_FALSE(g.covered());
-  EXPECT_TRUE(g.In->Clicked);
+  EXPECT_FALSE(detail::covered(g));
+  EXPECT_TRUE(g.In()->Clicked);
 }
 
 // A window begun inside another's building ends first and so is drawn below it. The guard
@@ -108,9 +106,7 @@ TEST_F(FrameTest, InputGuardFollowsDrawingOrderOfNestedWindows) {
   auto tick = [&](double mx, double my, bool click) {
     Input in;
     in.SetMouse(mx, my, click);
-    Frame f = NewFrame(th.get(), in, 300, 260);
-    f.Layout = &layout;
-    f.Begin();
+    Frame f = NewFrame(th.get(), in, 300, 260, {.Layout = &layout});
     Pressed got;
     Window outer = f.Window(WindowSpec{.Title = "Outer", .X = 0, .Y = 0, .Width = 200});
     Toolbar top(outer);
@@ -145,7 +141,7 @@ TEST_F(FrameTest, ClearSpot) {
   EXPECT_FALSE(s.Found);
   EXPECT_EQ(s.X, 280);
 
-  f.windows = {Rect{8, 8, 100, 100}};
+  detail::core(f).windows = {Rect{8, 8, 100, 100}};
   s = f.ClearSpot(200, 100, 50, 50);  // clear already, other windows or not
   EXPECT_TRUE(s.Found);
   EXPECT_EQ(s.X, 200);
@@ -156,7 +152,7 @@ TEST_F(FrameTest, ClearSpot) {
   s = f.ClearSpot(20, 20, 50, 175);  // too tall at the asked height: top-aligned with r
   EXPECT_EQ(s.X, 112);
   EXPECT_EQ(s.Y, 8);
-  f.windows.push_back(Rect{112, 8, 180, 100});
+  detail::core(f).windows.push_back(Rect{112, 8, 180, 100});
   s = f.ClearSpot(20, 20, 50, 50);  // both sides blocked: below, at the asked x
   EXPECT_TRUE(s.Found);
   EXPECT_EQ(s.X, 20);
@@ -192,7 +188,7 @@ TEST(SameDrawing, ComparesStepsInOrder) {
   moved.y = 3;
   EXPECT_FALSE(frame({a, b}, {}).SameDrawing(frame({a, moved}, {})));
   Frame other = frame({a}, {});
-  other.W = 101;
+  detail::core(other).w = 101;
   EXPECT_FALSE(other.SameDrawing(frame({a}, {})));
 
   Frame l1 = frame({a}, {}), l2 = frame({a}, {});

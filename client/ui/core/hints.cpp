@@ -52,8 +52,8 @@ double drawRow(gfx::Image* dst, const Theme& th, std::span<const HintView> hints
 }
 
 int clickRow(Frame& f, std::span<const HintView> hints, double x, double y) {
-  std::span<const Rect> rects = rowRects(*f.Theme, hints, x, y);
-  Input& in = *f.In;
+  std::span<const Rect> rects = rowRects(*f.Theme(), hints, x, y);
+  Input& in = *f.In();
   for (size_t i = 0; i < hints.size(); i++) {
     std::optional<Key> k = keyByName(shownKey(hints[i].Key));
     if (!k || !rects[i].Contains(in.MouseX, in.MouseY)) continue;
@@ -97,7 +97,7 @@ std::string hintKey(const Hint& h) {
 }
 
 Items<HintView> keepHints(Frame& f, std::span<const Hint> hints) {
-  return f.store.Each<HintView>(hints, [&f](const Hint& h) {
+  return f.Store().Each<HintView>(hints, [&f](const Hint& h) {
     return HintView{f.Keep(h.Key), f.Keep(h.Label)};
   });
 }
@@ -124,10 +124,10 @@ std::pair<double, double> HintBarSize(const Theme& th, const std::vector<Hint>& 
 
 Rect HintBar(Frame& f, const std::vector<Hint>& hints, double x, double y) {
   if (!Usable(x, y)) return {};
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   auto [w, h] = HintBarSize(*th, hints);
   Rect bar{x, y, w, h};
-  f.solid.push_back(bar);
+  detail::core(f).solid.push_back(bar);
   const double c = th->Spacing.RowPad + 2;
   int lit = clickHints(f, hints, x + c, y + c);
   f.add(RowStep{th, keepHints(f, hints), lit, bar.X + c, bar.Y + c, true, bar});
@@ -140,7 +140,7 @@ double Hints(Frame& f, const std::vector<Hint>& hints, double x, double y) {
 
 double keptHints(Frame& f, Items<HintView> hints, double x, double y) {
   if (!Usable(x, y)) return 0;
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   int lit = clickRow(f, hints, x, y);
   f.add(RowStep{th, hints, lit, x, y, false, {}});
   return drawRow(nullptr, *th, hints, lit, x, y);

@@ -66,7 +66,7 @@ TEST_F(HintsTest, PointingLightsAndClickingQueuesTheKey) {
     Frame f = frame(15, 25, c.click);
     EXPECT_EQ(clickHints(f, c.hints, 10, 20), c.want) << c.hints[0].Key;
     EXPECT_EQ(queuedKeys(), c.queued) << c.hints[0].Key;
-    EXPECT_EQ(f.In->ClickUsed(), !c.queued.empty()) << c.hints[0].Key;
+    EXPECT_EQ(f.In()->ClickUsed(), !c.queued.empty()) << c.hints[0].Key;
   }
 
   // Off the row nothing is lit; a click someone else took lights the hint and presses nothing.
@@ -74,7 +74,7 @@ TEST_F(HintsTest, PointingLightsAndClickingQueuesTheKey) {
   Frame off = frame(300, 25, true);
   EXPECT_EQ(clickHints(off, hints, 10, 20), -1);
   Frame taken = frame(90, 25, true);
-  taken.In->TakeClick();
+  taken.In()->TakeClick();
   EXPECT_EQ(clickHints(taken, hints, 10, 20), 1);
   EXPECT_TRUE(queuedKeys().empty());
 
@@ -96,7 +96,7 @@ class HintGame : public app::Game {
   Error Update() override {
     Frame f = NewFrame(th, ReadInput(1), 520, 260);
     build(f);
-    escape = f.In->Pressed(Key::Escape);
+    escape = f.In()->Pressed(Key::Escape);
     return {};
   }
   void Draw(gfx::Image&) override {}

@@ -5,9 +5,9 @@
 namespace kestrel::ui {
 
 std::string_view keepFit(Frame& f, std::string_view text, double width) {
-  const size_t cut = detail::fitCut(*f.Theme, text, width);
+  const size_t cut = detail::fitCut(*f.Theme(), text, width);
   if (cut == std::string_view::npos) return f.Keep(text);
-  return f.Keep(text.substr(0, cut), detail::dotsFor(*f.Theme, cut, width));
+  return f.Keep(text.substr(0, cut), detail::dotsFor(*f.Theme(), cut, width));
 }
 
 Items<std::string_view> keepWrap(Frame& f, std::string_view text, double width) {
@@ -19,13 +19,13 @@ Items<std::string_view> keepWrap(Frame& f, std::string_view text, double width) 
     double width;
   } ctx{&f, width};
   detail::wrapEach(
-      *f.Theme, text, width,
+      *f.Theme(), text, width,
       [](void* p, std::string_view l) {
         auto* c = static_cast<Ctx*>(p);
         lines.push_back(keepFit(*c->f, l, c->width));
       },
       &ctx);
-  return f.store.Array<std::string_view>(lines);
+  return f.Store().Array<std::string_view>(lines);
 }
 
 }  // namespace kestrel::ui

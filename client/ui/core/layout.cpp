@@ -123,9 +123,9 @@ std::pair<double, double> Layout::Size(std::string_view id) const {
 }
 
 void beginLayout(Frame& f) {
-  if (f.Layout == nullptr) return;
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
+  if (f.Layout() == nullptr) return;
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
   // This tick's rectangles become last tick's: the input guard and the hot test read them.
   // Swapped, so both lists keep their storage from tick to tick.
   std::swap(l.last, l.cur);
@@ -182,22 +182,22 @@ struct RollMenuStep {
 }  // namespace
 
 void finishLayout(Frame& f) {
-  if (f.Layout == nullptr || !f.Layout->menu || f.Theme == nullptr) return;
-  const Layout& l = *f.Layout;
+  if (f.Layout() == nullptr || !f.Layout()->menu || f.Theme() == nullptr) return;
+  const Layout& l = *f.Layout();
   RollMenuRects m = rollMenuRects(f, *l.menu);
   const Placement place = placementOf(l, l.menu->id);
   const std::string& dir = place.RollDir;
-  const double r = f.Theme->Spacing.RowPad;
-  RollMenuStep step{f.Theme, Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, r};
+  const double r = f.Theme()->Spacing.RowPad;
+  RollMenuStep step{f.Theme(), Rect{m.x, m.y, m.w, m.h}, m.entries, -1, -1, r};
   for (size_t i = 0; i < rollChoices.size(); i++) {
     if (dir == rollChoices[i].dir) step.chosen = static_cast<int>(i);
-    if (m.entries[i].Contains(f.In->MouseX, f.In->MouseY)) step.lit = static_cast<int>(i);
+    if (m.entries[i].Contains(f.In()->MouseX, f.In()->MouseY)) step.lit = static_cast<int>(i);
   }
   f.addTop(step);
 }
 
 RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
-  const Theme& th = *f.Theme;
+  const Theme& th = *f.Theme();
   double p = th.Spacing.Padding, r = th.Spacing.RowPad;
   RollMenuRects m;
   double widest = 0;
@@ -205,10 +205,10 @@ RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
     widest = std::max(widest, th.TextWidth(std::string("> ") + c.label));
   }
   m.w = widest + 2 * p;
-  m.x = std::max(0.0, std::min(f.W - m.w, menu.x - m.w));
+  m.x = std::max(0.0, std::min(f.W() - m.w, menu.x - m.w));
   double rh = 2 * r + th.lineH;
   m.h = 4 * rh + 2 * r;
-  m.y = std::max(0.0, std::min(f.H - m.h, menu.y));
+  m.y = std::max(0.0, std::min(f.H() - m.h, menu.y));
   for (size_t i = 0; i < m.entries.size(); i++) {
     m.entries[i] = Rect{m.x + 2, m.y + r + static_cast<double>(i) * rh, m.w - 4, rh};
   }
@@ -216,15 +216,15 @@ RollMenuRects rollMenuRects(const Frame& f, const rollMenu& menu) {
 }
 
 void rollMenuInput(Frame& f) {
-  Layout& l = *f.Layout;
+  Layout& l = *f.Layout();
   if (!l.menu) return;
-  Input& in = *f.In;
+  Input& in = *f.In();
   if (in.TakeKey(Key::Escape)) {
     l.menu.reset();
     return;
   }
   if (!in.Clicked && !in.RightClicked) return;
-  if (in.Clicked && f.Theme != nullptr) {
+  if (in.Clicked && f.Theme() != nullptr) {
     RollMenuRects m = rollMenuRects(f, *l.menu);
     for (size_t i = 0; i < m.entries.size(); i++) {
       if (m.entries[i].Contains(in.MouseX, in.MouseY)) {
@@ -241,20 +241,20 @@ void rollMenuInput(Frame& f) {
 
 Rect rolledRect(const Window& w, const Placement& p, double x, double y) {
   double th = w.titleHeight(), rh = std::max(p.RollH, th), sw = w.stripWidth();
-  if (p.RollDir == "down") return Rect{x, y + rh - th, w.w, th};
+  if (p.RollDir == "down") return Rect{x, y + rh - th, detail::wcore(w).w, th};
   if (p.RollDir == "left") return Rect{x, y, sw, rh};
   if (p.RollDir == "right") return Rect{x + std::max(0.0, p.RollW - sw), y, sw, rh};
-  return Rect{x, y, w.w, th};
+  return Rect{x, y, detail::wcore(w).w, th};
 }
 
 void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const keptSpec&, double),
                  double y0) {
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
-  const std::string_view id = w.spec.ID;
-  const double margin = f.Theme->Spacing.Margin, maxH = f.maxWindowH();
-  const double maxW = std::max(160.0, f.W - 2 * margin);
-  Placement p = onScreen(placementOf(l, id), f.W, f.H, maxW, maxH);
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
+  const std::string_view id = detail::wcore(w).spec.ID;
+  const double margin = f.Theme()->Spacing.Margin, maxH = detail::maxWindowH(f);
+  const double maxW = std::max(160.0, f.W() - 2 * margin);
+  Placement p = onScreen(placementOf(l, id), f.W(), f.H(), maxW, maxH);
   const builtRect* e = lastEntry(l, id, false);
   const bool hot = isHot(l, id);
   const double mx = in.MouseX, my = in.MouseY;
@@ -276,7 +276,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
         rollMenu{std::string(id), e->roll.X + e->roll.W, e->roll.Y + e->roll.H + 1});
   }
 
-  const double minW = std::min(maxW, std::max(160.0, w.spec.MinWidth));
+  const double minW = std::min(maxW, std::max(160.0, detail::wcore(w).spec.MinWidth));
 
   if (l.op && l.op->id == id) {
     double dx = mx - l.op->pressX, dy = my - l.op->pressY;
@@ -285,7 +285,7 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
       p.W = std::round(std::clamp(s.W + dx, minW, maxW));
       p.H = std::round(std::clamp(s.H + dy, 60.0, maxH));
       // Keep the left and top edges where they were, also for a centred window.
-      p.DX = s.X - naturalLeft(f, w.spec, p.W);
+      p.DX = s.X - naturalLeft(f, detail::wcore(w).spec, p.W);
       p.DY = s.Y - y0;
     } else {
       p.DX = l.op->start.DX + dx;
@@ -293,49 +293,52 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
     }
   }
 
-  if (p.W > 0) w.w = std::clamp(p.W, minW, maxW);
+  if (p.W > 0) detail::wcore(w).w = std::clamp(p.W, minW, maxW);
 
-  const double rx = p.DX + naturalLeft(f, w.spec, w.w), ry = y0 + p.DY;
-  const Rect r = p.Rolled ? rolledRect(w, p, rx, ry) : Rect{rx, ry, w.w, w.titleHeight()};
+  const double rx = p.DX + naturalLeft(f, detail::wcore(w).spec, detail::wcore(w).w),
+               ry = y0 + p.DY;
+  const Rect r =
+      p.Rolled ? rolledRect(w, p, rx, ry) : Rect{rx, ry, detail::wcore(w).w, w.titleHeight()};
 
   // Hold the window on the screen, and let the stored offset follow the correction. Its whole
   // height is known from last tick only.
-  double x = std::max(0.0, std::min(f.W - r.W, r.X));
+  double x = std::max(0.0, std::min(f.W() - r.W, r.X));
   double t = (e && !p.Rolled) ? std::max(r.H, e->h) : r.H;
   if (!p.Rolled && p.H > 0) t = std::max(t, p.H);  // a sized window is at least that tall
-  double y = std::max(0.0, std::min(f.H - t, r.Y));
+  double y = std::max(0.0, std::min(f.H() - t, r.Y));
   p.DX += x - r.X;
   p.DY += y - r.Y;
 
-  w.x = x;
-  w.y = y;
-  w.rolled = p.Rolled;
-  w.rolledH = r.H;
+  detail::wcore(w).x = x;
+  detail::wcore(w).y = y;
+  detail::wcore(w).rolled = p.Rolled;
+  detail::wcore(w).rolledH = r.H;
   if (p.Rolled) {
-    w.w = r.W;
-    w.strip = p.RollDir == "left" || p.RollDir == "right";
+    detail::wcore(w).w = r.W;
+    detail::wcore(w).strip = p.RollDir == "left" || p.RollDir == "right";
   }
   store(l, id, p);
 
   if (p.H > 0) {
     if (auto it = l.natural.find(id); it != l.natural.end()) {
-      w.flex = std::min(p.H, maxH) - it->second;
+      detail::wcore(w).flex = std::min(p.H, maxH) - it->second;
       auto b = l.flexBases.find(id);
       if (b != l.flexBases.end()) {
-        w.lastBases = takeIntList();  // storage of a list that ended, given back at End
-        w.lastBases.assign(b->second.begin(), b->second.end());
+        detail::wcore(w).lastBases =
+            takeIntList();  // storage of a list that ended, given back at End
+        detail::wcore(w).lastBases.assign(b->second.begin(), b->second.end());
       }
     }
-    if (!p.Rolled) w.minBottom = y + std::min(p.H, maxH);
+    if (!p.Rolled) detail::wcore(w).minBottom = y + std::min(p.H, maxH);
   }
 
   if (!hot || !in.Clicked || in.clickUsed) return;
   if (e && !p.Rolled && e->grip.Contains(mx, my)) {
     in.TakeClick();
-    startOp(l, in, id, true, p, Rect{x, y, w.w, e->h});
+    startOp(l, in, id, true, p, Rect{x, y, detail::wcore(w).w, e->h});
     return;
   }
-  Rect bar{x, y, w.w, p.Rolled ? w.rolledH : w.titleHeight()};
+  Rect bar{x, y, detail::wcore(w).w, p.Rolled ? detail::wcore(w).rolledH : w.titleHeight()};
   if (bar.Contains(mx, my)) {
     in.TakeClick();
     startOp(l, in, id, false, p, bar);
@@ -343,58 +346,60 @@ void placeWindow(Frame& f, Window& w, double (*naturalLeft)(const Frame&, const 
 }
 
 double endWindow(Frame& f, Window& w, double h) {
-  Layout& l = *f.Layout;
-  if (w.rolled) {
-    l.cur.push_back(builtRect{windowId(w.spec.ID),
-                              Rect{w.x, w.y, w.w, w.rolledH},
-                              {},
-                              w.rolledH,
-                              w.rollButton(),
-                              {},
-                              false,
-                              w.order});
-    return w.rolledH;
+  Layout& l = *f.Layout();
+  if (detail::wcore(w).rolled) {
+    l.cur.push_back(builtRect{
+        windowId(detail::wcore(w).spec.ID),
+        Rect{detail::wcore(w).x, detail::wcore(w).y, detail::wcore(w).w, detail::wcore(w).rolledH},
+        {},
+        detail::wcore(w).rolledH,
+        w.rollButton(),
+        {},
+        false,
+        detail::wcore(w).order});
+    return detail::wcore(w).rolledH;
   }
-  const std::string_view id = windowId(w.spec.ID);
-  assignAt(l.natural, id, h - w.flexUsed);
-  assignAt(l.flexBases, id, w.bases);
+  const std::string_view id = windowId(detail::wcore(w).spec.ID);
+  assignAt(l.natural, id, h - detail::wcore(w).flexUsed);
+  assignAt(l.flexBases, id, detail::wcore(w).bases);
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {
-    h = std::max(h, std::min(it->second.H, f.maxWindowH()));
+    h = std::max(h, std::min(it->second.H, detail::maxWindowH(f)));
   }
-  l.cur.push_back(builtRect{id,
-                            Rect{w.x, w.y, w.w, h},
-                            Rect{w.x + w.w - 11, w.y + h - 11, 9, 9},
-                            h,
-                            w.rollButton(),
-                            {},
-                            false,
-                            w.order});
+  l.cur.push_back(builtRect{
+      id,
+      Rect{detail::wcore(w).x, detail::wcore(w).y, detail::wcore(w).w, h},
+      Rect{detail::wcore(w).x + detail::wcore(w).w - 11, detail::wcore(w).y + h - 11, 9, 9},
+      h,
+      w.rollButton(),
+      {},
+      false,
+      detail::wcore(w).order});
   return h;
 }
 
 std::pair<double, double> PieceOffset(Frame& f, std::string_view id) {
-  if (f.Layout == nullptr) return {0, 0};
-  Layout& l = *f.Layout;
+  if (f.Layout() == nullptr) return {0, 0};
+  Layout& l = *f.Layout();
   Placement p = placementOf(l, id);
-  p.DX = hold(p.DX, -f.W, f.W);
-  p.DY = hold(p.DY, -f.H, f.H);
+  p.DX = hold(p.DX, -f.W(), f.W());
+  p.DY = hold(p.DY, -f.H(), f.H());
   if (l.op && !l.op->resize && l.op->id == id) {
-    p.DX = l.op->start.DX + (f.In->MouseX - l.op->pressX);
-    p.DY = l.op->start.DY + (f.In->MouseY - l.op->pressY);
+    p.DX = l.op->start.DX + (f.In()->MouseX - l.op->pressX);
+    p.DY = l.op->start.DY + (f.In()->MouseY - l.op->pressY);
   }
   if (const builtRect* e = lastEntry(l, id, true)) {
     // Keep the piece on the screen.
-    p.DX = hold(p.DX, -e->nat.X, f.W - e->nat.W - e->nat.X);
-    p.DY = hold(p.DY, -e->nat.Y, f.H - e->nat.H - e->nat.Y);
+    p.DX = hold(p.DX, -e->nat.X, f.W() - e->nat.W - e->nat.X);
+    p.DY = hold(p.DY, -e->nat.Y, f.H() - e->nat.H - e->nat.Y);
   }
   store(l, id, p);
   return {p.DX, p.DY};
 }
 
 void Piece(Frame& f, std::string_view id, Rect r) {
-  if (f.Layout == nullptr || !Usable(r) || !(r.W > 0) || !(r.H > 0)) return;
-  Layout& l = *f.Layout;
-  Input& in = *f.In;
+  if (f.Layout() == nullptr || !Usable(r) || !(r.W > 0) || !(r.H > 0)) return;
+  Layout& l = *f.Layout();
+  Input& in = *f.In();
   Placement p = placementOf(l, id);
   l.cur.push_back(
       builtRect{windowId(id), r, {}, 0, {}, Rect{r.X - p.DX, r.Y - p.DY, r.W, r.H}, true});
@@ -404,7 +409,7 @@ void Piece(Frame& f, std::string_view id, Rect r) {
     in.TakeClick();
     startOp(l, in, id, false, p, r);
   }
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   if (th == nullptr) return;
   f.add(SliceStep{th, "row_highlight", r});
 }

@@ -19,7 +19,7 @@
 
 namespace kestrel::ui {
 
-struct Frame;
+class Frame;
 class Window;
 struct WindowSpec;
 

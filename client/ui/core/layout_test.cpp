@@ -39,10 +39,7 @@ class LayoutTest : public ::testing::Test {
     in.Clicked = m.click;
     in.MouseDown = m.click || m.down;
     in.RightClicked = m.right;
-    Frame f = NewFrame(th.get(), std::move(in), 520, 260);
-    f.Layout = &layout;
-    f.Begin();
-    return f;
+    return NewFrame(th.get(), std::move(in), 520, 260, {.Layout = &layout});
   }
 
   // One managed window with content of the given height: 200 x (area + 37) when untouched.
@@ -75,8 +72,8 @@ TEST_F(LayoutTest, MoveByTitleBarKeepsThePlaceAcrossTicks) {
   // While moving, no widget sees the click, the wheel or the mouse move.
   {
     Frame f = begin({80.5, 55, false, true});
-    EXPECT_TRUE(f.In->ClickUsed());
-    EXPECT_FALSE(f.In->MouseMoved);
+    EXPECT_TRUE(f.In()->ClickUsed());
+    EXPECT_FALSE(f.In()->MouseMoved);
     EXPECT_EQ(window(f, "a"), (Rect{50.5, 50, 200, 200}));
     f.Finish();
   }
@@ -173,15 +170,15 @@ TEST_F(LayoutTest, SizedWindowIsAtLeastItsStoredHeightAndFlexesIntoIt) {
   layout.Places["a"] = Placement{.H = 240};
   Frame f = begin();
   Window w = f.Window({.X = 20, .Y = 10, .Width = 200, .ID = "a"});
-  EXPECT_EQ(w.minBottom, 250);
-  EXPECT_EQ(w.flex, 0);  // its natural height is not known yet
+  EXPECT_EQ(detail::wcore(w).minBottom, 250);
+  EXPECT_EQ(detail::wcore(w).flex, 0);  // its natural height is not known yet
   w.Area(20);
   EXPECT_EQ(w.End().H, 240);
   EXPECT_EQ(w.DropArea().H, 240);
   f.Finish();
   Frame g = begin();
   Window w2 = g.Window({.X = 20, .Y = 10, .Width = 200, .ID = "a"});
-  EXPECT_EQ(w2.flex, 240 - 57);
+  EXPECT_EQ(detail::wcore(w2).flex, 240 - 57);
   w2.End();
 }
 
@@ -231,7 +228,7 @@ TEST_F(LayoutTest, RollUpEachWayAndBack) {
     {
       Frame f = begin();
       Window w = f.Window({.X = 20, .Y = 30, .Width = 200, .ID = "a"});
-      EXPECT_EQ(w.strip, c.dir == "left" || c.dir == "right") << c.dir;
+      EXPECT_EQ(detail::wcore(w).strip, c.dir == "left" || c.dir == "right") << c.dir;
       EXPECT_EQ(w.Bounds(), (Rect{c.rolled.X, c.rolled.Y, c.rolled.W, 21})) << c.dir;
       w.Text("content", Tone::Text);
       w.End();
@@ -250,7 +247,7 @@ TEST_F(LayoutTest, RollMenuChoosesTheDirection) {
   // A right click on the roll button opens the menu, anchored below the button's right edge.
   Frame f = begin({205, 40, false, false, true});
   window(f, "a");
-  EXPECT_FALSE(f.In->RightClicked);
+  EXPECT_FALSE(f.In()->RightClicked);
   ASSERT_TRUE(layout.menu);
   f.Finish();
   RollMenuRects m = rollMenuRects(f, *layout.menu);
@@ -259,7 +256,7 @@ TEST_F(LayoutTest, RollMenuChoosesTheDirection) {
   EXPECT_EQ(m.y, 49);
   EXPECT_EQ(m.h, 4 * 17 + 4);
   EXPECT_EQ(m.entries[1], (Rect{m.x + 2, 49 + 2 + 17, m.w - 4, 17}));
-  ASSERT_EQ(f.top.size(), 1u);
+  ASSERT_EQ(detail::core(f).top.size(), 1u);
 
   // It marks the current direction: "Roll up" for a window never given one.
   auto img = *gfx::Image::New(520, 260);
@@ -278,7 +275,7 @@ TEST_F(LayoutTest, RollMenuChoosesTheDirection) {
   Rect left = m.entries[2];
   Frame g = begin({left.X + 5, left.Y + 5, true});
   EXPECT_FALSE(layout.menu);
-  EXPECT_TRUE(g.In->ClickUsed());
+  EXPECT_TRUE(g.In()->ClickUsed());
   EXPECT_TRUE(layout.Changed());
   EXPECT_EQ(window(g, "a"), (Rect{20, 30, 200, 200}));
   g.Finish();
@@ -289,13 +286,13 @@ TEST_F(LayoutTest, RollMenuChoosesTheDirection) {
   ASSERT_TRUE(layout.menu);
   Frame e = begin({}, {Key::Escape});
   EXPECT_FALSE(layout.menu);
-  EXPECT_FALSE(e.In->Pressed(Key::Escape));
+  EXPECT_FALSE(e.In()->Pressed(Key::Escape));
   window(e, "a");
   e.Finish();
   tick({205, 40, false, false, true});
   Frame o = begin({500, 250, true});
   EXPECT_FALSE(layout.menu);
-  EXPECT_TRUE(o.In->ClickUsed());
+  EXPECT_TRUE(o.In()->ClickUsed());
   EXPECT_FALSE(layout.Changed());
   EXPECT_EQ(layout.Places["a"].RollDir, "left");
 }
@@ -342,7 +339,7 @@ TEST_F(LayoutTest, NamelessPieceIsNeverHot) {
     w.Area(100);
     w.End();
     f.Finish();
-    return f.In->ClickUsed();
+    return f.In()->ClickUsed();
   };
   build({});
   EXPECT_FALSE(build({50, 50, true}));

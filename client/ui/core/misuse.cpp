@@ -48,24 +48,24 @@ void misuse(std::string_view message) {
 
 void CheckTick(const Frame& f) {
   if (!detail::checkingMisuse()) return;
-  if (f.building > 0 || !f.open.empty()) {
+  if (detail::core(f).building > 0 || !detail::core(f).open.empty()) {
     detail::misuse(
         "a window was begun and never ended this tick: call Window::End() once for every "
         "window from Frame::Window, before presenting");
   }
-  if ((f.Layout != nullptr || f.Drag != nullptr) && !f.begunTick) {
+  if ((f.Layout() != nullptr || f.Drag() != nullptr) && !detail::core(f).begunTick) {
     detail::misuse(
         "Frame::Begin() was not called: a frame with a Layout or a Drag runs Begin() before its "
         "first window (or gets them from NewFrame, which runs it)");
   }
-  if (f.begunTick && !f.finishedTick) {
+  if (detail::core(f).begunTick && !detail::core(f).finishedTick) {
     detail::misuse(
         "Frame::Finish() was not called: a frame that ran Begin() runs Finish() once before it "
         "is drawn (presenting through a Canvas runs it)");
   }
-  if (!f.twiceID.empty()) {
+  if (!detail::core(f).twiceID.empty()) {
     std::string m = "window id \"";
-    m.append(f.twiceID);
+    m.append(detail::core(f).twiceID);
     m += "\" was used by two windows in one tick: give every managed window its own WindowSpec::ID";
     detail::misuse(m);
   }

@@ -10,7 +10,7 @@
 
 namespace kestrel::ui {
 
-struct Frame;
+class Frame;
 
 using MisuseHandler = std::function<void(std::string_view message)>;
 

@@ -46,33 +46,33 @@ TEST_F(Misuse, EachMissingCallIsNamedWhenTheTickIsPresented) {
        false, "call Window::End()"},
       {"Begin forgotten with a Layout",
        [this](Frame& f) {
-         f.Layout = &layout;
+         detail::core(f).layout = &layout;
          f.Window(WindowSpec{.ID = "bag"}).End();
        },
        false, "Frame::Begin() was not called"},
       {"Begin forgotten with a Drag",
        [this](Frame& f) {
-         f.Drag = &drag;
+         detail::core(f).drag = &drag;
          f.Window(WindowSpec{}).End();
        },
        false, "Frame::Begin() was not called"},
       {"Finish forgotten, the frame presented as const",
        [this](Frame& f) {
-         f.Layout = &layout;
+         detail::core(f).layout = &layout;
          f.Begin();
          f.Window(WindowSpec{.ID = "bag"}).End();
        },
        true, "Frame::Finish() was not called"},
       {"Finish run by presenting",
        [this](Frame& f) {
-         f.Layout = &layout;
+         detail::core(f).layout = &layout;
          f.Begin();
          f.Window(WindowSpec{.ID = "bag"}).End();
        },
        false, ""},
       {"one id for two windows",
        [this](Frame& f) {
-         f.Layout = &layout;
+         detail::core(f).layout = &layout;
          f.Begin();
          f.Window(WindowSpec{.ID = "bag"}).End();
          f.Window(WindowSpec{.ID = "bag"}).End();
@@ -100,11 +100,11 @@ TEST_F(Misuse, EachMissingCallIsNamedWhenTheTickIsPresented) {
 
 TEST_F(Misuse, NewFrameWithPartsRunsBeginAndPresentingRunsFinish) {
   Frame f = NewFrame(th.get(), Input{}, 320, 200, FrameParts{.Layout = &layout, .Drag = &drag});
-  EXPECT_EQ(f.Layout, &layout);
-  EXPECT_TRUE(f.begunTick);
+  EXPECT_EQ(f.Layout(), &layout);
+  EXPECT_TRUE(detail::core(f).begunTick);
   f.Window(WindowSpec{.ID = "bag"}).End();
   canvas.Present(screen, &f);
-  EXPECT_TRUE(f.finishedTick);
+  EXPECT_TRUE(detail::core(f).finishedTick);
   EXPECT_TRUE(messages.empty());
 }
 

@@ -13,7 +13,7 @@ namespace kestrel::ui {
 namespace {
 
 double naturalLeftOf(const Frame& f, const keptSpec& s, double width) {
-  return s.X >= 0 ? s.X : std::round((f.W - width) * 0.5);
+  return s.X >= 0 ? s.X : std::round((f.W() - width) * 0.5);
 }
 
 // A one-pixel rule in the disabled tone, as dividers and the line between joined panes.
@@ -105,12 +105,13 @@ void drawGrip(gfx::Image& dst, const Theme& th, Rect r) {
 // windowHints lives with the key hints (hints.cpp).
 
 Window Frame::Window(const WindowSpec& spec) {
-  const double m = Theme->Spacing.Margin;
+  const double m = Theme()->Spacing.Margin;
   double width = spec.Width > 0 ? spec.Width : 300;
-  width = std::min(width, W - 2 * m);
+  width = std::min(width, W() - 2 * m);
   double y0 = spec.Y >= 0 ? spec.Y : m;
 
-  ui::Window w;
+  ui::Window win;
+  detail::windowCore& w = detail::wcore(win);
   w.f = this;
   w.ops = takeStepList();
   w.spec.Title = Keep(spec.Title);
@@ -128,7 +129,7 @@ Window Frame::Window(const WindowSpec& spec) {
   building++;
   open.emplace_back();
   open.back().order = w.order;
-  if (Layout != nullptr) {
+  if (Layout() != nullptr) {
     const std::string_view id = windowId(spec.ID);
     // Two windows with one id in a tick share one place in the arrangement: a fault to report.
     // Looked for only while someone listens: the search grows with the windows of the tick.
@@ -140,17 +141,17 @@ Window Frame::Window(const WindowSpec& spec) {
     }
     open.back().id = id;
   }
-  coverInput();
-  if (w.managed()) placeWindow(*this, w, naturalLeftOf, y0);
+  detail::coverInput(*this);
+  if (win.managed()) placeWindow(*this, win, naturalLeftOf, y0);
   // A window asked for at an absurd place or width is built past every screen: each draw
   // helper drops what lies beyond maxCoord, and no pointer reaches it.
   if (!Usable(spec.X, spec.Y, spec.Width, spec.MinWidth)) w.x = w.y = 4 * maxCoord;
-  w.cy = w.rolled ? H + 100000 : w.y + w.titleHeight() + Theme->Spacing.Padding;
-  return w;
+  w.cy = w.rolled ? H() + 100000 : w.y + win.titleHeight() + Theme()->Spacing.Padding;
+  return win;
 }
 
 bool Window::managed() const {
-  return !spec.ID.empty() && f->Layout != nullptr;
+  return !spec.ID.empty() && f->Layout() != nullptr;
 }
 
 double Window::titleHeight() const {
@@ -174,8 +175,8 @@ double Window::stripWidth() const {
 }
 
 double Window::room() const {
-  return std::max(0.0,
-                  f->H - f->bottomReserve - theme().Spacing.Margin - pad() - footerHeight() - cy);
+  return std::max(0.0, f->H() - detail::core(*f).bottomReserve - theme().Spacing.Margin - pad() -
+                           footerHeight() - cy);
 }
 
 namespace {
@@ -197,7 +198,7 @@ bool oneLine(const Theme& th, std::string_view text, double width) {
 }  // namespace
 
 void Window::Text(std::string_view text, Tone tone) {
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   if (oneLine(*th, text, InnerWidth())) {
     draw(TextStep{th, f->Keep(text), tone, x + pad(), cy});
     cy += lineH();
@@ -210,7 +211,7 @@ void Window::Text(std::string_view text, Tone tone) {
 }
 
 void Window::TextLines(const std::vector<std::string>& lines, Tone tone) {
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   int n = static_cast<int>(lines.size());
   int d = lineH() > 0 ? static_cast<int>(room() / lineH()) : 0;
   // Lines past the room left become one "... and N more" line.
@@ -244,7 +245,7 @@ void Window::Fill() {
 }
 
 void Window::Divider() {
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   double x0 = x + pad(), x1 = x0 + InnerWidth(), ly = std::round(cy) + 0.5;
   draw(RuleStep{th, x0, ly, x1, ly});
   cy += th->Spacing.Gap;
@@ -273,7 +274,7 @@ int Window::flexRows(int m, int n, double rowH) {
 }
 
 void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int rows) {
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   const Items<std::string_view> lines = keepWrap(*f, text, InnerWidth() - 8);
   int n = static_cast<int>(lines.size);
   if (rows <= 0) rows = 1;
@@ -282,7 +283,7 @@ void Window::ScrollText(ScrollState& st, std::string_view text, Tone tone, int r
     rows = got < 2 ? 1 : got;
   }
   double lh = lineH(), ix = x + pad(), iw = InnerWidth(), top = cy;
-  Input* in = f->In;
+  Input* in = f->In();
   long long topLine = st.Top;  // wide, so that no stored value can overflow with the step
   if (in->Wheel != 0 && Rect{ix, top, iw, rows * lh}.Contains(in->MouseX, in->MouseY)) {
     topLine += in->Wheel > 0 ? -1 : 1;
@@ -362,29 +363,34 @@ void Window::Join(Window& left, Window& right) {
     flexUsed += flex;
     flex = 0;
   }
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   double lx = std::round((left.x + left.w + right.x) * 0.5) + 0.5;
   double y1 = cy - th->Spacing.Gap;
   draw(RuleStep{th, lx, before, lx, y1});
 }
 
+void Window::overlay(DrawStep step) {
+  if (overlays.capacity() == 0) overlays = takeStepList();
+  overlays.push_back(std::move(step));
+}
+
 Rect Window::End() {
-  const Theme* th = f->Theme;
+  const Theme* th = f->Theme();
   const double p = pad(), lh = lineH(), rp = th->Spacing.RowPad;
   double h = footerHeight() + (cy - y) + p;
   bool isManaged = managed();
   if (isManaged) {
     h = endWindow(*f, *this, h);
-  } else if (f->Layout != nullptr) {
-    f->Layout->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
+  } else if (f->Layout() != nullptr) {
+    f->Layout()->cur.push_back(builtRect{"", Rect{x, y, w, h}, {}, 0, {}, {}, false, order});
   }
   giveIntList(bases);
   giveIntList(lastBases);
   Rect r{x, y, w, h};
-  f->ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
-  if (f->Layout != nullptr) f->ended.back().id = windowId(spec.ID);
-  f->solid.push_back(r);
-  f->windows.push_back(r);
+  detail::core(*f).ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
+  if (f->Layout() != nullptr) detail::core(*f).ended.back().id = windowId(spec.ID);
+  detail::core(*f).solid.push_back(r);
+  detail::core(*f).windows.push_back(r);
 
   Rect bar = rolled ? r : Rect{x, y, w, titleHeight()};
   double titleRoom = w - 2 * p - (isManaged ? lh + 2 + p : 0);
@@ -407,8 +413,8 @@ Rect Window::End() {
   if (!rolled) {
     for (DrawStep& s : ops) f->add(std::move(s));
     if (!spec.Hints.empty()) windowHints(*f, spec.Hints, x + p, y + h - p - (lh + 2 * rp));
-    if (isManaged && !f->Layout->cur.empty()) {
-      Rect grip = f->Layout->cur.back().grip;
+    if (isManaged && !f->Layout()->cur.empty()) {
+      Rect grip = f->Layout()->cur.back().grip;
       f->add(StepOf<drawGripStep>(th, grip));
     }
     // Overlays (an open dropdown list) go on the frame's top list: the input guard lets such a
@@ -418,7 +424,7 @@ Rect Window::End() {
   // The lists go back to the pool, also those of a rolled window, whose content is not drawn.
   giveStepList(ops);
   giveStepList(overlays);
-  f->leaveWindow(order);
+  detail::leaveWindow(*f, order);
   return r;
 }
 

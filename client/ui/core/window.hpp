@@ -40,7 +40,37 @@ struct ScrollState {
   int Top = 0;
 };
 
-class Window {
+class Window;
+
+namespace detail {
+
+// What a window keeps while it is built. Widgets move the content cursor through Window's own
+// calls; the core (the arrangement, panes, the frame) reaches the rest through wcore.
+struct windowCore {
+  Frame* f = nullptr;
+  keptSpec spec;
+  double x = 0, y = 0, w = 0;
+  double cy = 0;  // the content cursor
+  std::vector<DrawStep> ops;
+  std::vector<DrawStep> overlays;  // drawn above all windows (an open dropdown list)
+  double flex = 0;                 // the height left for flexible content (a user resize)
+  double flexUsed = 0;
+  std::vector<int> bases;
+  std::vector<int> lastBases;
+  Window* root = nullptr;  // the window a pane was split from
+  bool rolled = false;
+  double rolledH = 0;
+  bool strip = false;
+  double minBottom = 0;
+  int order = -1;  // its place among the windows begun this tick
+};
+
+windowCore& wcore(Window& w);
+const windowCore& wcore(const Window& w);
+
+}  // namespace detail
+
+class Window : private detail::windowCore {
  public:
   // Content operations.
   void Text(std::string_view text, Tone tone);
@@ -51,8 +81,6 @@ class Window {
   void Divider();
   void ScrollText(ScrollState& st, std::string_view text, Tone tone, int rows);
   int WrappedLines(std::string_view text) const;
-  double InnerWidth() const { return w - 2 * pad(); }
-  double ContentY() const { return cy; }
   Rect Bounds() const;
   Rect DropArea() const;
   // Two side-by-side panes; join them back with Join. Split gives the flexible height to the
@@ -60,9 +88,21 @@ class Window {
   std::pair<Window, Window> Split(double left_inner_w);
   std::pair<Window, Window> SplitRight(double right_inner_w);
   void Join(Window& left, Window& right);
-  void draw(DrawStep step) { ops.push_back(std::move(step)); }
   // Ends the window and answers its rectangle. Call exactly once for a window from Frame.
   Rect End();
+
+  // For widgets of a game's own: the frame the window belongs to, where its content goes next
+  // (ContentX, ContentY, InnerWidth wide), moving that cursor down, and recording a drawing
+  // step among the window's content.
+  ui::Frame& Frame() const { return *f; }
+  double ContentX() const { return x + pad(); }
+  double ContentY() const { return cy; }
+  double InnerWidth() const { return w - 2 * pad(); }
+  void Advance(double dy) { cy += dy; }
+  void draw(DrawStep step) { ops.push_back(std::move(step)); }
+  const ui::Theme& theme() const { return *f->Theme(); }
+  double pad() const { return f->Theme()->Spacing.Padding; }
+  double lineH() const { return f->Theme()->lineH; }
 
   // Measures.
   double titleHeight() const;
@@ -71,34 +111,28 @@ class Window {
   double stripWidth() const;
   double room() const;
   bool managed() const;
+  // Whether a user resize left flexible height for the content.
+  bool flexible() const { return flex != 0; }
   // The visible row count that flexible content gets (m wanted, n useful, rows rowH high).
   int flexRows(int m, int n, double rowH);
-
-  const Theme& theme() const { return *f->Theme; }
-  double pad() const { return f->Theme->Spacing.Padding; }
-  double lineH() const { return f->Theme->lineH; }
-
-  Frame* f = nullptr;
-  keptSpec spec;
-  double x = 0, y = 0, w = 0;
-  double cy = 0;
-  std::vector<DrawStep> ops;
-  std::vector<DrawStep> overlays;  // drawn above all windows (an open dropdown list)
-  double flex = 0;
-  double flexUsed = 0;
-  std::vector<int> bases;
-  std::vector<int> lastBases;
-  Window* root = nullptr;
-  bool rolled = false;
-  double rolledH = 0;
-  bool strip = false;
-  double minBottom = 0;
-  int order = -1;  // its place among the windows begun this tick
+  // Records a step drawn above all windows (an open dropdown list).
+  void overlay(DrawStep step);
 
  private:
+  friend detail::windowCore& detail::wcore(Window& w);
+  friend const detail::windowCore& detail::wcore(const Window& w);
   // The two panes of Split and SplitRight, the flexible height left where it was.
   std::pair<Window, Window> panes(double left_inner_w);
 };
+
+namespace detail {
+inline windowCore& wcore(Window& w) {
+  return w;
+}
+inline const windowCore& wcore(const Window& w) {
+  return w;
+}
+}  // namespace detail
 
 // Arrangement hooks for managed windows: placing one as it begins, recording one as it ends
 // (answering its settled height), and drawing its roll button and resize grip.

@@ -37,7 +37,7 @@ TEST_F(WindowTest, Placement) {
     EXPECT_EQ(w.End(), c.want) << c.spec.X << " " << c.spec.Width;
     EXPECT_EQ(f.Windows(), std::vector<Rect>{c.want});
     EXPECT_TRUE(f.OverUI(c.want.X, c.want.Y));
-    EXPECT_EQ(f.building, 0);
+    EXPECT_EQ(detail::core(f).building, 0);
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowTest, ScrollText) {
   ScrollState st{.Top = 40};
   w.ScrollText(st, text, Tone::Text, 3);
   EXPECT_EQ(st.Top, 7);  // pulled back to n - rows after a step down
-  EXPECT_EQ(f.In->Wheel, 0);
+  EXPECT_EQ(f.In()->Wheel, 0);
   EXPECT_EQ(w.ContentY(), 27 + 39 + 4);
   ScrollState second;
   w.ScrollText(second, text, Tone::Text, 0);  // the wheel is used up; rows 0 shows one row
@@ -145,7 +145,7 @@ TEST_F(WindowTest, SplitAndJoin) {
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 200});
   auto [l, r] = w.Split(80);
   EXPECT_EQ(l.InnerWidth(), 80);
-  EXPECT_EQ(r.x, 92);
+  EXPECT_EQ(detail::wcore(r).x, 92);
   EXPECT_EQ(r.InnerWidth(), 200 - 24 - 80);
   l.Text("a", Tone::Text);
   r.Area(30);
@@ -188,6 +188,39 @@ TEST_F(WindowTest, SameContentRecordsEqualSteps) {
   EXPECT_GT(a.Ops(), 10);
   EXPECT_TRUE(b.SameDrawing(a));
   EXPECT_FALSE(c.SameDrawing(a));
+}
+
+// The guide's compass: a widget of a game's own, written with the window's public calls only.
+void drawCompass(gfx::Image& dst, const Theme* th, Rect r, int heading) {
+  gfx::FillRect(dst, r.X, r.Y, r.W, r.H, th->Color(heading == 0 ? Tone::Dim : Tone::Good), false);
+}
+
+bool Compass(Window& w, int& heading) {
+  Input& in = *w.Frame().In();
+  const Rect r{w.ContentX(), w.ContentY(), w.InnerWidth(), 40};
+  const bool turned = r.Contains(in.MouseX, in.MouseY) && in.TakeClick();
+  if (turned) heading = (heading + 90) % 360;
+  w.draw(StepOf<drawCompass>(&w.theme(), r, heading));
+  w.Advance(r.H + w.theme().Spacing.Gap);
+  return turned;
+}
+
+TEST_F(WindowTest, AWidgetOfAGamesOwnLaysOutTakesInputAndDraws) {
+  Input in;
+  in.SetMouse(20, 40, true);  // inside the compass, which starts below the 21-high title bar
+  Frame f = frame(520, 260, in);
+  Window w = f.Window({.X = 0, .Y = 0, .Width = 100});
+  EXPECT_EQ(w.ContentX(), 6);
+  EXPECT_EQ(w.ContentY(), 27);
+  int heading = 0;
+  EXPECT_TRUE(Compass(w, heading));
+  EXPECT_EQ(heading, 90);
+  EXPECT_EQ(w.ContentY(), 27 + 40 + 4);
+  EXPECT_FALSE(Compass(w, heading)) << "the click was taken by the first compass";
+  EXPECT_EQ(w.End().H, 27 + 2 * 44 + 6);  // the content, then the padding
+  gfx::Image img = *gfx::Image::New(120, 140);
+  f.Draw(img);
+  EXPECT_EQ(img.At(20, 40), th->Color(Tone::Good));
 }
 
 }  // namespace

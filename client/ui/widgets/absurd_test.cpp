@@ -119,7 +119,7 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
       in.Clicked = in.MouseDown = true;
       Drag drag;
       Frame f = NewFrame(th.get(), in, 160, 100);
-      f.Drag = &drag;
+      detail::core(f).drag = &drag;
       const bool answered = family.build(f, v);
       EXPECT_FALSE(answered) << family.name << " at " << v;
       gfx::Image img = *gfx::Image::New(160, 100);

@@ -42,7 +42,7 @@ struct BarStep {
 };
 
 DrawStep barStep(Frame& f, Rect r, const BarSpec& spec) {
-  return BarStep{f.Theme, r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
+  return BarStep{f.Theme(), r, spec.Frac, spec.Second, f.Keep(spec.Label), spec.Fill};
 }
 
 // A meter row as recorded: its label already fitted, every text kept by the frame.
@@ -186,22 +186,22 @@ void drawVBar(gfx::Image& dst, const Theme& th, std::string_view label, std::str
 
 void Bar(Frame& f, Rect r, const BarSpec& spec) {
   if (!Usable(r)) return;
-  f.solid.push_back(r);
+  detail::core(f).solid.push_back(r);
   f.add(barStep(f, r, spec));
 }
 
 void Bar(Window& w, const BarSpec& spec) {
   const Theme* th = &w.theme();
-  Rect r{w.x + w.pad(), w.cy, w.w - 2 * w.pad(), w.lineH() + 2};
-  w.draw(barStep(*w.f, r, spec));
-  w.cy += w.lineH() + 2 + th->Spacing.Gap;
+  Rect r{w.ContentX(), w.ContentY(), w.InnerWidth(), w.lineH() + 2};
+  w.draw(barStep(w.Frame(), r, spec));
+  w.Advance(w.lineH() + 2 + th->Spacing.Gap);
 }
 
 MeterResult Meter(Window& w, const MeterSpec& spec) {
   const Theme* th = &w.theme();
-  const double L = w.lineH(), c = w.x + w.pad(), e = w.w - 2 * w.pad(), y = w.cy;
+  const double L = w.lineH(), c = w.ContentX(), e = w.InnerWidth(), y = w.ContentY();
   Rect hit{c - 2, y, e + 4, 2 * L + 8};
-  Input* in = w.f->In;
+  Input* in = w.Frame().In();
   bool over = hit.Contains(in->MouseX, in->MouseY);
   MeterResult res;
   if (in->Clicked && over && in->TakeClick()) res.Clicked = true;
@@ -210,33 +210,33 @@ MeterResult Meter(Window& w, const MeterSpec& spec) {
     res.RightClicked = true;
   }
   Tone tone = spec.Tone == Tone::Text && spec.Selected ? Tone::Highlight : spec.Tone;
-  Frame& f = *w.f;
+  Frame& f = w.Frame();
   const std::string_view label = keepFit(f, spec.Label, e - th->TextWidth(spec.Value) - 8);
   w.draw(MeterStep{th, hit, spec.Selected, label, f.Keep(spec.Value), tone, c, e, y, L,
                    f.Keep(spec.Bar.Label), spec.Bar.Fill, spec.Bar.Frac, spec.Bar.Second});
-  w.cy += 2 * L + 10;
+  w.Advance(2 * L + 10);
   return res;
 }
 
 void VBars(Window& w, const std::vector<VBarSpec>& specs, double height) {
   if (specs.empty()) return;
   const Theme* th = &w.theme();
-  const double P = w.pad(), L = w.lineH(), y = w.cy;
+  const double P = w.pad(), L = w.lineH(), y = w.ContentY();
   const int n = static_cast<int>(specs.size());
   double cw = 14;
   for (const VBarSpec& s : specs) {
     cw = std::max({cw, th->TextWidth(s.Label), th->TextWidth(s.Value)});
   }
   cw += 2 * P;
-  double x0 = w.x + P + std::floor((w.w - 2 * P - n * cw) / 2);
-  Frame& f = *w.f;
-  VBarView* kept = f.store.Uninitialized<VBarView>(specs.size());
+  double x0 = w.ContentX() + std::floor((w.InnerWidth() - n * cw) / 2);
+  Frame& f = w.Frame();
+  VBarView* kept = f.Store().Uninitialized<VBarView>(specs.size());
   for (size_t i = 0; i < specs.size(); i++) {
     const VBarSpec& s = specs[i];
     ::new (kept + i) VBarView{s.Frac, f.Keep(s.Label), f.Keep(s.Value), s.Tone, s.Mark, s.MarkTone};
   }
   w.draw(VBarsStep{th, {kept, specs.size()}, x0, cw, y, height, L});
-  w.cy += height + 2 * L + th->Spacing.Gap + 2;
+  w.Advance(height + 2 * L + th->Spacing.Gap + 2);
 }
 
 }  // namespace kestrel::ui

@@ -138,7 +138,7 @@ TEST_F(Bars, WindowBarMeterAndVBars) {
   EXPECT_TRUE(m1.Clicked);
   EXPECT_TRUE(m1.RightClicked);
   EXPECT_EQ(w.ContentY(), 46 + 36);
-  w.cy = 46;  // a second meter in the same place sees neither click again
+  w.Advance(46 - w.ContentY());  // a second meter in the same place sees neither click again
   MeterResult m2 = Meter(w, MeterSpec{.Label = "HP"});
   EXPECT_FALSE(m2.Clicked || m2.RightClicked);
   VBars(w, {}, 50);

@@ -53,10 +53,10 @@ struct HeaderStep {
 
 double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics& m,
                      const ListOpts& opts) {
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   const double pad = th->Spacing.RowPad;
   const std::vector<Column>& cols = opts.Columns;
-  Input& in = *f.In;
+  Input& in = *f.In();
   if (opts.SortBy) {
     for (int i = 0; i < static_cast<int>(cols.size()); i++) {
       if (takePickButton(cols[i].Title)) {
@@ -76,7 +76,7 @@ double columnHeaders(Frame& f, const AddStep& add, Rect rect, const listMetrics&
 
   // Counted after SortBy, which may change the caller's columns.
   const size_t n = cols.size();
-  columnTitle* titles = f.store.Uninitialized<columnTitle>(n);
+  columnTitle* titles = f.Store().Uninitialized<columnTitle>(n);
   for (size_t i = 0; i < n; i++) {
     const int c = static_cast<int>(i);
     double x = m.columnX(cols, c, rect, pad);

@@ -96,7 +96,7 @@ TEST_F(FocusTest, TabWalksTheFieldsInBuildOrder) {
     Toolbar bar(w);
     bar.Search(search, "find", 0);
     bar.End();
-    owned = w.f->KeyboardOwned();
+    owned = w.Frame().KeyboardOwned();
   };
   auto focused = [&] {
     for (int i = 0; i < 3; i++) {
@@ -112,12 +112,16 @@ TEST_F(FocusTest, TabWalksTheFieldsInBuildOrder) {
     bool shift;
     int want;
   } steps[] = {
-      {Key::Tab, false, 1},     {Key::Tab, false, 2}, {Key::Tab, false, 3},
-      {Key::Tab, false, 0},                            // wraps round
-      {Key::Tab, true, 3},                             // Shift+Tab goes back, round the start
-      {Key::Escape, false, -1}, {Key::Tab, false, 0},  // with nothing focused, Tab focuses the
-                                                       // first field
-      {Key::Escape, false, -1}, {Key::Tab, true, 3},   // and Shift+Tab the last
+      {Key::Tab, false, 1},
+      {Key::Tab, false, 2},
+      {Key::Tab, false, 3},
+      {Key::Tab, false, 0},  // wraps round
+      {Key::Tab, true, 3},   // Shift+Tab goes back, round the start
+      {Key::Escape, false, -1},
+      {Key::Tab, false, 0},  // with nothing focused, Tab focuses the
+                             // first field
+      {Key::Escape, false, -1},
+      {Key::Tab, true, 3},  // and Shift+Tab the last
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message()
@@ -171,7 +175,7 @@ TEST_F(FocusTest, OwnedKeysAreHeldBackFromTheGameButNotFunctionKeys) {
   tick(Input{}, [&](Window& w) { Field(w, st, {}); });
   Frame f = NewFrame(th.get(), keys({Key::A, Key::Enter, Key::Tab, Key::Escape, Key::F5}, U"a"),
                      640, 480);
-  Input& in = *f.In;
+  Input& in = *f.In();
   EXPECT_TRUE(f.KeyboardOwned());
   EXPECT_EQ(f.FocusOwner(), &st);
   for (Key k : {Key::A, Key::Enter, Key::Tab, Key::Escape}) {
@@ -202,7 +206,7 @@ TEST_F(FocusTest, AnOpenPopupTakesKeysBeforeAnAlwaysFocusedPrompt) {
   const std::vector<Row> rows = {{.Label = "one"}, {.Label = "two"}};
   bool closed = false;
   auto body = [&](Window& w) {
-    Frame& f = *w.f;
+    Frame& f = w.Frame();
     closed = Popup(f, menu, "Orders", rows, ListOpts{}).second;
     Prompt(w, name, {});
   };

@@ -119,12 +119,12 @@ int gridNavigate(ListState& st, int cellCount, int columns, int visibleRows, Inp
 
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts) {
   const Theme* th = &w.theme();
-  const double x0 = w.x + w.pad(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
+  const double x0 = w.ContentX(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
   if (cells.empty()) {
-    const double tx = x0 + th->Spacing.RowPad, ty = w.cy;
-    w.draw(TextStep{th, w.f->Keep(opts.Empty.empty() ? "(nothing here)" : opts.Empty),
+    const double tx = x0 + th->Spacing.RowPad, ty = w.ContentY();
+    w.draw(TextStep{th, w.Frame().Keep(opts.Empty.empty() ? "(nothing here)" : opts.Empty),
                     Tone::Disabled, tx, ty});
-    w.cy += th->lineH + gap;
+    w.Advance(th->lineH + gap);
     // No cell is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
@@ -137,21 +137,21 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const int totalRows = static_cast<int>((0LL + n + columns - 1) / columns);
   const int fit = wholeCount((w.room() + 2) / pitch);
   int vis = std::min(totalRows, fit);
-  if (w.flex != 0) vis = w.flexRows(vis, totalRows, pitch);
+  if (w.flexible()) vis = w.flexRows(vis, totalRows, pitch);
   vis = std::max(1, vis);
-  const double top = w.cy;
+  const double top = w.ContentY();
   st.Scroll = std::max(0, st.Scroll);  // a row above the first has no cells to show
 
   // Kept as a list keeps its rows, so that RowRect(cell) finds a visible cell after the build.
   std::vector<Rect>& rects = st.rowRects;
   cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
-  Frame& f = *w.f;
-  const int result = gridNavigate(st, n, columns, vis, *f.In, rects, opts);
+  Frame& f = w.Frame();
+  const int result = gridNavigate(st, n, columns, vis, *f.In(), rects, opts);
   cellRects(rects, n, columns, vis, st.Scroll, x0, top, g, pitch);
   const int first = columns * st.Scroll;
   st.rowsFrom = first;
   // Kept before the drag callback runs: it may change the caller's cells.
-  SlotView* shown = f.store.Uninitialized<SlotView>(rects.size());
+  SlotView* shown = f.Store().Uninitialized<SlotView>(rects.size());
   for (size_t i = 0; i < rects.size(); i++) {
     const Cell& c = cells[first + i];
     ::new (shown + i) SlotView{f.Keep(c.Icon), c.Qty, f.Keep(c.Badge), c.Equipped, c.Dim};
@@ -159,7 +159,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const int sel = st.Selected - first;  // may lie outside the visible cells
   const int scroll = st.Scroll;
   // Only a press on a cell can start a drag, so only that cell's payload is asked for.
-  const Input& in = *f.In;
+  const Input& in = *f.In();
   if (opts.Drag && in.Clicked) {
     for (size_t i = 0; i < rects.size(); i++) {
       if (!rects[i].Contains(in.MouseX, in.MouseY)) continue;
@@ -172,7 +172,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
 
   w.draw(GridStep{th,
                   {shown, rects.size()},
-                  f.store.Array<Rect>(rects),
+                  f.Store().Array<Rect>(rects),
                   sel,
                   g,
                   x0,
@@ -182,7 +182,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
                   vis,
                   totalRows,
                   scroll});
-  w.cy += vis * pitch + gap;
+  w.Advance(vis * pitch + gap);
 
   if (opts.Drop)
     dropOnRows(f, *opts.Drop, rects, first, [&w](DrawStep s) { w.draw(std::move(s)); });
@@ -191,7 +191,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
 
 int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpts& opts,
          ItemResult& res) {
-  return reportRows(*w.f, st, res, [&] { return Grid(w, st, cells, opts); });
+  return reportRows(w.Frame(), st, res, [&] { return Grid(w, st, cells, opts); });
 }
 
 }  // namespace kestrel::ui

@@ -31,7 +31,7 @@ class GridTest : public ::testing::Test {
   // Runs the window's content steps only.
   gfx::Image content(const Window& w) {
     auto img = *gfx::Image::New(400, 200);
-    for (const DrawStep& s : w.ops) s(img);
+    for (const DrawStep& s : detail::wcore(w).ops) s(img);
     return img;
   }
   std::vector<Cell> cells(int n) {
@@ -116,14 +116,14 @@ TEST_F(GridTest, FlexibleHeightSetsTheVisibleRows) {
   for (const Case& c : cases) {
     Frame f = frame(NewInput({Key::ArrowDown}), 41 + 190);
     Window w = window(f);
-    w.flex = c.flex;
-    w.lastBases = c.lastBases;
+    detail::wcore(w).flex = c.flex;
+    detail::wcore(w).lastBases = c.lastBases;
     ListState st{.Selected = 5 * (c.wantRows - 1) + 2};  // the last visible row
     Grid(w, st, cells(30), {});
     EXPECT_EQ(w.ContentY(), 27 + c.wantRows * 38 + 4) << c.flex;
-    EXPECT_EQ(w.bases, std::vector<int>{5}) << c.flex;
-    EXPECT_EQ(w.flex, c.wantFlex) << c.flex;
-    EXPECT_EQ(w.flexUsed, c.wantUsed) << c.flex;
+    EXPECT_EQ(detail::wcore(w).bases, std::vector<int>{5}) << c.flex;
+    EXPECT_EQ(detail::wcore(w).flex, c.wantFlex) << c.flex;
+    EXPECT_EQ(detail::wcore(w).flexUsed, c.wantUsed) << c.flex;
     // ArrowDown leaves the shown rows: the grid scrolls by one row.
     EXPECT_EQ(st.Scroll, 1) << c.flex;
     auto img = content(w);
@@ -234,7 +234,7 @@ TEST_F(GridTest, KeysMoveBothWays) {
   ListState st{.Selected = 3};
   Grid(w, st, cells(12), {});
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowRight));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowRight));
 }
 
 TEST_F(GridTest, EnterActivatesAndNoKeysIgnoresTheKeyboard) {
@@ -249,7 +249,7 @@ TEST_F(GridTest, EnterActivatesAndNoKeysIgnoresTheKeyboard) {
   ListState st{.Selected = 2};
   EXPECT_EQ(Grid(w, st, cells(12), {.NoKeys = true}), -1);
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->Pressed(Key::Enter));
+  EXPECT_TRUE(f.In()->Pressed(Key::Enter));
 }
 
 TEST_F(GridTest, ClicksSelectAndActivate) {
@@ -260,7 +260,7 @@ TEST_F(GridTest, ClicksSelectAndActivate) {
     Frame f = frame(std::move(in));
     Window w = window(f);
     int got = Grid(w, st, cells(12), opts);
-    return std::make_pair(got, f.In->ClickUsed());
+    return std::make_pair(got, f.In()->ClickUsed());
   };
   ListState st;
   EXPECT_EQ(click(cx(7), cy(7), {}, st).first, 7);
@@ -299,7 +299,7 @@ TEST_F(GridTest, WheelScrollsWhereverThePointerIs) {
     ListState st{.Scroll = c.scroll};
     Grid(w, st, cells(12), {});
     EXPECT_EQ(st.Scroll, c.want) << c.scroll << " " << c.wheel;
-    EXPECT_EQ(f.In->Wheel, c.wheel);  // left for other widgets
+    EXPECT_EQ(f.In()->Wheel, c.wheel);  // left for other widgets
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(GridTest, DragOutAndDropIn) {
   };
   auto tick = [&](Input in, ListState& st, const GridOpts& o) {
     Frame f = frame(std::move(in));
-    f.Drag = &drag;
+    detail::core(f).drag = &drag;
     f.Begin();
     Window w = window(f);
     Grid(w, st, cells(12), o);

@@ -12,9 +12,9 @@ ItemResult*& itemReport() {
 void hoverItems(const Frame& f, ItemResult& res, const Rect* rects, size_t n, int first) {
   res.Hovered = -1;
   res.HoveredRect = Rect{};
-  if (f.In == nullptr || (f.Drag != nullptr && f.Drag->active) || f.covered()) return;
+  if (f.In() == nullptr || (f.Drag() != nullptr && f.Drag()->active) || detail::covered(f)) return;
   for (size_t i = 0; i < n; i++) {
-    if (rects[i].Contains(f.In->MouseX, f.In->MouseY)) {
+    if (rects[i].Contains(f.In()->MouseX, f.In()->MouseY)) {
       res.Hovered = first + static_cast<int>(i);
       res.HoveredRect = rects[i];
       return;

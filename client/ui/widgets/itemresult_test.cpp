@@ -83,7 +83,7 @@ TEST_F(ItemResultTest, EveryItemWidgetReportsHoverAndActivation) {
       {"slots", 2,
        [&](Window& w) {
          const double s = SlotSize(w.theme());
-         const Rect r{w.x + w.pad() + 2 * (s + 2), w.cy, s, s};
+         const Rect r{w.ContentX() + 2 * (s + 2), w.ContentY(), s, s};
          Slots(w, belt);
          return r;
        },
@@ -97,7 +97,7 @@ TEST_F(ItemResultTest, EveryItemWidgetReportsHoverAndActivation) {
       {"tabs", 1,
        [&](Window& w) {
          const double P = w.pad(), first = w.theme().TextWidth(names[0]) + 2 * P;
-         const Rect r{w.x + P + first + 2, w.cy, w.theme().TextWidth(names[1]) + 2 * P,
+         const Rect r{w.ContentX() + first + 2, w.ContentY(), w.theme().TextWidth(names[1]) + 2 * P,
                       2 * w.theme().Spacing.RowPad + w.lineH() + 2};
          Tabs(w, tab, names, false);
          return r;
@@ -212,18 +212,18 @@ TEST_F(ItemResultTest, TooltipAttachesToTheHoveredItem) {
     if (c.dragging) drag.active = DragPayload{.ID = "x"};
     ItemResult over;
     double y = 0;
-    tick(c.x, 1000, c.dragging, false, [&](Window& w) { y = w.cy + s / 2; });
+    tick(c.x, 1000, c.dragging, false, [&](Window& w) { y = w.ContentY() + s / 2; });
     tick(c.x, y, c.dragging, false, [&](Window& w) { Slots(w, belt, over); });
-    const size_t topBefore = f.top.size();
+    const size_t topBefore = detail::core(f).top.size();
     EXPECT_EQ(Tooltip(f, over, tips), c.shown);
     if (!c.shown) {
-      EXPECT_EQ(f.top.size(), topBefore);
+      EXPECT_EQ(detail::core(f).top.size(), topBefore);
       EXPECT_EQ(f.TooltipRect(), Rect{});
       continue;
     }
-    EXPECT_GT(f.top.size(), topBefore);
+    EXPECT_GT(detail::core(f).top.size(), topBefore);
     const Rect got = f.TooltipRect();
-    Frame plain = NewFrame(th.get(), *f.In, 600, 400);
+    Frame plain = NewFrame(th.get(), *f.In(), 600, 400);
     Tooltip(plain, tips[static_cast<size_t>(c.lines)]);
     EXPECT_EQ(got, plain.TooltipRect());
     EXPECT_GT(got.W, 0);

@@ -41,7 +41,7 @@ class Lists : public ::testing::Test {
   int run(ListState& st, const std::vector<Row>& rows, Input in, const ListOpts& opts = {},
           double h = 500, Drag* drag = nullptr) {
     f = NewFrame(th.get(), std::move(in), 400, 600);
-    f.Drag = drag;
+    detail::core(f).drag = drag;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
     auto [result, h2] = ListAt(f, st, rows, add, 10, 20, 200, h, opts);
     used = h2;
@@ -268,24 +268,24 @@ TEST_F(Lists, SectionGapAndIndent) {
 TEST_F(Lists, WindowListAndFlexibleHeight) {
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  double top = w.cy;
+  double top = w.ContentY();
   ListState st;
   List(w, st, plainRows(3), {});
   EXPECT_EQ(st.rowRects[0], (Rect{6, top, 288, 17}));
-  EXPECT_EQ(w.cy, top + 51 + 4);
+  EXPECT_EQ(w.ContentY(), top + 51 + 4);
   w.End();
 
   // Three row heights beyond the content give a five-row list eight rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window big = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  big.flex = 3 * 17;
+  detail::wcore(big).flex = 3 * 17;
   List(big, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 8u);
   big.End();
   // A window made smaller than its content keeps at least three rows.
   f = NewFrame(th.get(), Input{}, 520, 800);
   Window small = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-  small.flex = -10 * 17;
+  detail::wcore(small).flex = -10 * 17;
   List(small, st, plainRows(20), {.MaxRows = 5});
   EXPECT_EQ(st.rowRects.size(), 3u);
   small.End();
@@ -322,7 +322,7 @@ TEST_F(Lists, KeyboardNavigation) {
   Input in = NewInput({Key::ArrowDown});
   run(st, rows, in, {.NoKeys = true});
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowDown));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowDown));
   // A single selectable row stays where it is.
   ListState one;
   run(one, {{.Section = true}, {}}, NewInput({Key::ArrowUp}));
@@ -344,7 +344,7 @@ TEST_F(Lists, EnterAndDigitsActivate) {
   EXPECT_EQ(st.Selected, 2);
   // Several digits in one tick are all taken; the highest wins.
   EXPECT_EQ(run(st, rows, NewInput({Key::Digit1, Key::Digit2})), 1);
-  EXPECT_FALSE(f.In->Pressed(Key::Digit1));
+  EXPECT_FALSE(f.In()->Pressed(Key::Digit1));
   EXPECT_EQ(run(st, rows, NewInput({Key::Digit2}), {.NoDigits = true}), -1);
   EXPECT_EQ(st.Selected, 1);
 }
@@ -396,11 +396,11 @@ TEST_F(Lists, MouseSelection) {
   rows[3].Disabled = true;
   ListState st;
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 2 * 17 + 3)), 2);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 3 * 17)), -1);  // disabled: selected only
   EXPECT_EQ(st.Selected, 3);
   EXPECT_EQ(run(st, rows, clickAt(50, 20 + 17)), -1);  // a section leaves the click free
-  EXPECT_FALSE(f.In->ClickUsed());
+  EXPECT_FALSE(f.In()->ClickUsed());
   EXPECT_EQ(st.Selected, 3);
   Input used = clickAt(50, 25);
   used.TakeClick();
@@ -411,7 +411,7 @@ TEST_F(Lists, MouseSelection) {
   ListOpts dbl{.ClickSelects = true, .DoubleClick = true};
   auto clickAtTick = [&](int64_t tick) {
     f = NewFrame(th.get(), clickAt(50, 25), 400, 600);
-    f.In->tick = tick;
+    f.In()->tick = tick;
     AddStep add = [this](DrawStep s) { f.add(std::move(s)); };
     return ListAt(f, st, rows, add, 10, 20, 200, 500, dbl).first;
   };
@@ -432,7 +432,7 @@ TEST_F(Lists, WheelAndHoverOnly) {
   in.MouseX = 50, in.MouseY = 25, in.Wheel = -1;
   run(st, plainRows(10), in, {.MaxRows = 3});
   EXPECT_EQ(st.Scroll, 1);
-  EXPECT_EQ(f.In->Wheel, -1);  // not consumed
+  EXPECT_EQ(f.In()->Wheel, -1);  // not consumed
   in.MouseY = 200;
   run(st, plainRows(10), in, {.MaxRows = 3});
   EXPECT_EQ(st.Scroll, 1);  // outside the rows
@@ -445,8 +445,8 @@ TEST_F(Lists, WheelAndHoverOnly) {
   EXPECT_EQ(run(h, plainRows(10), hover, {.MaxRows = 3, .HoverOnly = true}), -1);
   EXPECT_EQ(h.Selected, 1);
   EXPECT_EQ(h.Scroll, 1);
-  EXPECT_FALSE(f.In->ClickUsed());
-  EXPECT_TRUE(f.In->Pressed(Key::Enter));
+  EXPECT_FALSE(f.In()->ClickUsed());
+  EXPECT_TRUE(f.In()->Pressed(Key::Enter));
   gfx::Image img = draw();
   for (int y = 20; y < 71; y++) EXPECT_NE(img.At(12, y), highlightC) << y;
 
@@ -457,7 +457,7 @@ TEST_F(Lists, WheelAndHoverOnly) {
   run(none, {{.Section = true}, {.Note = true}, {.Note = true}}, down, {.MaxRows = 2});
   EXPECT_EQ(none.Selected, -1);
   EXPECT_EQ(none.Scroll, 1);  // clamped to the last full page, not moved by the wheel
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowDown));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowDown));
 }
 
 TEST_F(Lists, MultiSelection) {
@@ -639,7 +639,7 @@ TEST_F(Lists, CheckBoxes) {
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 1, 20 + 17 + 3), opts), -1);
   EXPECT_EQ(checked, std::vector<int>{1});
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   EXPECT_EQ(run(st, rows, clickAt(10 + 18 + 13 + 1, 20 + 3), opts), 0);  // the label activates
   EXPECT_EQ(checked.size(), 1u);
 
@@ -709,7 +709,7 @@ TEST_F(Lists, ColumnHeadersSort) {
     ListState st;
     run(st, plainRows(2), clickAt(c.x, 25), opts);
     EXPECT_EQ(sorted, c.column < 0 ? std::vector<int>{} : std::vector<int>{c.column}) << c.x;
-    EXPECT_EQ(f.In->ClickUsed(), c.column >= 0) << c.x;
+    EXPECT_EQ(f.In()->ClickUsed(), c.column >= 0) << c.x;
   }
   sorted.clear();
   PendingPick = "QT";
@@ -734,7 +734,7 @@ TEST_F(Lists, ColumnHeadersSort) {
   // Without SortBy nothing is clickable and the unsorted title is dim even under the pointer.
   opts.SortBy = nullptr;
   run(st, plainRows(2), clickAt(30, 25), opts);
-  EXPECT_FALSE(f.In->ClickUsed());
+  EXPECT_FALSE(f.In()->ClickUsed());
   img = draw();
   bool dim = false, bright = false;
   for (int x = 28; x < 56; x++) {
@@ -838,13 +838,13 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   EXPECT_EQ(run(st, rows, clickAt(45, 25), opts), -1);
   EXPECT_EQ(chosen, (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
   EXPECT_EQ(st.Selected, 0);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   // A disabled toggle selects its row and uses the click but calls nothing.
   chosen.clear();
   EXPECT_EQ(run(st, rows, clickAt(45, 20 + 2 * 17 + 5), opts), -1);
   EXPECT_TRUE(chosen.empty());
   EXPECT_EQ(st.Selected, 2);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
 
   // The chooser opens its popup just below it on the next tick.
   rows[0].Parts[1].Selected = 1;
@@ -858,7 +858,7 @@ TEST_F(RowParts, TogglesAndChooserClicks) {
   ASSERT_TRUE(st.choice);
   EXPECT_EQ(st.choice->popup.X, 63);
   EXPECT_EQ(st.choice->popup.Y, 37);
-  EXPECT_FALSE(f.top.empty());
+  EXPECT_FALSE(detail::core(f).top.empty());
   // The chooser is lit while its popup is open.
   gfx::Image img = draw();
   EXPECT_EQ(img.At(64, 22), activeC);
@@ -926,7 +926,7 @@ TEST_F(RowParts, ChooserOutOfRangeAndSteppers) {
   run(st, more, clickAt(162, 20 + 17 + 5), so);
   EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 1}, {1, -1}}));
   EXPECT_EQ(st.Selected, 1);
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
 
   // The empty chooser: a plain button and its arrow, no text. The stepper's buttons.
   gfx::Image img = draw();

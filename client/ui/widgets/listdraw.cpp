@@ -174,10 +174,10 @@ struct rowLaying {
   }
 
   void parts(rowPicture& p, const Row& row) const {
-    const Theme& th = *f.Theme;
+    const Theme& th = *f.Theme();
     std::vector<Rect>& rects = partRectsScratch();
     partRectsInto(rects, th, m, p.r, row);
-    partPicture* out = f.store.Uninitialized<partPicture>(row.Parts.size());
+    partPicture* out = f.Store().Uninitialized<partPicture>(row.Parts.size());
     for (size_t j = 0; j < row.Parts.size(); j++) {
       const RowPart& part = row.Parts[j];
       partPicture& pp = *::new (static_cast<void*>(out + j)) partPicture{};
@@ -203,7 +203,7 @@ struct rowLaying {
 
   void cells(rowPicture& p, const Row& row, double pad) const {
     const size_t n = std::min(row.Cells.size(), columns.size() - 1);
-    textAt* out = f.store.Uninitialized<textAt>(n);
+    textAt* out = f.Store().Uninitialized<textAt>(n);
     for (size_t j = 0; j < n; j++) {
       const int c = static_cast<int>(j) + 1;
       ::new (static_cast<void*>(out + j)) textAt{
@@ -219,7 +219,7 @@ struct rowLaying {
 
   // The picture of row in rectangle r; lit when selected or marked.
   rowPicture of(const Row& row, Rect r, bool sel, bool marked, int digit) const {
-    const Theme& th = *f.Theme;
+    const Theme& th = *f.Theme();
     const double pad = th.Spacing.RowPad;
     rowPicture p;
     p.r = r;
@@ -356,20 +356,20 @@ void drawCheckbox(gfx::Image& dst, const Theme& th, bool checked, double x, doub
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts) {
   int maxRows = opts.MaxRows;
-  if (w.flex != 0 && !rows.empty()) {
-    const listMetrics& m = st.metrics(w.theme(), rows, opts, w.f->In->Tick());
+  if (w.flexible() && !rows.empty()) {
+    const listMetrics& m = st.metrics(w.theme(), rows, opts, w.Frame().In()->Tick());
     maxRows = w.flexRows(opts.MaxRows, static_cast<int>(rows.size()), m.rowH);
   }
   AddStep add = [&w](DrawStep s) { w.draw(std::move(s)); };
-  auto [result, used] = buildList(*w.f, st, rows, add, w.x + w.pad(), w.cy, w.w - 2 * w.pad(),
-                                  w.room(), opts, maxRows);
-  w.cy += used + w.theme().Spacing.Gap;
+  auto [result, used] = buildList(w.Frame(), st, rows, add, w.ContentX(), w.ContentY(),
+                                  w.InnerWidth(), w.room(), opts, maxRows);
+  w.Advance(used + w.theme().Spacing.Gap);
   return result;
 }
 
 int List(Window& w, ListState& st, const std::vector<Row>& rows, const ListOpts& opts,
          ItemResult& res) {
-  return reportRows(*w.f, st, res, [&] { return List(w, st, rows, opts); });
+  return reportRows(w.Frame(), st, res, [&] { return List(w, st, rows, opts); });
 }
 
 std::pair<int, double> ListAt(Frame& f, ListState& st, const std::vector<Row>& rows,
@@ -383,8 +383,8 @@ namespace {
 std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>& rows,
                                  const AddStep& add, double x, double y, double w, double h,
                                  const ListOpts& opts, int maxRows) {
-  const Theme& th = *f.Theme;
-  Input& in = *f.In;
+  const Theme& th = *f.Theme();
+  Input& in = *f.In();
   const double pad = th.Spacing.RowPad;
   const listMetrics m = st.metrics(th, rows, opts, in.Tick());
   // The header takes one row height; it is laid out on the rows' width (below), so that its
@@ -507,7 +507,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
     return 0;
   };
   const rowLaying lay{f, m, opts.Columns, in.MouseX, in.MouseY, -1};
-  rowPicture* pictures = f.store.Uninitialized<rowPicture>(rects.size());
+  rowPicture* pictures = f.Store().Uninitialized<rowPicture>(rects.size());
   for (size_t i = 0; i < rects.size(); i++) {
     const int at = st.Scroll + static_cast<int>(i);
     const bool sel = !opts.HoverOnly && at == st.Selected;

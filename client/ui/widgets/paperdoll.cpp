@@ -85,7 +85,7 @@ Items<FigureRun> keepRuns(Frame& f, const FigureView& fig) {
   size_t n = 0;
   eachRun(fig, [&n](int, int, int) { n++; });
   if (n == 0) return {};
-  FigureRun* runs = f.store.Uninitialized<FigureRun>(n);
+  FigureRun* runs = f.Store().Uninitialized<FigureRun>(n);
   size_t i = 0;
   eachRun(fig, [&](int row, int from, int to) { ::new (runs + i++) FigureRun{row, from, to}; });
   return {runs, n};
@@ -118,7 +118,7 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   res = ItemResult{};
   Paperdoll(w, st, sockets, opts, built);
   res.Activated = built.Clicked;
-  hoverItems(*w.f, res, built.Slots.data(), built.Slots.size(), 0);
+  hoverItems(w.Frame(), res, built.Slots.data(), built.Slots.size(), 0);
 }
 
 void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets,
@@ -126,7 +126,7 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   const Theme* th = &w.theme();
   const FigureView& fig = opts.Figure;
   const double s = SlotSize(*th);
-  const double x0 = w.x + w.pad(), iw = w.InnerWidth();
+  const double x0 = w.ContentX(), iw = w.InnerWidth();
   const double height = opts.Height > 0 ? opts.Height : w.room();
   // A figure without cells takes no room, and its cells count one pixel.
   const bool empty = fig.Cols <= 0 || fig.Rows.empty();
@@ -137,8 +137,9 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   const double c =
       empty ? 1 : std::max(1.0, std::floor(std::min((height - s - lh) / rows, (iw - s) / cols)));
   const double left = x0 + std::floor((iw - cols * c) / 2);
-  const double widgetTop = w.cy, widgetBottom = w.cy + s + rows * c + lh;
-  const double top = w.cy + std::floor(s / 2);
+  const double extent = s + rows * c + lh;  // the widget's height
+  const double widgetTop = w.ContentY(), widgetBottom = widgetTop + extent;
+  const double top = widgetTop + std::floor(s / 2);
 
   res.Clicked = -1;
   res.Slots.clear();
@@ -146,12 +147,12 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
     res.Slots.push_back(
         Rect{std::round(left + k.X * c - s / 2), std::round(top + k.Y * c - s / 2), s, s});
   }
-  w.cy = widgetBottom + th->Spacing.Gap;
+  w.Advance(extent + th->Spacing.Gap);
 
   const int n = static_cast<int>(sockets.size());
   if (n > 0) {
     if (st.Selected < 0 || st.Selected >= n) st.Selected = 0;
-    Input& in = *w.f->In;
+    Input& in = *w.Frame().In();
     if (!opts.NoKeys) {
       if (in.TakeKey(Key::ArrowRight)) st.Selected = (st.Selected + 1) % n;
       if (in.TakeKey(Key::ArrowLeft)) st.Selected = (st.Selected + n - 1) % n;
@@ -166,15 +167,15 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
     }
   }
 
-  Frame& f = *w.f;
-  SlotView* slots = f.store.Uninitialized<SlotView>(sockets.size());
+  Frame& f = w.Frame();
+  SlotView* slots = f.Store().Uninitialized<SlotView>(sockets.size());
   for (size_t i = 0; i < sockets.size(); i++)
     ::new (slots + i) SlotView(keepSlot(f, sockets[i].Slot));
   Items<LabelView> labels;
   if (labelled) {
     // Each label is shortened to the widget's width and centred under its slot, then moved
     // sideways and up or down as far as it takes to stay inside the widget.
-    LabelView* kept = f.store.Uninitialized<LabelView>(sockets.size());
+    LabelView* kept = f.Store().Uninitialized<LabelView>(sockets.size());
     for (size_t i = 0; i < sockets.size(); i++) {
       const Socket& k = sockets[i];
       const Rect r = res.Slots[i];
@@ -192,7 +193,7 @@ void Paperdoll(Window& w, PaperdollState& st, const std::vector<Socket>& sockets
   w.draw(PaperdollStep{th,
                        keepRuns(f, fig),
                        {slots, sockets.size()},
-                       f.store.Array<Rect>(res.Slots),
+                       f.Store().Array<Rect>(res.Slots),
                        labels,
                        n > 0 ? st.Selected : -1,
                        s,

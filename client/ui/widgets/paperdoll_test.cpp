@@ -34,7 +34,7 @@ class PaperdollTest : public ::testing::Test {
   }
   gfx::Image content(const Window& w) {
     auto img = *gfx::Image::New(600, 300);
-    for (const DrawStep& s : w.ops) s(img);
+    for (const DrawStep& s : detail::wcore(w).ops) s(img);
     return img;
   }
 
@@ -359,7 +359,7 @@ TEST_F(SocketsTest, StripLayout) {
       EXPECT_EQ(r[6], (Rect{6 + 15, 40 + 66, 36, 36}));  // wraps after six
     }
     if (c.n == 0) {
-      EXPECT_TRUE(w.ops.empty());
+      EXPECT_TRUE(detail::wcore(w).ops.empty());
     }
   }
 }
@@ -460,7 +460,7 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
     in.SetMouse(x, y, false);
     in.SetButton(!released, released);
     Frame f = frame(std::move(in));
-    f.Drag = &drag;
+    detail::core(f).drag = &drag;
     Window w = window(f);
     PaperdollState st;
     PaperdollResult r = Paperdoll(w, st, doll, opts);
@@ -550,7 +550,7 @@ TEST_F(SocketsTest, DragByNumberFromAGridOntoASocket) {
     in.SetMouse(std::floor(at.X + at.W / 2), std::floor(at.Y + at.H / 2), click);
     in.SetButton(down, released);
     Frame f = frame(std::move(in));
-    f.Drag = &drag;
+    detail::core(f).drag = &drag;
     f.Begin();
     Window w = window(f);
     Grid(w, gridSt, bag, gridOpts);

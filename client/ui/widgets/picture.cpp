@@ -18,9 +18,8 @@ int cut(double v) {
 }  // namespace
 
 Rect pictureArea(Window& w, double height) {
-  const double P = w.pad();
-  const Rect area{w.x + P, w.cy, w.w - 2 * P, height};
-  w.cy += height + w.theme().Spacing.Gap;
+  const Rect area{w.ContentX(), w.ContentY(), w.InnerWidth(), height};
+  w.Advance(height + w.theme().Spacing.Gap);
   return area;
 }
 

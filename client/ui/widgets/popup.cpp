@@ -70,22 +70,22 @@ std::pair<double, double> PopupSize(const Theme& th, std::string_view title,
 
 std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
                            const std::vector<Row>& rows, const ListOpts& opts) {
-  const Theme* th = f.Theme;
-  Input& in = *f.In;
-  auto restore = f.uncover();
+  const Theme* th = f.Theme();
+  Input& in = *f.In();
+  auto restore = detail::uncover(f);
   const ModalTurn modal(in);  // above every field: its keys come first
   const double P = th->Spacing.Padding;
   const listMetrics m(*th, rows, opts);
   auto [w, h] = popupSize(*th, m, title, rows, opts);
-  if (h > f.H) {
+  if (h > f.H()) {
     // Taller than the screen: the popup takes the screen's height and its list scrolls (wheel,
     // keys, the selected row kept in view), a scrollbar's width wider so no label is cut.
-    h = std::max(0.0, f.H);
+    h = std::max(0.0, f.H());
     w += 8;
   }
   // max after min: a popup wider than the screen sits at 0, and a NaN edge becomes 0.
-  st.X = std::max(0.0, std::min(st.X, f.W - w));
-  st.Y = std::max(0.0, std::min(st.Y, f.H - h));
+  st.X = std::max(0.0, std::min(st.X, f.W() - w));
+  st.Y = std::max(0.0, std::min(st.Y, f.H() - h));
   const Rect r{st.X, st.Y, w, h};
   const bool inside = r.Contains(in.MouseX, in.MouseY);
   if (in.TakeKey(Key::Escape) ||
@@ -94,7 +94,7 @@ std::pair<int, bool> Popup(Frame& f, PopupState& st, std::string_view title,
     return {-1, true};
   }
 
-  f.solid.push_back(r);
+  detail::core(f).solid.push_back(r);
   const std::string_view shown = title.empty() ? std::string_view() : keepFit(f, title, w - 2 * P);
   f.addTop(PanelStep{th, r, shown, P});
   AddStep add = [&f](DrawStep s) { f.addTop(std::move(s)); };

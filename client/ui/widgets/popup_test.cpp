@@ -117,14 +117,14 @@ TEST_F(Popups, TakesClicksInsideAndActivates) {
   Input in;
   in.SetMouse(40, 36 + 17 + 5, true);
   EXPECT_EQ(open(st, in), (std::pair<int, bool>{1, false}));
-  EXPECT_TRUE(f.In->ClickUsed());
+  EXPECT_TRUE(f.In()->ClickUsed());
   // A click on the panel's edge (no row) is used and the popup stays; a right click inside is
   // cleared.
   in.SetMouse(22, 32, true);
   in.SetRightClick(22, 32);
   EXPECT_EQ(open(st, in, "Pick"), (std::pair<int, bool>{-1, false}));
-  EXPECT_TRUE(f.In->ClickUsed());
-  EXPECT_FALSE(f.In->RightClicked);
+  EXPECT_TRUE(f.In()->ClickUsed());
+  EXPECT_FALSE(f.In()->RightClicked);
   // Enter activates the selected row.
   EXPECT_EQ(open(st, NewInput({Key::Enter})).first, 1);
 }
@@ -132,13 +132,13 @@ TEST_F(Popups, TakesClicksInsideAndActivates) {
 TEST_F(Popups, ClosesOnEscapeAndClicksOutside) {
   PopupState st{.X = 20, .Y = 30};
   EXPECT_EQ(open(st, NewInput({Key::Escape})), (std::pair<int, bool>{-1, true}));
-  EXPECT_FALSE(f.In->Pressed(Key::Escape));  // consumed
-  EXPECT_TRUE(f.top.empty());
+  EXPECT_FALSE(f.In()->Pressed(Key::Escape));  // consumed
+  EXPECT_TRUE(detail::core(f).top.empty());
 
   Input out;
   out.SetMouse(200, 150, true);
   EXPECT_EQ(open(st, out), (std::pair<int, bool>{-1, true}));
-  EXPECT_FALSE(f.In->ClickUsed());  // still free for what lies under the pointer
+  EXPECT_FALSE(f.In()->ClickUsed());  // still free for what lies under the pointer
   Input right;
   right.SetRightClick(200, 150);
   EXPECT_TRUE(open(st, right).second);
@@ -151,19 +151,17 @@ TEST_F(Popups, GetsClicksHeldBackByTheGuard) {
   lay.cur.push_back(builtRect{.rect = Rect{0, 0, 300, 200}});  // last tick's, after Begin
   Input in;
   in.SetMouse(40, 36 + 17 + 5, true);
-  f = NewFrame(th.get(), in, 300, 200);
-  f.Layout = &lay;
-  f.Begin();
-  ASSERT_FALSE(f.In->Clicked);
+  f = NewFrame(th.get(), in, 300, 200, {.Layout = &lay});
+  ASSERT_FALSE(f.In()->Clicked);
   PopupState st{.X = 20, .Y = 30};
   EXPECT_EQ(Popup(f, st, "", rows, {}).first, 1);
-  EXPECT_FALSE(f.In->Clicked);  // held back again afterwards
+  EXPECT_FALSE(f.In()->Clicked);  // held back again afterwards
 }
 
 TEST_F(Popups, DrawsOnTheTopList) {
   PopupState st{.X = 20, .Y = 30};
   open(st, Input{}, "Pick");
-  EXPECT_TRUE(f.ops.empty());
+  EXPECT_TRUE(detail::core(f).ops.empty());
   gfx::Image img = *gfx::Image::New(300, 200);
   f.Draw(img);
   EXPECT_EQ(img.At(21, 31), (gfx::Color{10, 10, 60, 255}));  // the panel

@@ -122,15 +122,15 @@ namespace {
 FieldResult field(Window& w, PromptState& st, FieldRole role, const PromptOpts& opts,
                   std::string_view ok) {
   const Theme* th = &w.theme();
-  Input* in = w.f->In;
+  Input* in = w.Frame().In();
   const fieldRules rules{opts.Numeric, opts.Max,
                          static_cast<size_t>(opts.MaxLen > 0 ? opts.MaxLen : defaultMaxLen)};
   FieldResult res;
   if (!opts.Label.empty()) w.Text(opts.Label, Tone::Text);
 
   const double P = w.pad(), R = th->Spacing.RowPad, L = w.lineH(), G = th->Spacing.Gap;
-  const double x = w.x + P, y = w.cy, h = 2 * R + L + 2;
-  double d = w.w - 2 * P;
+  const double x = w.ContentX(), y = w.ContentY(), h = 2 * R + L + 2;
+  double d = w.InnerWidth();
   Rect button;
   if (!ok.empty()) {
     const double b = 2 * P + th->TextWidth(ok);
@@ -141,7 +141,7 @@ FieldResult field(Window& w, PromptState& st, FieldRole role, const PromptOpts& 
     d -= G + b;
   }
   const Rect box{x, y, d, h};
-  FieldTurn turn(*w.f, &st, st.Focused, st.Mark, box, role, button);
+  FieldTurn turn(w.Frame(), &st, st.Focused, st.Mark, box, role, button);
   res.Clicked = turn.Clicked();
   const bool focused = turn.Focused();
   if (focused) {
@@ -160,11 +160,11 @@ FieldResult field(Window& w, PromptState& st, FieldRole role, const PromptOpts& 
     }
   }
 
-  Frame& f = *w.f;
+  Frame& f = w.Frame();
   const std::string_view text = f.Keep(fieldView(*th, st.Text, focused, d - 2 * (R + 2)));
   const Tone tone = focused ? Tone::Highlight : Tone::Text;
   w.draw(FieldStep{th, box, button, text, tone, f.Keep(ok), P, R});
-  w.cy += h + G;
+  w.Advance(h + G);
   return res;
 }
 

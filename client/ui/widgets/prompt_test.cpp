@@ -28,7 +28,7 @@ class PromptTest : public ::testing::Test {
     Window w = window(f);
     st.Focused = true;
     FieldResult r = Field(w, st, opts);
-    EXPECT_TRUE(f.In->Typing);
+    EXPECT_TRUE(f.In()->Typing);
     w.End();
     return r;
   }
@@ -50,9 +50,9 @@ TEST_F(PromptTest, FocusedFieldTakesTypedCharacters) {
   st.Focused = false;
   FieldResult r = Field(w, st, {});
   EXPECT_FALSE(r.Submitted || r.Clicked);
-  EXPECT_FALSE(f.In->Typing);
-  EXPECT_EQ(f.In->TakeChars(), U"x");
-  EXPECT_TRUE(f.In->Pressed(Key::Backspace) && f.In->Pressed(Key::Enter));
+  EXPECT_FALSE(f.In()->Typing);
+  EXPECT_EQ(f.In()->TakeChars(), U"x");
+  EXPECT_TRUE(f.In()->Pressed(Key::Backspace) && f.In()->Pressed(Key::Enter));
   EXPECT_EQ(st.Text, U"ab cd");
   w.End();
 }
@@ -128,9 +128,9 @@ TEST_F(PromptTest, BackspaceAndSubmitKeys) {
   Frame f = frame(NewInput({Key::Enter, Key::NumpadEnter, Key::Escape}));
   Window w = window(f);
   EXPECT_TRUE(Prompt(w, st, {}));
-  EXPECT_FALSE(f.In->Pressed(Key::Enter));
-  EXPECT_FALSE(f.In->Pressed(Key::NumpadEnter));
-  EXPECT_TRUE(f.In->Pressed(Key::Escape));
+  EXPECT_FALSE(f.In()->Pressed(Key::Enter));
+  EXPECT_FALSE(f.In()->Pressed(Key::NumpadEnter));
+  EXPECT_TRUE(f.In()->Pressed(Key::Escape));
   w.End();
 }
 
@@ -189,7 +189,7 @@ TEST_F(PromptTest, TypingHoldsBackKeyShortcuts) {
   EXPECT_EQ(st.Text, U"q");
 
   Frame next = frame(NewInput({Key::Q}));
-  EXPECT_TRUE(next.In->WasTyping);
+  EXPECT_TRUE(next.In()->WasTyping);
   Window w2 = window(next);
   Toolbar tb2(w2);
   EXPECT_FALSE(tb2.KeyButton("Quit", Key::Q));
@@ -243,7 +243,7 @@ TEST_F(PromptTest, ButtonsAndClicks) {
     FieldResult r = Field(w, st, PromptOpts{.OK = "Go"});
     EXPECT_EQ(r.Submitted, c.submitted) << c.mx;
     EXPECT_EQ(r.Clicked, c.clicked) << c.mx;
-    EXPECT_EQ(f.In->ClickUsed(), c.submitted || c.clicked) << c.mx;
+    EXPECT_EQ(f.In()->ClickUsed(), c.submitted || c.clicked) << c.mx;
     EXPECT_EQ(st.Focused, c.focusedAfter) << c.mx;
     w.End();
   }
@@ -286,7 +286,7 @@ TEST_F(PromptTest, LayoutAndDrawing) {
     PromptState st{U"ab", focused};
     Field(w, st, PromptOpts{.OK = "Go"});
     gfx::Image got = *gfx::Image::New(300, 60);
-    for (const DrawStep& s : w.ops) s(got);
+    for (const DrawStep& s : detail::wcore(w).ops) s(got);
     w.End();
     gfx::Image want = *gfx::Image::New(300, 60);
     th->nineSlice("input")->Draw(want, Rect{6, 27, 258, 19});

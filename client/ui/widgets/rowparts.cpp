@@ -83,8 +83,8 @@ void openChoice(ListState& st, const std::vector<Row>& rows, int row, int part, 
 
 void rowChoices(Frame& f, ListState& st, const std::vector<Row>& rows,
                 const std::vector<Rect>& rects, const listMetrics& m, const ListOpts& opts) {
-  const Theme& th = *f.Theme;
-  Input& in = *f.In;
+  const Theme& th = *f.Theme();
+  Input& in = *f.In();
   const int first = st.Scroll, shown = static_cast<int>(rects.size());
   if (st.choice) {
     // Held by value: Choose may change the caller's rows, and opening the next choice replaces

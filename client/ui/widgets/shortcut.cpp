@@ -61,11 +61,11 @@ std::pair<double, double> ShortcutSize(const Theme& th, const ShortcutSpec& spec
 
 std::pair<Rect, bool> Shortcut(Frame& f, double x, double y, const ShortcutSpec& spec) {
   if (!Usable(x, y)) return {Rect{}, false};
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   auto [w, h] = ShortcutSize(*th, spec);
   const Rect r{x, y, w, h};
-  f.solid.push_back(r);
-  Input* in = f.In;
+  detail::core(f).solid.push_back(r);
+  Input* in = f.In();
   const bool hover = !spec.Disabled && r.Contains(in->MouseX, in->MouseY);
   const bool clicked = hover && in->TakeClick();
   const bool icon = !spec.Icon.empty() && th->HasIcon(spec.Icon);

@@ -64,9 +64,9 @@ TEST_F(ShortcutTest, ClicksHoverAndDrawing) {
     auto [r, clicked] = Shortcut(f, 10, 10, s);
     EXPECT_EQ(r, (Rect{10, 10, 66, 21}));
     EXPECT_EQ(clicked, c.clicked) << c.mx << c.disabled;
-    EXPECT_EQ(f.In->ClickUsed(), c.clicked);
-    EXPECT_TRUE(f.OverUI(60, 15));        // even a disabled shortcut blocks the world under it
-    EXPECT_TRUE(f.In->Pressed(Key::F1));  // the key on the cap is the caller's
+    EXPECT_EQ(f.In()->ClickUsed(), c.clicked);
+    EXPECT_TRUE(f.OverUI(60, 15));          // even a disabled shortcut blocks the world under it
+    EXPECT_TRUE(f.In()->Pressed(Key::F1));  // the key on the cap is the caller's
     gfx::Image img = *gfx::Image::New(120, 40);
     f.Draw(img);
     EXPECT_EQ(img.At(11, 11), c.face);

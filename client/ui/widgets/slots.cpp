@@ -72,45 +72,45 @@ SlotView keepSlot(Frame& f, const SlotSpec& s) {
 
 Items<SlotView> keepSlots(Frame& f, const std::vector<SlotSpec>& specs) {
   if (specs.empty()) return {};
-  SlotView* kept = f.store.Uninitialized<SlotView>(specs.size());
+  SlotView* kept = f.Store().Uninitialized<SlotView>(specs.size());
   for (size_t i = 0; i < specs.size(); i++) ::new (kept + i) SlotView(keepSlot(f, specs[i]));
   return {kept, specs.size()};
 }
 
 void Slot(Frame& f, double x, double y, const SlotSpec& spec) {
   if (!Usable(x, y)) return;
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   const double s = SlotSize(*th);
-  f.solid.push_back(Rect{x, y, s, s});
+  detail::core(f).solid.push_back(Rect{x, y, s, s});
   f.add(SlotStep{th, keepSlot(f, spec), x, y});
 }
 
 void Slots(Window& w, const std::vector<SlotSpec>& specs) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th);
-  const double x0 = w.x + w.pad(), y = w.cy;
+  const double x0 = w.ContentX(), y = w.ContentY();
   if (!specs.empty()) {
-    w.draw(SlotRowStep{th, keepSlots(*w.f, specs), s, x0, y});
+    w.draw(SlotRowStep{th, keepSlots(w.Frame(), specs), s, x0, y});
   }
-  w.cy += s + th->Spacing.Gap;
+  w.Advance(s + th->Spacing.Gap);
 }
 
 void Slots(Window& w, const std::vector<SlotSpec>& specs, ItemResult& res) {
   res = ItemResult{};
   const double s = SlotSize(w.theme());
-  const double x0 = w.x + w.pad(), y = w.cy;
+  const double x0 = w.ContentX(), y = w.ContentY();
   Slots(w, specs);
-  Frame& f = *w.f;
+  Frame& f = w.Frame();
   // The slots stand side by side 2 pixels apart, as SlotRowStep draws them; found by
   // arithmetic rather than a list of rectangles so that the tick allocates nothing.
-  if (specs.empty() || f.In == nullptr) return;
-  const double mx = f.In->MouseX, my = f.In->MouseY;
+  if (specs.empty() || f.In() == nullptr) return;
+  const double mx = f.In()->MouseX, my = f.In()->MouseY;
   if (!(mx >= x0 && my >= y && my < y + s)) return;
   const double at = std::floor((mx - x0) / (s + 2));
   if (!(at >= 0 && at < static_cast<double>(specs.size()))) return;
   const Rect r{x0 + at * (s + 2), y, s, s};
   hoverItems(f, res, &r, 1, static_cast<int>(at));
-  if (res.Hovered >= 0 && f.In->Clicked && f.In->TakeClick()) res.Activated = res.Hovered;
+  if (res.Hovered >= 0 && f.In()->Clicked && f.In()->TakeClick()) res.Activated = res.Hovered;
 }
 
 double BadgeWidth(const Theme& th, std::string_view icon, std::string_view text) {
@@ -126,9 +126,9 @@ double BadgeHeight(const Theme& th) {
 
 Rect Badge(Frame& f, double x, double y, std::string_view icon, std::string_view text, Tone tone) {
   if (!Usable(x, y)) return {};
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   const Rect r{x, y, BadgeWidth(*th, icon, text), BadgeHeight(*th)};
-  f.solid.push_back(r);
+  detail::core(f).solid.push_back(r);
   f.add(BadgeStep{th, r, f.Keep(icon), f.Keep(text), tone});
   return r;
 }
@@ -155,13 +155,13 @@ void drawStepButton(gfx::Image& dst, const Theme& th, bool right, bool hover, Re
 
 StepperResult Stepper(Frame& f, double x, double y, std::string_view value) {
   if (!Usable(x, y)) return {};
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   const StepperDims dims = StepperSize(*th, value);
   const double w = dims.W, h = dims.H;
   const Rect r{x, y, w, h};
-  f.solid.push_back(r);
+  detail::core(f).solid.push_back(r);
   const Rect left{x, y, h, h}, right{x + w - h, y, h, h};
-  Input* in = f.In;
+  Input* in = f.In();
   const double mx = in->MouseX, my = in->MouseY;
   int step = 0;
   if (in->Clicked) {

@@ -146,10 +146,10 @@ TEST_F(SlotWidgets, FreeSlotAndRow) {
   ws.Width = 200;
   Window w = f.Window(ws);
   const double y0 = w.ContentY();
-  const size_t before = w.ops.size();
+  const size_t before = detail::wcore(w).ops.size();
   Slots(w, {});
   EXPECT_EQ(w.ContentY(), y0 + 36 + 4);  // an empty row still takes its height
-  EXPECT_EQ(w.ops.size(), before);
+  EXPECT_EQ(detail::wcore(w).ops.size(), before);
   Slots(w, {SlotSpec{}, SlotSpec{"", 0, "", true, false}});
   EXPECT_EQ(w.ContentY(), y0 + 2 * (36 + 4));
   w.End();
@@ -262,7 +262,7 @@ TEST_F(SlotWidgets, StepperClicks) {
     StepperResult s = Stepper(f, 10, 10, "3");
     EXPECT_EQ(s.R, (Rect{10, 10, 52, 17}));
     EXPECT_EQ(s.Step, c.step) << c.mx;
-    EXPECT_EQ(f.In->ClickUsed(), c.taken) << c.mx;
+    EXPECT_EQ(f.In()->ClickUsed(), c.taken) << c.mx;
     // A second stepper under the same click gets nothing once the first took it.
     StepperResult again = Stepper(f, 10, 10, "3");
     EXPECT_EQ(again.Step, c.taken ? 0 : c.step) << c.mx;

@@ -64,14 +64,14 @@ std::vector<Rect> Sockets(Window& w, const std::vector<SocketSpec>& specs) {
 void Sockets(Window& w, const std::vector<SocketSpec>& specs, std::vector<Rect>& rects) {
   const Theme* th = &w.theme();
   const double s = SlotSize(*th), lh = th->lineH;
-  const double x0 = w.x + w.pad(), iw = w.InnerWidth();
+  const double x0 = w.ContentX(), iw = w.InnerWidth();
   const long long n = static_cast<long long>(specs.size());
   // Whole slots a row, at least 1; a pane wider than any screen (or not a number) stays in range.
   const double fits = std::floor(iw / 58);
   const long long perRow = fits >= 2 ? static_cast<long long>(std::min(fits, 1e9)) : 1;
   const double cellW = std::floor(iw / std::min(perRow, std::max(1LL, n)));
   const double pitch = s + 2 * lh + th->Spacing.Gap;
-  const double top = w.cy;
+  const double top = w.ContentY();
 
   rects.clear();
   for (long long i = 0; i < n; i++) {
@@ -80,10 +80,10 @@ void Sockets(Window& w, const std::vector<SocketSpec>& specs, std::vector<Rect>&
         Rect{x0 + col * cellW + std::floor((cellW - s) / 2), top + row * pitch + lh, s, s});
   }
   if (n == 0) return;
-  w.cy += ((n + perRow - 1) / perRow) * pitch;
+  w.Advance(((n + perRow - 1) / perRow) * pitch);
 
-  Frame& f = *w.f;
-  SocketView* kept = f.store.Uninitialized<SocketView>(specs.size());
+  Frame& f = w.Frame();
+  SocketView* kept = f.Store().Uninitialized<SocketView>(specs.size());
   for (size_t i = 0; i < specs.size(); i++) {
     const SocketSpec& k = specs[i];
     const std::string_view label =
@@ -101,10 +101,10 @@ DropCheckResult DropCheck(Window& w, Rect r, const DropAccepts& accepts) {
 }
 
 void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& res) {
-  Frame& f = *w.f;
-  Drag* d = f.Drag;
+  Frame& f = w.Frame();
+  Drag* d = f.Drag();
   res.Dropped.reset();
-  if (d == nullptr || !d->active || !r.Contains(f.In->MouseX, f.In->MouseY)) {
+  if (d == nullptr || !d->active || !r.Contains(f.In()->MouseX, f.In()->MouseY)) {
     res.Over.reset();
     return;
   }
@@ -112,11 +112,11 @@ void DropCheck(Window& w, Rect r, const DropAccepts& accepts, DropCheckResult& r
   // engaged copy, it reuses that copy's storage.
   res.Over = *d->active;
   const bool ok = accepts && accepts(*res.Over);
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   w.draw(SliceStep{th, "row_highlight", r});  // something is over it
   // The verdict goes above the dragged item, which sits centred on the pointer over this slot.
   d->above.push_back(VerdictStep{ok, th->Color(ok ? Tone::Good : Tone::Bad), r});
-  if (ok && f.In->Released) {
+  if (ok && f.In()->Released) {
     d->active.reset();
     res.Dropped = res.Over;
   }

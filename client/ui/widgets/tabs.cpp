@@ -38,9 +38,9 @@ void tabRects(std::vector<Rect>& tabs, Window& w, const std::vector<std::string>
   const Theme* th = &w.theme();
   const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
   tabs.clear();
-  double x = w.x + P;
+  double x = w.ContentX();
   for (const std::string& name : names) {
-    tabs.push_back(Rect{x, w.cy, th->TextWidth(name) + 2 * P, h});
+    tabs.push_back(Rect{x, w.ContentY(), th->TextWidth(name) + 2 * P, h});
     x += tabs.back().W + 2;
   }
 }
@@ -56,7 +56,7 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   std::vector<Rect>& tabs = tabsBuilt;
   tabRects(tabs, w, names);
   const int before = selected;
-  Input* in = w.f->In;
+  Input* in = w.Frame().In();
   if (!noKeys && n > 0) {
     if (in->TakeKey(Key::ArrowLeft)) selected = wrapStep(selected, -1, n);
     if (in->TakeKey(Key::ArrowRight)) selected = wrapStep(selected, 1, n);
@@ -69,12 +69,12 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
     }
   }
   if (n > 0) {
-    Frame& f = *w.f;
+    Frame& f = w.Frame();
     const Items<std::string_view> kept =
-        f.store.Each<std::string_view>(names, [&f](const std::string& s) { return f.Keep(s); });
-    w.draw(TabsStep{th, f.store.Array<Rect>(tabs), kept, selected, P, R});
+        f.Store().Each<std::string_view>(names, [&f](const std::string& s) { return f.Keep(s); });
+    w.draw(TabsStep{th, f.Store().Array<Rect>(tabs), kept, selected, P, R});
   }
-  w.cy += h + th->Spacing.Gap;
+  w.Advance(h + th->Spacing.Gap);
   return selected != before;
 }
 
@@ -84,7 +84,7 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   const bool changed = Tabs(w, selected, names, noKeys);
   if (changed) res.Activated = selected;
   // Tabs left the rectangles it built in tabsBuilt.
-  hoverItems(*w.f, res, tabsBuilt.data(), tabsBuilt.size(), 0);
+  hoverItems(w.Frame(), res, tabsBuilt.data(), tabsBuilt.size(), 0);
   return changed;
 }
 

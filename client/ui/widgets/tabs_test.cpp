@@ -29,7 +29,7 @@ class TabsTest : public ::testing::Test {
     EXPECT_EQ(w.ContentY(), 27 + 19 + 4);
     w.End();
     if (left) {
-      keep = f.input;
+      keep = detail::core(f).input;
       *left = keep.get();
     }
     img.Clear();
@@ -113,7 +113,7 @@ TEST_F(TabsTest, NoNamesTakeNothing) {
   int sel = 0;
   EXPECT_FALSE(Tabs(w, sel, {}, false));
   EXPECT_EQ(sel, 0);
-  EXPECT_TRUE(f.In->Pressed(Key::ArrowLeft));
+  EXPECT_TRUE(f.In()->Pressed(Key::ArrowLeft));
   w.End();
 }
 

@@ -108,7 +108,7 @@ struct BubbleStep {
 };
 
 void keptBubble(Frame& f, std::span<const bubblePuff> puffs, Rect body, std::string_view text) {
-  f.add(BubbleStep{f.Theme, f.store.Array<bubblePuff>(puffs), body, f.Keep(text)});
+  f.add(BubbleStep{f.Theme(), f.Store().Array<bubblePuff>(puffs), body, f.Keep(text)});
 }
 
 // The shape being laid out, in storage reused from bubble to bubble.
@@ -122,7 +122,7 @@ bubbleShape& scratchShape() {
 Rect Thought(Frame& f, std::string_view text, double x, double y) {
   if (!Usable(x, y)) return {};
   bubbleShape& s = scratchShape();
-  thoughtShapeInto(s, *f.Theme, text, x, y, f.W);
+  thoughtShapeInto(s, *f.Theme(), text, x, y, f.W());
   keptBubble(f, s.puffs, s.body, text);
   return s.bounds;
 }
@@ -130,7 +130,7 @@ Rect Thought(Frame& f, std::string_view text, double x, double y) {
 Rect Yell(Frame& f, std::string_view text, double x, double y) {
   if (!Usable(x, y)) return {};
   bubbleShape& s = scratchShape();
-  yellShapeInto(s, *f.Theme, text, x, y);
+  yellShapeInto(s, *f.Theme(), text, x, y);
   keptBubble(f, s.puffs, s.body, text);
   return s.bounds;
 }

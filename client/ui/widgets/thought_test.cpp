@@ -89,8 +89,8 @@ TEST_F(BubbleTest, ThoughtWiderThanTheScreenKeepsOnlyPuffsOnIt) {
   // that is not a number makes no edge puffs at all.
   Frame f = frame();
   const std::string huge(100000, 'm');
-  EXPECT_LT(thoughtShape(*th, huge, 200, 150, f.W).puffs.size(), 2 * (400 / 9.6 + 3) + 5);
-  EXPECT_EQ(thoughtShape(*th, huge, std::nan(""), 150, f.W).puffs.size(), 5u);
+  EXPECT_LT(thoughtShape(*th, huge, 200, 150, f.W()).puffs.size(), 2 * (400 / 9.6 + 3) + 5);
+  EXPECT_EQ(thoughtShape(*th, huge, std::nan(""), 150, f.W()).puffs.size(), 5u);
   EXPECT_EQ(Thought(f, huge, 200, 150).W, th->TextWidth(huge) + 28);
   f.Draw(img);
   EXPECT_EQ(img.At(200, 115), bubbleFill);
@@ -111,7 +111,7 @@ TEST_F(BubbleTest, YellDrawsAOnePixelRimAroundTheFill) {
   Frame f = frame();
   EXPECT_EQ(Yell(f, "hi", 200, 150), (Rect{181, 109, 39, 41}));
   EXPECT_EQ(f.Ops(), 1);  // the main list: windows ended later cover it
-  EXPECT_TRUE(f.top.empty());
+  EXPECT_TRUE(detail::core(f).top.empty());
   f.Draw(img);
   EXPECT_EQ(img.At(205, 108), bubbleOutline);  // the body's top rim, beyond the end circles
   EXPECT_EQ(img.At(205, 109), bubbleFill);

@@ -142,31 +142,31 @@ bool takePickButton(std::string_view label) {
 }
 
 Toolbar::Toolbar(Window& win)
-    : w(&win), x(win.x + win.pad()), h(2 * win.theme().Spacing.RowPad + win.lineH() + 2) {}
+    : w(&win), x(win.ContentX()), h(2 * win.theme().Spacing.RowPad + win.lineH() + 2) {}
 
 Rect Toolbar::next(double width) {
-  Rect r{x, w->cy, width, h};
+  Rect r{x, w->ContentY(), width, h};
   last = r;
   x += width + w->theme().Spacing.Gap;
   return r;
 }
 
 double Toolbar::room() const {
-  return w->x + w->pad() + (w->w - 2 * w->pad()) - x;
+  return w->ContentX() + (w->InnerWidth()) - x;
 }
 
 bool Toolbar::button(std::string_view label, bool active, bool disabled, bool forced) {
   const Theme* th = &w->theme();
   const double p = w->pad(), rp = th->Spacing.RowPad;
   Rect r = next(th->TextWidth(label) + 2 * p);
-  Input* in = w->f->In;
+  Input* in = w->Frame().In();
   bool pressed = forced;
   if (!pressed && !disabled && in->Clicked && r.Contains(in->MouseX, in->MouseY) &&
       in->TakeClick()) {
     pressed = true;
   }
   Tone tone = disabled ? Tone::Disabled : active ? Tone::Highlight : Tone::Text;
-  w->draw(ButtonStep{th, r, w->f->Keep(label), active, tone, p, rp});
+  w->draw(ButtonStep{th, r, w->Frame().Keep(label), active, tone, p, rp});
   return pressed;
 }
 
@@ -179,7 +179,7 @@ bool Toolbar::KeyButton(std::string_view label, Key key, ButtonOpts opts) {
   const bool active = opts.Active, disabled = opts.Disabled;
   bool forced = false;
   if (!disabled) {
-    Input* in = w->f->In;
+    Input* in = w->Frame().In();
     forced = takePickButton(label) || (!in->Typing && !in->WasTyping && in->TakeKey(key));
   }
   // Built in storage reused from call to call: button keeps its own copy for the step.
@@ -231,9 +231,9 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     return Rect{box.X + p, box.Y + h + p + i * rh, width - 2 * p, rh};
   };
 
-  Input* in = w->f->In;
+  Input* in = w->Frame().In();
   if (st.Open) {
-    auto restore = w->f->uncover();
+    auto restore = detail::uncover(w->Frame());
     const ModalTurn modal(*in);  // the open list sits above every field
     // In wide arithmetic, so that whatever the caller's state holds cannot overflow.
     auto moveHover = [&](long long by) {
@@ -269,18 +269,16 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
     st.Hover = sel;
   }
 
-  Frame& f = *w->f;
+  Frame& f = w->Frame();
   std::string_view selLabel = sel >= 0 && sel < n ? std::string_view(labels[sel]) : "";
   w->draw(DropdownStep{th, box, f.Keep(iconOf(sel)), f.Keep(selLabel), p, rp, iw, h, is});
   if (st.Open) {
     int i = 0;
     const Items<DropdownEntry> entries =
-        f.store.Each<DropdownEntry>(labels, [&](const std::string& label) {
+        f.Store().Each<DropdownEntry>(labels, [&](const std::string& label) {
           return DropdownEntry{f.Keep(label), f.Keep(iconOf(i++))};
         });
-    if (w->overlays.capacity() == 0) w->overlays = takeStepList();
-    w->overlays.push_back(
-        DropdownListStep{th, list, box, entries, st.Hover, h, p, rh, width, rp, iw, is, lh});
+    w->overlay(DropdownListStep{th, list, box, entries, st.Hover, h, p, rh, width, rp, iw, is, lh});
   }
   return sel != start;
 }
@@ -292,14 +290,14 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
   Rect box = next(width);
   thread_local std::u32string before;  // reused: copying the text takes no block once grown
   before.assign(st.Text);
-  Input* in = w->f->In;
+  Input* in = w->Frame().In();
   // Ctrl+F focuses the box (unless a field owns the keyboard, which holds F back).
   if (!st.Focused && (in->Held(Key::ControlLeft) || in->Held(Key::ControlRight)) &&
       in->TakeKey(Key::F)) {
     st.Focused = true;
     in->TakeChars();
   }
-  FieldTurn turn(*w->f, &st, st.Focused, st.Mark, box, FieldRole::Field);
+  FieldTurn turn(w->Frame(), &st, st.Focused, st.Mark, box, FieldRole::Field);
   if (turn.Focused()) {
     in->Typing = true;
     for (char32_t c : typeable(in->TakeChars())) {
@@ -322,12 +320,12 @@ bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width
     shown.assign(placeholder);
     tone = Tone::Disabled;
   }
-  w->draw(SearchStep{th, box, keepFit(*w->f, shown, width - 8), tone, rp});
+  w->draw(SearchStep{th, box, keepFit(w->Frame(), shown, width - 8), tone, rp});
   return st.Text != before;
 }
 
 void Toolbar::End() {
-  w->cy += h + w->theme().Spacing.Gap;
+  w->Advance(h + w->theme().Spacing.Gap);
 }
 
 }  // namespace kestrel::ui

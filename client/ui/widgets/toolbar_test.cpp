@@ -37,7 +37,7 @@ TEST_F(ToolbarTest, ButtonsLayOutAndAnswerClicks) {
   EXPECT_FALSE(tb.KeyButton("Quit", Key::Q));
   EXPECT_EQ(tb.x, 6 + 68 + 4);
   EXPECT_TRUE(tb.KeyButton("Quit", Key::Escape));  // "Quit (Esc)", 82 wide
-  EXPECT_FALSE(f.In->TakeClick());
+  EXPECT_FALSE(f.In()->TakeClick());
   EXPECT_EQ(tb.room(), 394 - (78 + 82 + 4));
   tb.End();
   EXPECT_EQ(w.ContentY(), 27 + 19 + 4);
@@ -50,9 +50,9 @@ TEST_F(ToolbarTest, KeyButtonsAndTheirKeys) {
   Window w = window(f);
   Toolbar tb(w);
   EXPECT_FALSE(tb.KeyButton("Play anyway", Key::P, {.Disabled = true}));
-  EXPECT_TRUE(f.In->Pressed(Key::P));
+  EXPECT_TRUE(f.In()->Pressed(Key::P));
   EXPECT_TRUE(tb.KeyButton("Retry", Key::R));
-  EXPECT_FALSE(f.In->Pressed(Key::R));
+  EXPECT_FALSE(f.In()->Pressed(Key::R));
   tb.End();
   w.End();
 
@@ -65,7 +65,7 @@ TEST_F(ToolbarTest, KeyButtonsAndTheirKeys) {
     Window gw = window(g);
     Toolbar t(gw);
     EXPECT_TRUE(t.KeyButton("Retry", Key::R));
-    EXPECT_TRUE(g.In->Pressed(Key::R));
+    EXPECT_TRUE(g.In()->Pressed(Key::R));
     EXPECT_FALSE(t.KeyButton("Other", Key::R));
     t.End();
     gw.End();
@@ -210,19 +210,19 @@ TEST_F(ToolbarTest, OpenDropdownOverALaterWindowTakesItsClick) {
   Input in;
   in.SetMouse(20, 27 + 19 + 6 + 2 * 17 + 5, true);  // on entry 2, inside the second window
   Frame f = frame(in);
-  f.Layout = &layout;
+  detail::core(f).layout = &layout;
   f.Begin();
   Window w = window(f);
-  EXPECT_FALSE(f.In->Clicked);
+  EXPECT_FALSE(f.In()->Clicked);
   Toolbar tb(w);
   EXPECT_TRUE(tb.Dropdown(st, sel, labels));
   EXPECT_EQ(sel, 2);
-  EXPECT_FALSE(f.In->Clicked);  // held back again for the rest of this window
+  EXPECT_FALSE(f.In()->Clicked);  // held back again for the rest of this window
   tb.End();
   w.End();
   Window other = f.Window(WindowSpec{.X = 0, .Y = 60, .Width = 400});
-  EXPECT_TRUE(f.In->Clicked);
-  EXPECT_FALSE(f.In->TakeClick());  // but the dropdown has taken it
+  EXPECT_TRUE(f.In()->Clicked);
+  EXPECT_FALSE(f.In()->TakeClick());  // but the dropdown has taken it
   other.End();
 }
 
@@ -251,7 +251,7 @@ TEST_F(ToolbarTest, OpenListLiesAboveLaterWindowsAndAnyClickClosesIt) {
   EXPECT_TRUE(gt.Dropdown(st, sel, labels));
   EXPECT_EQ(sel, 2);
   EXPECT_FALSE(st.Open);
-  EXPECT_FALSE(g.In->TakeClick());
+  EXPECT_FALSE(g.In()->TakeClick());
   gt.End();
   gw.End();
 }
@@ -324,7 +324,7 @@ TEST_F(ToolbarTest, SameToolbarRecordsEqualSteps) {
   build(a, 1);
   build(b, 1);
   build(c, 2);
-  EXPECT_EQ(a.top.size(), 1u);  // the open list, above every window
+  EXPECT_EQ(detail::core(a).top.size(), 1u);  // the open list, above every window
   EXPECT_TRUE(b.SameDrawing(a));
   EXPECT_FALSE(c.SameDrawing(a));
 }

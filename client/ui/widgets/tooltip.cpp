@@ -48,7 +48,7 @@ struct TooltipStep {
 
 void Tooltip(Frame& f, const std::vector<TooltipLine>& lines) {
   if (lines.empty()) return;
-  const Theme* th = f.Theme;
+  const Theme* th = f.Theme();
   thread_local std::vector<TipPiece> pieces;
   pieces.clear();
   double widest = 0;
@@ -60,9 +60,9 @@ void Tooltip(Frame& f, const std::vector<TooltipLine>& lines) {
   }
   const double p = th->Spacing.Padding, lh = th->lineH;
   const double w = widest + 2 * p, h = pieces.size() * lh + 2 * p;
-  Rect r{place(f.In->MouseX, w, f.W), place(f.In->MouseY, h, f.H), w, h};
-  f.addTop(TooltipStep{th, r, p, lh, f.store.Array<TipPiece>(pieces)});
-  f.tooltip = r;
+  Rect r{place(f.In()->MouseX, w, f.W()), place(f.In()->MouseY, h, f.H()), w, h};
+  f.addTop(TooltipStep{th, r, p, lh, f.Store().Array<TipPiece>(pieces)});
+  detail::core(f).tooltip = r;
 }
 
 }  // namespace kestrel::ui

@@ -35,8 +35,8 @@ TEST_F(TooltipTest, FollowsThePointerAndStaysOnScreen) {
     Frame f = frame(c.mx, c.my, c.screenW);
     Tooltip(f, {{"hello", Tone::Text}});
     EXPECT_EQ(f.TooltipRect(), c.want) << c.mx << "," << c.my;
-    EXPECT_EQ(f.top.size(), 1u);
-    EXPECT_TRUE(f.ops.empty());  // above every window, not among them
+    EXPECT_EQ(detail::core(f).top.size(), 1u);
+    EXPECT_TRUE(detail::core(f).ops.empty());  // above every window, not among them
   }
 }
 
@@ -73,9 +73,9 @@ TEST_F(TooltipTest, WrapsLongLinesKeepingTheirTone) {
 
 TEST_F(TooltipTest, NoLinesShowNothing) {
   Frame f = frame(10, 10);
-  f.tooltip = Rect{1, 2, 3, 4};
+  detail::core(f).tooltip = Rect{1, 2, 3, 4};
   Tooltip(f, {});
-  EXPECT_TRUE(f.top.empty());
+  EXPECT_TRUE(detail::core(f).top.empty());
   EXPECT_EQ(f.TooltipRect(), (Rect{1, 2, 3, 4}));
 }
 

@@ -95,14 +95,14 @@ const std::vector<std::string>& labelLines(const Theme& th, treeLabel& memo,
 // The tree's step: links and boxes laid out now, label lines from the state's memo.
 TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
                 const std::vector<Rect>& boxes) {
-  const Theme& th = *f.Theme;
+  const Theme& th = *f.Theme();
   const int n = static_cast<int>(nodes.size());
   size_t linkCount = 0, boxCount = 0;
   for (int i = 0; i < n; i++) {
     for (int req : nodes[i].Requires) linkCount += req >= 0 && req < n;
     boxCount += boxes[i].W > 0 && boxes[i].H > 0;
   }
-  treeLink* links = f.store.Uninitialized<treeLink>(linkCount);
+  treeLink* links = f.Store().Uninitialized<treeLink>(linkCount);
   size_t k = 0;
   for (int i = 0; i < n; i++) {
     const Rect nb = boxes[i];
@@ -119,7 +119,7 @@ TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
   st.labelTheme = &th;
   st.labels.resize(nodes.size());
   const double lh = th.lineH;
-  treeBox* out = f.store.Uninitialized<treeBox>(boxCount);
+  treeBox* out = f.Store().Uninitialized<treeBox>(boxCount);
   k = 0;
   for (int i = 0; i < n; i++) {
     const TreeNode& node = nodes[i];
@@ -128,7 +128,7 @@ TreeStep stepOf(Frame& f, TreeState& st, const std::vector<TreeNode>& nodes,
     const double tw = b.W - 6;
     const size_t most = static_cast<size_t>(std::max(1.0, std::floor((b.H - 4) / lh)));
     const std::vector<std::string>& lines = labelLines(th, st.labels[i], node.Label, tw, most);
-    labelLine* kept = f.store.Uninitialized<labelLine>(lines.size());
+    labelLine* kept = f.Store().Uninitialized<labelLine>(lines.size());
     const double y0 = b.Y + std::floor((b.H - lines.size() * lh) / 2);
     for (size_t j = 0; j < lines.size(); j++) {
       const double x = b.X + std::floor((b.W - th.TextWidth(lines[j])) / 2);
@@ -186,20 +186,20 @@ int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const Tre
   const double height = opts.Height > 0 ? opts.Height : w.room();
   const double rowPitch = std::min(2 * lh + 26, std::floor((height + 10) / rows));
   const double boxH = std::min(2 * lh + 6, rowPitch - 10);
-  const double colPitch = std::floor((w.w - 2 * w.pad() + 10) / cols);
-  const double left = w.x + w.pad(), top = w.cy;
+  const double colPitch = std::floor((w.InnerWidth() + 10) / cols);
+  const double left = w.ContentX(), top = w.ContentY();
 
   for (const TreeNode& n : nodes) {
     boxes.push_back(Rect{std::round(left + n.Col * colPitch),
                          std::round(top + (rows - n.Row - 1) * rowPitch), span(n) * colPitch - 10,
                          boxH});
   }
-  w.cy += rows * rowPitch - 10 + th->Spacing.Gap;
+  w.Advance(rows * rowPitch - 10 + th->Spacing.Gap);
   if (nodes.empty()) return -1;
 
   const int count = static_cast<int>(nodes.size());
   if (st.Selected < 0 || st.Selected >= count) st.Selected = 0;
-  Input& in = *w.f->In;
+  Input& in = *w.Frame().In();
   if (!opts.NoKeys) {
     // Every arrow taken this tick applies, in this order.
     const struct {
@@ -224,7 +224,7 @@ int Tree(Window& w, TreeState& st, const std::vector<TreeNode>& nodes, const Tre
     }
   }
 
-  w.draw(stepOf(*w.f, st, nodes, boxes));
+  w.draw(stepOf(w.Frame(), st, nodes, boxes));
   return clicked;
 }
 

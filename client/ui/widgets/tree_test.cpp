@@ -24,7 +24,7 @@ class TreeTest : public ::testing::Test {
   Window window(Frame& f) { return f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 212}); }
   gfx::Image content(const Window& w) {
     auto img = *gfx::Image::New(400, 260);
-    for (const DrawStep& s : w.ops) s(img);
+    for (const DrawStep& s : detail::wcore(w).ops) s(img);
     return img;
   }
 
@@ -228,7 +228,7 @@ TEST_F(TreeTest, BoxesWithNoRoomDrawNothing) {
     ASSERT_EQ(r.Boxes.size(), 2u);
     EXPECT_TRUE(r.Boxes[0].H <= 0 || r.Boxes[0].W <= 0) << width;
     EXPECT_EQ(r.Clicked, -1) << width;
-    EXPECT_FALSE(f.In->ClickUsed()) << width;
+    EXPECT_FALSE(f.In()->ClickUsed()) << width;
     auto img = content(w);
     for (int y = 0; y < 260; y++)
       for (int x = 0; x < 400; x++) ASSERT_EQ(img.At(x, y).A, 0) << width << ": " << x << "," << y;
@@ -280,7 +280,7 @@ TEST_F(TreeTest, KeysAndClicksSelect) {
     EXPECT_EQ(Tree(w, st, nodes, o).Clicked, -1);
     EXPECT_EQ(st.Selected, c.want) << c.sel;
     if (c.noKeys) {
-      EXPECT_TRUE(f.In->Pressed(Key::ArrowUp));
+      EXPECT_TRUE(f.In()->Pressed(Key::ArrowUp));
     }
   }
 
@@ -291,7 +291,7 @@ TEST_F(TreeTest, KeysAndClicksSelect) {
     Frame f = frame(std::move(in));
     Window w = window(f);
     int got = Tree(w, st, nodes, opts).Clicked;
-    return std::make_pair(got, f.In->ClickUsed());
+    return std::make_pair(got, f.In()->ClickUsed());
   };
   TreeState st;
   EXPECT_EQ(click(150, 140, false, st), std::make_pair(1, true));

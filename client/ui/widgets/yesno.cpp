@@ -3,8 +3,8 @@
 namespace kestrel::ui {
 
 std::pair<bool, bool> YesNo(Window& w, ListState& st, const Row& yes, const Row& no) {
-  w.f->asking = true;
-  Input* in = w.f->In;
+  detail::core(w.Frame()).asking = true;
+  Input* in = w.Frame().In();
   const bool keyYes = in->TakeKey(Key::Y);
   const bool keyNo = in->TakeKey(Key::N) || in->TakeKey(Key::Escape);
   // The two rows are assigned over last tick's, so that their storage is reused.

@@ -40,7 +40,7 @@ class BarsScene : public Scene {
   }
 
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     crewSpec_.Y = holdSpec_.Y = top;
     ui::Window crew = f.Window(crewSpec_);
     ui::Bar(crew, health_);
@@ -62,16 +62,16 @@ class BarsScene : public Scene {
     double y = top;
     ui::Badge(f, x, y, "coin", "1,250", Tone::Warn);
     ui::Badge(f, x + 110, y, "heart", "3 lives", Tone::Bad);
-    y += ui::BadgeHeight(*f.Theme) + 8;
+    y += ui::BadgeHeight(*f.Theme()) + 8;
     ui::Badge(f, x, y, "", "Level 7", Tone::Title);
     ui::Badge(f, x + 110, y, "star", "Captain", Tone::Highlight);
-    y += ui::BadgeHeight(*f.Theme) + 16;
+    y += ui::BadgeHeight(*f.Theme()) + 16;
     for (int i = 0; i < 2; i++) {
       const char* label = i == 0 ? "Crew" : "Cannons";
       char value[16];
       const auto end = std::to_chars(value, value + sizeof value, counts_[i]).ptr;
       ui::StepperResult s = ui::Stepper(f, x + 90, y, std::string_view(value, end - value));
-      f.add(ui::TextStep{f.Theme, label, Tone::Text, x, y + f.Theme->Spacing.RowPad + 2});
+      f.add(ui::TextStep{f.Theme(), label, Tone::Text, x, y + f.Theme()->Spacing.RowPad + 2});
       counts_[i] = std::clamp(counts_[i] + s.Step, 0, 99);
       if (i == 0) stepper_ = s.R;
       y += s.R.H + 8;

@@ -44,10 +44,10 @@ struct Beach {
 class BubblesScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     beachSpec_.Y = top;
     ui::Window beach = f.Window(beachSpec_);
-    const ui::Theme* th = f.Theme;
+    const ui::Theme* th = f.Theme();
     ui::Rect pic = ui::Picture(beach, 280, Beach{th});
     beach.End();
     // Bubbles are recorded after the window so they are drawn over the picture.
@@ -62,7 +62,7 @@ class BubblesScene : public Scene {
 
     beltSpec_.Y = top;
     ui::Window belt = f.Window(beltSpec_);
-    const double sx = belt.x + belt.pad(), sy = belt.ContentY(), side = ui::SlotSize(*th);
+    const double sx = belt.ContentX(), sy = belt.ContentY(), side = ui::SlotSize(*th);
     ui::ItemResult over;
     ui::Slots(belt, slots_, over);
     belt.Text("Tooltips stay on the screen and above every window.", Tone::Dim);

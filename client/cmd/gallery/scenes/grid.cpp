@@ -56,7 +56,7 @@ class GridScene : public Scene {
   GridScene& operator=(const GridScene&) = delete;
 
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     bagSpec_.Y = dollSpec_.Y = shipSpec_.Y = stripSpec_.Y = top;
     ui::Window bag = f.Window(bagSpec_);
     ui::Grid(bag, bagState_, bag_, bagOpts_);
@@ -65,7 +65,7 @@ class GridScene : public Scene {
     bag.Text(selected_, Tone::Dim);
     bag.End();
 
-    if (f.In->TakeKey(ui::Key::L)) ship_ = !ship_;
+    if (f.In()->TakeKey(ui::Key::L)) ship_ = !ship_;
     ui::Window doll = f.Window(ship_ ? shipSpec_ : dollSpec_);
     if (ship_) {
       ui::Paperdoll(doll, shipState_, shipSockets_, shipOpts_, doll_);

@@ -63,8 +63,8 @@ struct ThemeIcons {
 class IconsScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
-    const ui::Theme* th = f.Theme;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
+    const ui::Theme* th = f.Theme();
     const auto& names = itemNames();
     const double cell = icons::CellSize() + 2;
 
@@ -80,7 +80,7 @@ class IconsScene : public Scene {
                                ItemSheet{th, &names, cols, cell, shown});
     sheet.End();
     sheet_ = Sheet{pic.X, pic.Y, cell, cols};
-    int at = hovered(f.In->MouseX, f.In->MouseY, shown);
+    int at = hovered(f.In()->MouseX, f.In()->MouseY, shown);
     if (at >= 0) {
       tip_[0].Text.assign(names[at]);
       ui::Tooltip(f, tip_);
@@ -90,13 +90,13 @@ class IconsScene : public Scene {
     ui::Window own = f.Window(ownSpec_);
     const double is = th->IconSize() + 4;
     const int ocols = std::max(1, static_cast<int>(own.InnerWidth() / is));
-    const ui::Items<std::string_view> kept = f.store.Each<std::string_view>(
+    const ui::Items<std::string_view> kept = f.Store().Each<std::string_view>(
         th->iconIndex, [&f](const auto& entry) { return f.Keep(entry.first); });
     ui::Picture(own, std::ceil(double(kept.size) / ocols) * is, ThemeIcons{th, kept, ocols, is});
     own.End();
 
     // Shortcuts stand free on the screen; the key on the cap is the caller's to handle.
-    double x = 652, y = f.H - f.Theme->Spacing.Margin;
+    double x = 652, y = f.H() - f.Theme()->Spacing.Margin;
     for (const ui::ShortcutSpec& s : shortcuts_) y -= ui::ShortcutSize(*th, s).second + 4;
     for (const ui::ShortcutSpec& s : shortcuts_) {
       auto [r, clicked] = ui::Shortcut(f, x, y, s);

@@ -52,7 +52,7 @@ class ListsScene : public Scene {
   // Everything a tick shows is kept here and made again only when it changes, so that a tick
   // that changes nothing allocates nothing.
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     if (stashChanged_) rebuildStash();
     if (settingsChanged_) rebuildSettings();
 

@@ -24,7 +24,7 @@ const std::vector<std::vector<std::string>> kTabLines = {
 class PopupsScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     shipSpec_.Y = top;
     ui::Window ship = f.Window(shipSpec_);
     ui::Tabs(ship, tab_, kTabs, false);

@@ -45,8 +45,8 @@ struct SidewaysWords {
 class TextScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
-    const ui::Theme* th = f.Theme;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
+    const ui::Theme* th = f.Theme();
 
     tonesSpec_.Y = top;
     ui::Window tones = f.Window(tonesSpec_);
@@ -67,7 +67,7 @@ class TextScene : public Scene {
     fit.Text(kScripts, Tone::Text);
     fit.Divider();
     fit.Text("A scrolling text, four lines at a time:", Tone::Section);
-    scrollArea_ = ui::Rect{fit.x + fit.pad(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
+    scrollArea_ = ui::Rect{fit.ContentX(), fit.ContentY(), fit.InnerWidth(), 4.0 * th->lineH};
     fit.ScrollText(scroll_, twoTales_, Tone::Dim, 4);
     fit.End();
 

@@ -24,7 +24,7 @@ const std::vector<std::string> kCargo = {"Timber", "Rope",   "Nails", "Sailcloth
 class ToolbarScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     spec_.Y = top;
     ui::Window w = f.Window(spec_);
     ui::Toolbar row1(w);
@@ -60,12 +60,12 @@ class ToolbarScene : public Scene {
     for (size_t i = 0; i < matches_.size() && i < 4; i++) w.Text(*matches_[i], Tone::Text);
     if (!more_.empty()) w.Text(more_, Tone::Dim);
     w.Text(status_, Tone::Good);
-    if (f.In->TakeKey(ui::Key::Escape)) status_ = "Escape pressed (a hint can press it too).";
+    if (f.In()->TakeKey(ui::Key::Escape)) status_ = "Escape pressed (a hint can press it too).";
     w.End();
 
     // A hint bar with a background, and a bare row of hints, placed anywhere.
-    auto [hw, hh] = ui::HintBarSize(*f.Theme, barHints_);
-    ui::HintBar(f, barHints_, std::round((f.W - hw) / 2), f.H - hh - f.Theme->Spacing.Margin);
+    auto [hw, hh] = ui::HintBarSize(*f.Theme(), barHints_);
+    ui::HintBar(f, barHints_, std::round((f.W() - hw) / 2), f.H() - hh - f.Theme()->Spacing.Margin);
     ui::Hints(f, rowHints_, 500, top + 4);
   }
 

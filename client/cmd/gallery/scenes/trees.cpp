@@ -53,7 +53,7 @@ class TreesScene : public Scene {
  public:
   // What a tick shows is made once: a tick that changes nothing allocates nothing.
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
     treeSpec_.Y = top;
     ui::Window w = f.Window(treeSpec_);
     ui::Tree(w, state_, kSkills, ui::TreeOpts{.Cols = 5, .Rows = 4}, boxes_);
@@ -61,7 +61,7 @@ class TreesScene : public Scene {
 
     // A tooltip for the node under the pointer.
     for (size_t i = 0; i < boxes_.size(); i++) {
-      if (boxes_[i].Contains(f.In->MouseX, f.In->MouseY)) ui::Tooltip(f, tips_[i]);
+      if (boxes_[i].Contains(f.In()->MouseX, f.In()->MouseY)) ui::Tooltip(f, tips_[i]);
     }
 
     infoSpec_.Y = top;

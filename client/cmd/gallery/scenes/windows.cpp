@@ -24,11 +24,12 @@ constexpr const char* kLog =
 class WindowsScene : public Scene {
  public:
   void Build(ui::Frame& f, ui::Rect area) override {
-    const double top = area.Y + f.Theme->Spacing.Margin;
+    const double top = area.Y + f.Theme()->Spacing.Margin;
 
     crewSpec_.Y = top;
     ui::Window crew = f.Window(crewSpec_);
-    crewTitle_ = ui::Rect{crew.x, crew.y, crew.w, crew.titleHeight()};
+    const ui::Rect at = crew.Bounds();
+    crewTitle_ = ui::Rect{at.X, at.Y, at.W, crew.titleHeight()};
     crew.Text("Captain Ada Reyes", Tone::Title);
     crew.Text("First mate Tom Birch", Tone::Text);
     crew.Text("Navigator Ines Ortega", Tone::Text);
@@ -45,7 +46,7 @@ class WindowsScene : public Scene {
     cargo.Text("Fresh water, 30 barrels", Tone::Text);
     cargo.Text("A resized window keeps its size.", Tone::Dim);
     cargo.End();
-    for (const ui::builtRect& r : f.Layout->cur) {
+    for (const ui::builtRect& r : f.Layout()->cur) {
       if (r.id == "cargo") cargoGrip_ = r.grip;
     }
 
@@ -72,20 +73,20 @@ class WindowsScene : public Scene {
         "gold badge. Where you leave things is kept for the next start.",
         Tone::Dim);
     ui::Toolbar bar(arrange);
-    if (bar.KeyButton("Arrange", ui::Key::A, {.Active = f.Layout->Arrange})) {
-      f.Layout->Arrange = !f.Layout->Arrange;
+    if (bar.KeyButton("Arrange", ui::Key::A, {.Active = f.Layout()->Arrange})) {
+      f.Layout()->Arrange = !f.Layout()->Arrange;
     }
-    if (bar.KeyButton("Reset", ui::Key::R)) f.Layout->Reset();
+    if (bar.KeyButton("Reset", ui::Key::R)) f.Layout()->Reset();
     bar.End();
     arrange.End();
 
     // A piece: drawn by the caller at its natural place plus the stored offset.
     auto [dx, dy] = ui::PieceOffset(f, "gold");
-    const double by = f.H - f.Theme->Spacing.Margin - ui::BadgeHeight(*f.Theme);
+    const double by = f.H() - f.Theme()->Spacing.Margin - ui::BadgeHeight(*f.Theme());
     ui::Piece(f, "gold", ui::Badge(f, 24 + dx, by + dy, "coin", "1,250 gold", Tone::Warn));
 
     menuEntry_.reset();
-    if (f.Layout->menu) menuEntry_ = ui::rollMenuRects(f, *f.Layout->menu).entries[2];
+    if (f.Layout()->menu) menuEntry_ = ui::rollMenuRects(f, *f.Layout()->menu).entries[2];
   }
 
   // Moves the crew window, makes the cargo window larger, then opens the log's roll menu and
