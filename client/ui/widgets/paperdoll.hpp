@@ -17,7 +17,8 @@ namespace kestrel::ui {
 // A figure as rows of cells, row 0 at the top, '#' for a filled cell and anything else for an
 // empty one. Cols is the figure's width in cells: a row shorter than it is empty past its end
 // and a longer one is cut. A figure with no rows or no columns draws nothing and takes no room
-// but its slots' (its cells then count one pixel).
+// but its slots' (its cells then count one pixel). The rows are read during the call only: the
+// widget keeps what it draws.
 struct FigureView {
   int Cols = 0;
   std::span<const std::string_view> Rows{};
