@@ -177,12 +177,11 @@ void Gallery::buildBar(ui::Frame& f) {
   for (const std::string& t : tabNames_) tabsW += th.TextWidth(t) + 2 * th.Spacing.Padding + 2;
   auto [left, right] = win.Split(tabsW);
   int scene = scene_;
-  if (ui::Tabs(left, scene, tabNames_, true)) Show(scene);
+  if (ui::Tabs(left, scene, tabNames_, {.NoKeys = true})) Show(scene);
   ui::Toolbar bar(right);
   int theme = theme_, scale = scale_ - 1;
-  const double themeLeft = bar.x;
   if (bar.Dropdown(themeMenu_, theme, themeNames_)) UseTheme(theme);
-  themeBox_ = ui::Rect{themeLeft, right.ContentY(), bar.x - themeLeft, bar.h};
+  themeBox_ = bar.Last();
   if (bar.Dropdown(scaleMenu_, scale, scaleNames_)) UseScale(scale + 1);
   bar.End();
   win.Join(left, right);

@@ -99,10 +99,10 @@ TEST_F(ItemResultTest, EveryItemWidgetReportsHoverAndActivation) {
          const double P = w.pad(), first = w.theme().TextWidth(names[0]) + 2 * P;
          const Rect r{w.ContentX() + first + 2, w.ContentY(), w.theme().TextWidth(names[1]) + 2 * P,
                       2 * w.theme().Spacing.RowPad + w.lineH() + 2};
-         Tabs(w, tab, names, false);
+         Tabs(w, tab, names);
          return r;
        },
-       [&](Window& w, ItemResult& r) { Tabs(w, tab, names, false, r); }},
+       [&](Window& w, ItemResult& r) { Tabs(w, tab, names, {}, r); }},
   };
 
   for (const Family& fam : families) {

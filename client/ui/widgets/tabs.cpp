@@ -49,7 +49,7 @@ thread_local std::vector<Rect> tabsBuilt;  // storage reused from tick to tick
 
 }  // namespace
 
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys) {
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts) {
   const Theme* th = &w.theme();
   const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
   const int64_t n = static_cast<int64_t>(names.size());
@@ -57,7 +57,7 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   tabRects(tabs, w, names);
   const int before = selected;
   Input* in = w.Frame().In();
-  if (!noKeys && n > 0) {
+  if (!opts.NoKeys && n > 0) {
     if (in->TakeKey(Key::ArrowLeft)) selected = wrapStep(selected, -1, n);
     if (in->TakeKey(Key::ArrowRight)) selected = wrapStep(selected, 1, n);
   }
@@ -78,10 +78,10 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool 
   return selected != before;
 }
 
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys,
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts,
           ItemResult& res) {
   res = ItemResult{};
-  const bool changed = Tabs(w, selected, names, noKeys);
+  const bool changed = Tabs(w, selected, names, opts);
   if (changed) res.Activated = selected;
   // Tabs left the rectangles it built in tabsBuilt.
   hoverItems(w.Frame(), res, tabsBuilt.data(), tabsBuilt.size(), 0);

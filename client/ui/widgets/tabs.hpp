@@ -10,12 +10,15 @@
 
 namespace kestrel::ui {
 
-// Tabs answers whether selected changed this tick. With noKeys the arrow keys are left to
-// other widgets. A selection outside the names highlights no tab until a key or click sets
-// one; with no names nothing is taken or drawn.
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys);
+struct TabsOpts {
+  bool NoKeys = false;  // leave the arrow keys to other widgets
+};
+
+// Tabs answers whether selected changed this tick. A selection outside the names highlights no
+// tab until a key or click sets one; with no names nothing is taken or drawn.
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts = {});
 // The same reporting the tab selected this tick as Activated and the hovered tab into res.
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, bool noKeys,
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts,
           ItemResult& res);
 
 }  // namespace kestrel::ui

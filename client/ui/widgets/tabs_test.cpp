@@ -25,7 +25,7 @@ class TabsTest : public ::testing::Test {
   bool run(int& sel, Input in, bool noKeys = false, Input** left = nullptr) {
     Frame f = NewFrame(th.get(), std::move(in), 520, 260);
     Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
-    bool changed = Tabs(w, sel, names, noKeys);
+    bool changed = Tabs(w, sel, names, {.NoKeys = noKeys});
     EXPECT_EQ(w.ContentY(), 27 + 19 + 4);
     w.End();
     if (left) {
@@ -111,7 +111,7 @@ TEST_F(TabsTest, NoNamesTakeNothing) {
   Frame f = NewFrame(th.get(), NewInput({Key::ArrowLeft}), 520, 260);
   Window w = f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 300});
   int sel = 0;
-  EXPECT_FALSE(Tabs(w, sel, {}, false));
+  EXPECT_FALSE(Tabs(w, sel, {}));
   EXPECT_EQ(sel, 0);
   EXPECT_TRUE(f.In()->Pressed(Key::ArrowLeft));
   w.End();

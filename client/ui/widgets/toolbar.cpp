@@ -151,7 +151,7 @@ Rect Toolbar::next(double width) {
   return r;
 }
 
-double Toolbar::room() const {
+double Toolbar::Room() const {
   return w->ContentX() + (w->InnerWidth()) - x;
 }
 
@@ -286,7 +286,7 @@ bool Toolbar::IconDropdown(DropdownState& st, int& sel, const std::vector<std::s
 bool Toolbar::Search(PromptState& st, std::string_view placeholder, double width) {
   const Theme* th = &w->theme();
   const double rp = th->Spacing.RowPad;
-  if (width <= 0) width = room();
+  if (width <= 0) width = Room();
   Rect box = next(width);
   thread_local std::u32string before;  // reused: copying the text takes no block once grown
   before.assign(st.Text);

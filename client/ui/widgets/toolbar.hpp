@@ -45,13 +45,12 @@ class Toolbar {
  public:
   explicit Toolbar(Window& win);
 
-  Rect next(double width);
-  double room() const;
+  // The width left on the bar's line.
+  double Room() const;
   bool Button(std::string_view label, ButtonOpts opts = {});
   bool KeyButton(std::string_view label, Key key, ButtonOpts opts = {});
   // The rectangle of the control placed last (for a tooltip over it).
   Rect Last() const { return last; }
-  bool button(std::string_view label, bool active, bool disabled, bool forced);
   // Dropdown and IconDropdown answer whether sel changed this tick.
   bool Dropdown(DropdownState& st, int& sel, const std::vector<std::string>& labels);
   bool IconDropdown(DropdownState& st, int& sel, const std::vector<std::string>& labels,
@@ -60,9 +59,13 @@ class Toolbar {
   bool Search(PromptState& st, std::string_view placeholder, double width);
   void End();
 
+ private:
+  Rect next(double width);
+  bool button(std::string_view label, bool active, bool disabled, bool forced);
+
   Window* w;
-  double x;
-  double h;
+  double x;  // where the next control goes
+  double h;  // the height of every control
   Rect last;
 };
 

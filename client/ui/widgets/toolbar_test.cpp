@@ -32,13 +32,12 @@ TEST_F(ToolbarTest, ButtonsLayOutAndAnswerClicks) {
   Frame f = frame(in);
   Window w = window(f);
   Toolbar tb(w);
-  EXPECT_EQ(tb.h, 19);
-  // "Quit (Q)" is 8 characters: 56 + 12 wide.
+  // "Quit (Q)" is 8 characters: 56 + 12 wide, and 19 high.
   EXPECT_FALSE(tb.KeyButton("Quit", Key::Q));
-  EXPECT_EQ(tb.x, 6 + 68 + 4);
+  EXPECT_EQ(tb.Last(), (Rect{6, 27, 68, 19}));
   EXPECT_TRUE(tb.KeyButton("Quit", Key::Escape));  // "Quit (Esc)", 82 wide
   EXPECT_FALSE(f.In()->TakeClick());
-  EXPECT_EQ(tb.room(), 394 - (78 + 82 + 4));
+  EXPECT_EQ(tb.Room(), 394 - (78 + 82 + 4));
   tb.End();
   EXPECT_EQ(w.ContentY(), 27 + 19 + 4);
   EXPECT_EQ(w.End().H, 56);
@@ -263,7 +262,7 @@ TEST_F(ToolbarTest, SearchBox) {
     Window w = window(f);
     Toolbar tb(w);
     bool changed = tb.Search(st, "Search", 0);
-    if (boxW) *boxW = tb.x - 6 - 4;
+    if (boxW) *boxW = tb.Last().W;
     tb.End();
     w.End();
     return changed;

@@ -27,14 +27,12 @@ class PopupsScene : public Scene {
     const double top = area.Y + f.Theme()->Spacing.Margin;
     shipSpec_.Y = top;
     ui::Window ship = f.Window(shipSpec_);
-    ui::Tabs(ship, tab_, kTabs, false);
+    ui::Tabs(ship, tab_, kTabs);
     for (const std::string& line : kTabLines[tab_]) ship.Text(line, Tone::Text);
     ui::Toolbar bar(ship);
-    const double left = bar.x;
-    if (bar.Button("Orders...", {.Active = menu_.has_value()})) {
-      menu_ = ui::PopupState{.X = left, .Y = ship.ContentY() + bar.h + 2};
-    }
-    button_ = ui::Rect{left, ship.ContentY(), bar.x - left, bar.h};
+    const bool pressed = bar.Button("Orders...", {.Active = menu_.has_value()});
+    button_ = bar.Last();
+    if (pressed) menu_ = ui::PopupState{.X = button_.X, .Y = button_.Y + button_.H + 2};
     bar.End();
     ship.Text(lastOrder_, Tone::Dim);
     ship.End();

@@ -35,9 +35,8 @@ class ToolbarScene : public Scene {
     row1.End();
 
     ui::Toolbar row2(w);
-    const double sortLeft = row2.x;
     row2.Dropdown(sortMenu_, sort_, kSorts);
-    sortBox_ = ui::Rect{sortLeft, w.ContentY(), row2.x - sortLeft, row2.h};
+    sortBox_ = row2.Last();
     row2.IconDropdown(toolMenu_, tool_, kTools, kToolIcons);
     row2.End();
 
