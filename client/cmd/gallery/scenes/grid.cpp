@@ -57,7 +57,7 @@ class GridScene : public Scene {
 
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme()->Spacing.Margin;
-    bagSpec_.Y = dollSpec_.Y = shipSpec_.Y = stripSpec_.Y = top;
+    bagSpec_.Y = dollSpec_.Y = shipWindow_.Y = stripSpec_.Y = top;
     ui::Window bag = f.Window(bagSpec_);
     ui::Grid(bag, bagState_, bag_, bagOpts_);
     if (auto cell = bagState_.RowRect(4)) potion_ = *cell;  // where the script finds the potion
@@ -66,7 +66,7 @@ class GridScene : public Scene {
     bag.End();
 
     if (f.In()->TakeKey(ui::Key::L)) ship_ = !ship_;
-    ui::Window doll = f.Window(ship_ ? shipSpec_ : dollSpec_);
+    ui::Window doll = f.Window(ship_ ? shipWindow_ : dollSpec_);
     if (ship_) {
       ui::Paperdoll(doll, shipState_, shipSockets_, shipOpts_, doll_);
     } else {
@@ -122,11 +122,11 @@ class GridScene : public Scene {
       .Title = "Bag", .Subtitle = "drag items between slots", .X = 16, .Width = 300};
   ui::WindowSpec dollSpec_{
       .Title = "Paperdoll", .X = 332, .Width = 300, .Hints = {{"Arrows", "Slot"}}};
-  ui::WindowSpec shipSpec_{.Title = "Paperdoll",
-                           .Subtitle = "a figure of the game's own",
-                           .X = 332,
-                           .Width = 300,
-                           .Hints = {{"Arrows", "Slot"}, {"L", "Crew"}}};
+  ui::WindowSpec shipWindow_{.Title = "Paperdoll",
+                             .Subtitle = "a figure of the game's own",
+                             .X = 332,
+                             .Width = 300,
+                             .Hints = {{"Arrows", "Slot"}, {"L", "Crew"}}};
   ui::WindowSpec stripSpec_{.Title = "Sockets", .Subtitle = "gems only", .X = 648, .Width = 296};
   // A bag item is dragged by its cell's number, which the drop reads back without parsing.
   ui::RowDrop bagDrop_{.Accepts =
