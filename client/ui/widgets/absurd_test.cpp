@@ -3,6 +3,7 @@
 // under UndefinedBehaviorSanitizer in the first test leg).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/widgets/bars.hpp"
 #include "client/ui/widgets/list.hpp"
+#include "client/ui/widgets/paperdoll.hpp"
 #include "client/ui/widgets/shortcut.hpp"
 #include "client/ui/widgets/slots.hpp"
 #include "client/ui/widgets/thought.hpp"
@@ -82,6 +84,18 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
          bar.End();
          w.End();
          return activated >= 0 || pressed;
+       }},
+      {"paperdoll with a labelled socket",
+       [](Frame& f, double v) {
+         Window w = f.Window({.Title = "doll", .X = v, .Y = 0, .Width = 120});
+         PaperdollState st;
+         const std::string_view rows[] = {"##", "#"};
+         PaperdollResult r =
+             Paperdoll(w, st, {{.X = 1, .Y = 1, .Label = "hand"}, {.X = v, .Y = v, .Label = "v"}},
+                       {.Height = v, .Figure = {2, rows}});
+         w.End();
+         return r.Clicked >= 0 || std::any_of(r.Slots.begin(), r.Slots.end(),
+                                              [](const Rect& s) { return Usable(s); });
        }},
       {"window of absurd width",
        [](Frame& f, double v) {
