@@ -32,14 +32,16 @@ app::Devices scaled(app::Devices d) {
   return d;
 }
 
-// playScript shows a scene and plays its script; it answers the devices of the last step.
-app::Devices playScript(Gallery& g, app::Headless& run, int scene) {
+// playScript shows a scene and plays its script (its extra script when extra); it answers the
+// devices of the last step.
+app::Devices playScript(Gallery& g, app::Headless& run, int scene, bool extra) {
   g.Show(scene);
   check(run.Tick(app::Devices()));
   check(run.Tick(app::Devices()));
   app::Devices last;
   for (int step = 0;; step++) {
-    std::optional<app::Devices> d = g.Current().Script(step);
+    std::optional<app::Devices> d =
+        extra ? g.Current().ExtraScript(step) : g.Current().Script(step);
     if (!d) break;
     last = scaled(*d);
     check(run.Tick(last));
@@ -50,14 +52,14 @@ app::Devices playScript(Gallery& g, app::Headless& run, int scene) {
 // A gallery in the terminal theme at scale 2 whose scene has played its script; every tick
 // then keeps the pointer and the held button where the script left them.
 struct SceneRun {
-  explicit SceneRun(int scene) {
+  explicit SceneRun(int scene, bool extra = false) {
     check(icons::Init());
     auto themes = BuiltInThemes();
     if (!themes) check(themes.error());
     g.emplace(*themes, kScale);
     g->UseTheme(3);
     run.emplace(*g, kWidth * kScale, kHeight * kScale);
-    last = playScript(*g, *run, scene);
+    last = playScript(*g, *run, scene, extra);
     last.ButtonDown = {};
     last.KeysDown.clear();
   }
@@ -93,6 +95,17 @@ void BM_SceneTick(benchmark::State& state) {
                  ", target 0 allocs/tick");
 }
 BENCHMARK(BM_SceneTick)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// The same for the scenes with a second picture, after its script.
+void BM_SceneExtraTick(benchmark::State& state) {
+  const int scene = static_cast<int>(state.range(0));
+  SceneRun s(scene, true);
+  for (int i = 0; i < 5; i++) s.tick();
+  bench::MeasureTicks(state, [&] { s.tick(); });
+  const SceneInfo& info = Scenes()[static_cast<std::size_t>(scene)];
+  state.SetLabel(std::string(info.ID) + "-" + info.Extra + ", target 0 allocs/tick");
+}
+BENCHMARK(BM_SceneExtraTick)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrel::gallery

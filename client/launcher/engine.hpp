@@ -37,6 +37,9 @@ class Engine {
   virtual Error Repair(const Context& ctx, Progress progress) {
     return Error::New("launcher: repair isn't available");
   }
+  // HeldBack: a staged rollout keeps the list's release from this installation for now, so
+  // Update will not download it.
+  virtual bool HeldBack(const updates::Manifest& manifest) { return false; }
   // CurrentServer is the game server named by the signed list of the current version ("" when
   // it names none); nullopt when the engine can't tell, and the checked list's then counts.
   virtual std::optional<std::string> CurrentServer() { return std::nullopt; }

@@ -202,25 +202,24 @@ void Launcher::runOnce(std::uint64_t myGen, Work work, const Context& runCtx) {
     fail(myGen, Step::check, list.error());
     return;
   }
-  set(myGen, Phase::downloading, DownloadStatus(list->Version, Report{}));
-  {
+  // Asked before the phase moves: a release a staged rollout holds back is not downloaded, so
+  // the window never says it is (the run stays checking until it starts the installed game),
+  // and its note, which belongs to a download, is not shown.
+  const bool held = engine->HeldBack(*list);
+  if (!held) {
+    set(myGen, Phase::downloading, DownloadStatus(list->Version, Report{}));
     std::lock_guard lock(mu);
     version = list->Version;
-  }
-  {
-    std::lock_guard lock(mu);
-    if (myGen == gen) lastByteAt = now();
-  }
-  {
-    std::lock_guard lock(mu);
     if (myGen == gen) {
+      lastByteAt = now();
       notes = list->Notes;
       ++texts;
     }
   }
   app::Wake();
 
-  Result<bool> updated = engine->Update(runCtx, *list, progress);
+  // Held back, the update only looks (it may wait for another launcher's install): no bar.
+  Result<bool> updated = engine->Update(runCtx, *list, held ? Progress() : Progress(progress));
   if (!updated) {
     // A refused list (older, unsafe) names no server of ours: the remembered one stays.
     fail(myGen, Step::update, updated.error());

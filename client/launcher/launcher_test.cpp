@@ -44,6 +44,7 @@ class FakeEngine : public Engine {
   std::function<Error(const Context&, const Progress&)> repair;
   // The current version's server as the installation tells it; unset: the engine can't tell.
   std::optional<std::string> current;
+  bool held = false;  // a staged rollout holds the checked release back
 
   Result<updates::Manifest> Check(const Context&) override {
     checks_++;
@@ -72,6 +73,7 @@ class FakeEngine : public Engine {
     return repair ? repair(ctx, progress) : Error::New("updater: no repair here");
   }
   std::optional<std::string> CurrentServer() override { return current; }
+  bool HeldBack(const updates::Manifest&) override { return held; }
   int updates() const { return updates_; }
 
   int checks() const { return checks_; }
@@ -167,6 +169,42 @@ TEST_F(LauncherTest, RunDownloadsThenLaunches) {
     EXPECT_EQ(statusAtLaunch, installedNew ? "Updated to 1.2. Starting..."
                                            : "Kestrelmark is up to date. Starting...");
     EXPECT_EQ(engine->servers(), std::vector<std::string>{""});  // no folder: nothing remembered
+  }
+}
+
+// A release that a staged rollout holds back is never said to download: while the update looks,
+// the run still says it checks, with no bar and no release note; then the installed game starts.
+// A release that is not held back says it downloads before the update begins.
+TEST_F(LauncherTest, AHeldBackReleaseIsNeverSaidToDownload) {
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held);
+    engine = std::make_shared<FakeEngine>();
+    engine->held = held;
+    engine->check = [] {
+      updates::Manifest m = List("1.3", "play:7000");
+      m.Notes = "New boats.";
+      return m;
+    };
+    std::shared_ptr<Launcher> l = make();
+    Snapshot atUpdate;
+    bool reported = false;
+    engine->update = [&](const Progress& progress) {
+      atUpdate = l->snapshot();
+      reported = bool(progress);
+      return false;
+    };
+    std::string statusAtLaunch;
+    engine->launch = [&](const std::string&) {
+      statusAtLaunch = l->snapshot().status;
+      return Error();
+    };
+    Snapshot s = runOnce(l);
+    EXPECT_EQ(atUpdate.phase, held ? Phase::checking : Phase::downloading);
+    EXPECT_EQ(atUpdate.status, held ? "Checking for updates..." : "Downloading Kestrelmark 1.3...");
+    EXPECT_EQ(atUpdate.notes, held ? "" : "New boats.");
+    EXPECT_EQ(reported, !held);
+    EXPECT_EQ(statusAtLaunch, "Kestrelmark is up to date. Starting...");
+    EXPECT_EQ(s.phase, Phase::launched);
   }
 }
 

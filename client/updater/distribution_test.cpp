@@ -388,6 +388,10 @@ TEST_F(Distribution, RolloutHoldsBackInstallationsOutsideItButNeverAFirstInstall
       return (RolloutBucket(id, "1.3.0") < c.rollout) == c.inside;
     }));
     log::Captured log;
+    // The launcher asks first, quietly, so that its window never says it downloads a release
+    // that is held back; the answer is Update's.
+    EXPECT_EQ(u.HeldBack(m), !c.installs) << c.what;
+    EXPECT_TRUE(log.lines.empty()) << c.what << ": " << log.lines.front();
     auto done = u.Update(ctx, m, nullptr);
     ASSERT_TRUE(done) << c.what << ": " << done.error().message();
     EXPECT_EQ(*done, c.installs) << c.what;

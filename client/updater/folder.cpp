@@ -44,6 +44,8 @@ Result<Updater> Updater::New(std::string_view address, const Options& options) {
   u.Platform = options.Platform;
   u.Launcher = options.Launcher;
   u.Kind = options.Kind;
+  u.Program = ProgramPath();
+  u.keptLists = NewKeptLists();
   return u;
 }
 
@@ -82,8 +84,11 @@ bool Updater::ready(const std::string& version) const {
   if (Kind == "2.5d" && !regularFile(packPath(version))) return false;
   // With the list the version was installed from (its signature checked: an edited list says
   // nothing), each file must also have its listed size (a file cut short by a power cut is not
-  // a game). No digests here: this runs every tick; Launch checks the client's.
-  auto gets = kept(version);
+  // a game). No digests here: this runs every tick; Launch checks the client's. The list's
+  // verdict is the one kept for it while it stays as it was.
+  auto manifest = keptManifestSeen(version);
+  if (!manifest) return true;
+  auto gets = files(*manifest);
   if (!gets) return true;
   for (const get& g : *gets) {
     struct stat st;

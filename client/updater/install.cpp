@@ -82,6 +82,17 @@ bool IntactFile(const std::string& path, const updates::File& file) {
   return read && sha.HexSum() == file.SHA256;
 }
 
+std::string FileDigest(const std::string& path, std::int64_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct stat st;
+  updates::Sha256 sha;
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit &&
+                    hashFrom(fd, st.st_size, sha);
+  ::close(fd);
+  return read ? sha.HexSum() : "";
+}
+
 namespace {
 
 // parseRange reads "bytes first-last/size".
@@ -416,10 +427,33 @@ Result<std::string> Updater::Rollback() {
   }
   std::string current = Installed();
   for (const std::string& v : Versions()) {
-    if (updates::Newer(current, v)) {
-      if (Error err = setCurrent(v)) return Fail(err);
-      return v;
+    if (!updates::Newer(current, v)) continue;
+    // The game server goes back with the version: the newer one's server may speak a protocol
+    // the older client does not. Read before anything moves, so a list that can't be read
+    // changes nothing but is said.
+    std::string server;
+    if (auto kept = keptManifest(v); !kept) {
+      log::Printf("%s; the remembered game server stays as it was", kept.error().message().c_str());
+    } else if (kept->Server.empty()) {
+      log::Printf(
+          "updater: the release list kept for %s names no game server; the remembered "
+          "one stays as it was",
+          v.c_str());
+    } else {
+      server = kept->Server;
     }
+    if (Error err = setCurrent(v)) return Fail(err);
+    if (server.empty()) return v;
+    if (Error err = WriteReplacing(Dir, "server", server + "\n")) {
+      // "current" and "server" name the same version, or the rollback fails: moved forward
+      // again, the newer client keeps its own server.
+      Error failed = Wrap("updater: the game server of " + v, err);
+      if (Error back = setCurrent(current))
+        return Fail(Errorf("%s; going back to %s failed too: %s", failed.message().c_str(),
+                           current.c_str(), back.message().c_str()));
+      return Fail(failed);
+    }
+    return v;
   }
   return Fail(Error::New("updater: there's no earlier version installed to go back to"));
 }
@@ -895,23 +929,6 @@ Updater::FileState stateOf(const get& g) {
 }
 
 }  // namespace
-
-Result<updates::Manifest> Updater::keptManifest(const std::string& version) const {
-  std::string folder = Dir + "/versions/" + version;
-  std::string what = "updater: the release list kept for " + version;
-  if (!ownFolder(version))
-    return Fail(
-        Errorf("%s: %s isn't a folder of the installation's own", what.c_str(), folder.c_str()));
-  auto list = ReadAll(folder + "/manifest.json", MaxListSize);
-  if (!list) return Fail(Wrap(what, list.error()));
-  auto signature = ReadAll(folder + "/manifest.json.sig", MaxSignatureSize);
-  if (!signature) return Fail(Wrap(what, signature.error()));
-  auto manifest = updates::Verify(*list, *signature, Keys);
-  if (!manifest) return Fail(Wrap(what, manifest.error()));
-  if (manifest->Version != version)
-    return Fail(Errorf("%s is for %s", what.c_str(), manifest->Version.c_str()));
-  return manifest;
-}
 
 Result<std::vector<get>> Updater::kept(const std::string& version) const {
   auto manifest = keptManifest(version);

@@ -61,6 +61,11 @@ Error FetchFile(const Updater& u, const Context& ctx, const std::vector<std::str
 // IntactFile: path is a regular file itself (not a link) holding exactly the listed file (its
 // size first, then its SHA-256).
 bool IntactFile(const std::string& path, const updates::File& file);
+// NewKeptLists: an empty store of kept-list verdicts for Updater::keptLists.
+std::shared_ptr<KeptLists> NewKeptLists();
+// FileDigest: the SHA-256 of the regular file at path (not a link), when it is at most limit
+// bytes; "" when it can't be read whole.
+std::string FileDigest(const std::string& path, std::int64_t limit);
 // RetryAfter reads a Retry-After header given in seconds (a date is not honoured).
 std::optional<std::chrono::milliseconds> RetryAfter(const std::string& text);
 // RetryWait: the wait before retry number n + 1, stretched to a Retry-After the server sent

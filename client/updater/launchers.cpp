@@ -234,6 +234,20 @@ Result<Updater::HandOff> runnable(const Updater& u, const std::string& v) {
   return Updater::HandOff{v, path, *fd, ""};
 }
 
+// fromRunning: the launcher's file to get, with the running launcher's file as the older file a
+// patch starts from when the list has a patch from it (known by its SHA-256, read now: the
+// rebuilt file is checked against the listed digest all the same).
+get fromRunning(const Updater& u, const updates::File& file, const std::string& dest) {
+  get g{file, dest};
+  if (u.Program.empty() || file.Patches.empty()) return g;
+  std::string digest = FileDigest(u.Program, updates::MaxFileSize);
+  if (digest.empty() || !file.Patches.contains(digest)) return g;
+  g.olderPath = u.Program;
+  g.olderSHA256 = digest;
+  g.olderName = "the running launcher's file";
+  return g;
+}
+
 }  // namespace
 
 Result<Updater::HandOff> Updater::FindLauncher(const std::vector<std::string>& visited) const {
@@ -346,12 +360,12 @@ Result<bool> Updater::InstallLauncher(const Context& ctx, const updates::Manifes
     log::Printf("%s; leaving launcher %s to it", err.message().c_str(), v.c_str());
     return false;
   }
-  // The compressed copy when the list has one (patches need an older file of this folder's
-  // kind, which GetFile is not given here), else the program itself; from the list's mirrors
-  // when it names any.
-  Tally tally{.total = PlannedBytes(get{file, dest}), .whole = file.Size};
-  if (Error err =
-          GetFile(*this, ctx, sources(manifest, *address), get{file, dest}, progress, tally))
+  // The ways of a game file, cheapest first: a patch from the running launcher's file, the
+  // compressed copy, the program itself; each failing way gives way to the next. From the
+  // list's mirrors when it names any.
+  const get g = fromRunning(*this, file, dest);
+  Tally tally{.total = PlannedBytes(g), .whole = file.Size};
+  if (Error err = GetFile(*this, ctx, sources(manifest, *address), g, progress, tally))
     return Fail(err);
   if (Error err = keepList(folder)) return Fail(err);
   if (limits.sync) {

@@ -47,6 +47,7 @@ class Launchers : public ::testing::Test {
     auto started = Server::Start(nullptr, [this](const std::string& path) {
       std::lock_guard lock(mu);
       hits++;
+      asked.push_back(path);
       auto it = files.find(path);
       return it == files.end() ? Reply::Status(404, "Not Found") : Reply::Body(it->second);
     });
@@ -115,6 +116,7 @@ class Launchers : public ::testing::Test {
   std::mutex mu;
   std::map<std::string, std::string> files;
   int hits = 0;
+  std::vector<std::string> asked;  // every path requested, in turn
   updates::KeyPair key;
   Updater u;
 };
@@ -198,6 +200,118 @@ TEST_F(Launchers, ADamagedDownloadIsNotInstalled) {
       << done.error().message();
   EXPECT_FALSE(fs::exists(u.launcherPath("2.0.0")));
   EXPECT_EQ(u.NewestLauncher(), "");
+}
+
+// The launcher's own install takes the ways a game file takes: a patch from the running
+// launcher's file when the list has one from it, else the compressed copy, else the program
+// itself; a way that fails gives way to the next, and what is installed is the listed program.
+TEST_F(Launchers, TakesAPatchFromTheRunningLauncher) {
+  std::string old(200000, '\0');
+  for (std::size_t i = 0; i < old.size(); i++) old[i] = char((i * 7919) >> 5);
+  std::string next = old;
+  next.replace(50000, 40, std::string(40, 'n'));
+  next += "the newer launcher";
+  const std::string patch = testing::Zstd(next, old), zst = testing::Zstd(next);
+  ASSERT_FALSE(patch.empty());
+  ASSERT_LT(patch.size(), zst.size());
+  const std::string dir = "/2.0/", name = "kestrelmark-launcher-" + std::string(kPlatform);
+  const std::string wholePath = dir + name, patchPath = wholePath + ".p",
+                    zstPath = wholePath + ".zst";
+  auto broken = [](std::string s) {
+    s[s.size() / 2] ^= 1;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string running;  // the running launcher's file; "" when it is not known
+    std::string servedPatch, servedZst;
+    std::vector<std::string> fetched;  // after the list and its signature
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"the patch from the running launcher's file",
+       old,
+       patch,
+       zst,
+       {patchPath},
+       "rebuilt from the patch from the running launcher's file"},
+      {"the running launcher unknown",
+       "",
+       patch,
+       zst,
+       {zstPath},
+       "rebuilt from the compressed file"},
+      {"a running launcher no patch starts from",
+       old + "x",
+       patch,
+       zst,
+       {zstPath},
+       "rebuilt from the compressed file"},
+      {"a damaged patch",
+       old,
+       broken(patch),
+       zst,
+       {patchPath, zstPath},
+       "the patch from the running launcher's file failed"},
+      {"a damaged patch and compressed copy",
+       old,
+       broken(patch),
+       broken(zst),
+       {patchPath, zstPath, wholePath},
+       "taking the whole file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/inst");
+    u = make("1.0.0");
+    u.Program = "";
+    if (!c.running.empty()) {
+      u.Program = root + "/running/kestrelmark-launcher";
+      writeText(u.Program, c.running);
+    }
+    updates::Manifest m;
+    m.Version = "2.0";
+    m.Released =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    m.Client[kPlatform] = {"2.0/client", 3, updates::Sha256Hex("abc")};
+    updates::File file{wholePath.substr(1), std::int64_t(next.size()), updates::Sha256Hex(next)};
+    file.Patches[updates::Sha256Hex(old)] = {patchPath.substr(1), std::int64_t(patch.size()),
+                                             updates::Sha256Hex(patch)};
+    file.Zst = updates::Blob{zstPath.substr(1), std::int64_t(zst.size()), updates::Sha256Hex(zst)};
+    m.Launcher = updates::Launcher{"2.0.0", {{kPlatform, file}}};
+    const std::string list = updates::ManifestJSON(m);
+    {
+      std::lock_guard lock(mu);
+      files = {{"/manifest.json", list},
+               {"/manifest.json.sig", updates::SignatureText(list, key.Private).value()},
+               {wholePath, next},
+               {patchPath, c.servedPatch},
+               {zstPath, c.servedZst}};
+      asked.clear();
+    }
+    auto checked = u.Check(Context::Background());
+    ASSERT_TRUE(checked) << checked.error().message();
+    std::string log;
+    log::SetCapture([&](const std::string& line) { log += line; });
+    auto done = u.InstallLauncher(Context::Background(), *checked, nullptr);
+    log::SetCapture([](const std::string&) {});
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(readText(u.launcherPath("2.0.0")), next);
+    EXPECT_EQ(u.NewestLauncher(), "2.0.0");
+    std::vector<std::string> want = {"/manifest.json", "/manifest.json.sig"};
+    want.insert(want.end(), c.fetched.begin(), c.fetched.end());
+    {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(asked, want);
+    }
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (!c.running.empty()) {
+      EXPECT_EQ(readText(u.Program), c.running) << "only read";
+    }
+    for (const auto& e : fs::directory_iterator(launcherDir() + "/2.0.0"))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".download-")) << e.path();
+  }
 }
 
 // Every fault in what is installed means no hand-over, with the reason.

@@ -2,9 +2,17 @@
 #include "client/updater/platform.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 
 namespace kestrel::updater {
 
@@ -20,6 +28,24 @@ Result<std::string> ConfigDirFor(buildinfo::OS os, const char* home, const char*
   }
   if (!has_home) return Fail(Error::New("neither $XDG_CONFIG_HOME nor $HOME are defined"));
   return std::string(home) + "/.config";
+}
+
+std::string ProgramPath() {
+#if defined(__APPLE__)
+  std::uint32_t size = 0;
+  (void)_NSGetExecutablePath(nullptr, &size);
+  std::vector<char> path(size + 1, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return "";
+  char* real = ::realpath(path.data(), nullptr);
+#elif defined(__linux__)
+  char* real = ::realpath("/proc/self/exe", nullptr);
+#else
+  char* real = nullptr;
+#endif
+  if (!real) return "";
+  std::string out(real);
+  ::free(real);
+  return out;
 }
 
 bool CloseOnExecPipe(int fds[2], PipeCall call) {

@@ -14,6 +14,10 @@ namespace kestrel::updater {
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config.
 Result<std::string> ConfigDirFor(buildinfo::OS os, const char* home, const char* xdg);
 
+// ProgramPath: the file of the program this process runs, with links resolved; "" when the
+// system can't tell (then nothing is patched from it).
+std::string ProgramPath();
+
 // How a pipe gets its close-on-exec flag: with pipe2 in the same call where the system has it,
 // or with fcntl after pipe (macOS has no pipe2).
 enum class PipeCall { Pipe2, PipeThenFcntl };

@@ -65,27 +65,46 @@ Result<std::string> Updater::InstallationID() {
   return kept;
 }
 
-bool Updater::heldBack(const updates::Manifest& manifest) {
-  if (!manifest.Rollout || *manifest.Rollout >= 100) return false;
+namespace {
+
+// Where an installation stands in a release's rollout.
+struct Standing {
+  bool held = false;  // not in it yet
+  int bucket = -1;    // its bucket; -1 when not rolling out, a first install, or no id
+  Error noID;         // why there is no id, when that is why
+};
+
+Standing standing(Updater& u, const updates::Manifest& manifest) {
+  if (!manifest.Rollout || *manifest.Rollout >= 100) return {};
   // A first install is never held back: there is nothing to play meanwhile.
-  if (Installed().empty()) return false;
-  auto id = InstallationID();
-  if (!id) {
-    // Without an id there is no stable bucket; updating is the safe side.
-    log::Printf("updater: no installation id (%s); not holding release %s back",
-                id.error().message().c_str(), manifest.Version.c_str());
-    return false;
-  }
+  if (u.Installed().empty()) return {};
+  auto id = u.InstallationID();
+  // Without an id there is no stable bucket; updating is the safe side.
+  if (!id) return {.noID = id.error()};
   int bucket = RolloutBucket(*id, manifest.Version);
-  if (bucket < *manifest.Rollout) {
+  return {.held = bucket >= *manifest.Rollout, .bucket = bucket};
+}
+
+}  // namespace
+
+bool Updater::HeldBack(const updates::Manifest& manifest) {
+  return standing(*this, manifest).held;
+}
+
+bool Updater::heldBack(const updates::Manifest& manifest) {
+  Standing s = standing(*this, manifest);
+  if (s.noID) {
+    log::Printf("updater: no installation id (%s); not holding release %s back",
+                s.noID.message().c_str(), manifest.Version.c_str());
+  } else if (s.held) {
+    log::Printf("updater: release %s is rolling out to %d %%; this installation is not in it yet",
+                manifest.Version.c_str(), *manifest.Rollout);
+  } else if (s.bucket >= 0) {
     log::Printf(
         "updater: release %s is rolling out to %d %%; this installation (bucket %d) is in it",
-        manifest.Version.c_str(), *manifest.Rollout, bucket);
-    return false;
+        manifest.Version.c_str(), *manifest.Rollout, s.bucket);
   }
-  log::Printf("updater: release %s is rolling out to %d %%; this installation is not in it yet",
-              manifest.Version.c_str(), *manifest.Rollout);
-  return true;
+  return s.held;
 }
 
 }  // namespace kestrel::updater

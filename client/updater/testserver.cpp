@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -329,6 +330,32 @@ void WriteFile(const std::string& path, const std::string& text, unsigned mode) 
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
   ::chmod(path.c_str(), mode_t(mode));
+}
+
+updates::Manifest Release(const std::string& v, const std::string& body,
+                          const std::string& platform) {
+  updates::Manifest m;
+  m.Version = v;
+  m.Released =
+      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  m.Client[platform] = {v + "/client", std::int64_t(body.size()), updates::Sha256Hex(body)};
+  return m;
+}
+
+std::string Zstd(const std::string& body, const std::string& older, bool contentSize) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
+  ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, contentSize ? 1 : 0);
+  if (!older.empty()) {
+    ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, updates::PatchWindowLog(older.size(), body.size()));
+    ZSTD_CCtx_refPrefix(c, older.data(), older.size());
+  }
+  std::string out(ZSTD_compressBound(body.size()), '\0');
+  std::size_t n = ZSTD_compress2(c, out.data(), out.size(), body.data(), body.size());
+  ZSTD_freeCCtx(c);
+  out.resize(ZSTD_isError(n) ? 0 : n);  // an empty frame: the test's checks then fail
+  return out;
 }
 
 }  // namespace kestrel::updater::testing

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/errors/errors.hpp"
+#include "shared/updates/updates.hpp"
 
 namespace kestrel::updater::testing {
 
@@ -93,5 +94,15 @@ class Server {
 // and writes text into it with mode.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text, unsigned mode = 0644);
+
+// Release: a list of release v, released now (to the microsecond, as lists keep it), whose
+// client for platform is body, listed at "v/client"; the caller serves body there.
+updates::Manifest Release(const std::string& v, const std::string& body,
+                          const std::string& platform);
+
+// Zstd: body as one Zstandard frame at level 3, compressed whole or, with older, as a patch that
+// takes older as its reference (the window the launcher allows for the two sizes).
+// contentSize false leaves the decoded size out of the frame's header.
+std::string Zstd(const std::string& body, const std::string& older = "", bool contentSize = true);
 
 }  // namespace kestrel::updater::testing

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,9 @@ int RolloutBucket(std::string_view id, std::string_view version);
 // MirrorStart: which of count mirrors an installation tries first, so that players spread.
 std::size_t MirrorStart(std::string_view id, std::size_t count);
 
+// The verdicts on the kept lists, kept while the lists stay as they were (kept.cpp).
+struct KeptLists;
+
 // One file to download: the listed entry and the path to install it at, and the installed
 // version's file in the same place when it is there with its listed size (a patch may start
 // from it).
@@ -148,6 +152,7 @@ struct get {
   std::string dest;
   std::string olderPath;    // empty: no older file
   std::string olderSHA256;  // its SHA-256, as the signed list kept beside it says
+  std::string olderName;    // the older file in the log; empty: "<its folder's name>'s file"
 };
 
 class Updater {
@@ -162,6 +167,10 @@ class Updater {
   std::string Platform;            // e.g. "darwin-amd64"
   std::string Launcher;            // the launcher's version as built, possibly empty
   std::string Kind;                // client flavour; "2.5d" for the 2.5D client
+  // The running launcher's program file (links resolved; "" when unknown): InstallLauncher
+  // takes a patch from it when the list has one, as game files take patches from the installed
+  // version's.
+  std::string Program;
   HTTPClient HTTP;
   Limits limits;
   // The local clock that list expiry is judged by; empty: the system clock. Tests set it.
@@ -181,6 +190,10 @@ class Updater {
   // empty and its output in "client.log". A client whose file changed since it was last
   // verified has its SHA-256 checked against the kept list first; a damaged one is not started.
   Error Launch(const std::string& server);
+  // HeldBack: the list's release is rolling out and this installation is not in it yet, so
+  // Update will not install it (it logs why; this asks quietly). Makes the installation id when
+  // there is none yet, as Update would.
+  bool HeldBack(const updates::Manifest& manifest);
   // Update installs the list's release when it is newer than the installed one: true when it
   // did, false when that version (or a newer one, installed by another launcher meanwhile) is
   // installed already; ErrOlder when the list is older than the installed version or, checked
@@ -211,7 +224,10 @@ class Updater {
   std::string Floor() const;
   // Versions: the ready versions, newest first.
   std::vector<std::string> Versions() const;
-  // Rollback makes the newest version older than the current one current and returns it.
+  // Rollback makes the newest version older than the current one current and returns it, and
+  // writes the game server its kept list names into "server" (under the lock, replaced whole).
+  // When that list can't be read or names no server, "server" stays as it was and the log says
+  // so.
   Result<std::string> Rollback();
 
   // --- Distribution: installation id, rollout, list expiry ---
@@ -277,6 +293,13 @@ class Updater {
   Result<updates::Manifest> checkList(const Context& ctx);
   // keptManifest: the signed list kept for version, its signature checked.
   Result<updates::Manifest> keptManifest(const std::string& version) const;
+  // keptManifestSeen: keptManifest's verdict, read each time but checked again only when the
+  // bytes of the list or its signature, or the keys, differ from the last check: for the
+  // readiness check, which runs once a second.
+  Result<updates::Manifest> keptManifestSeen(const std::string& version) const;
+  // The verdicts keptManifestSeen keeps, shared by copies of this Updater (New makes them; none:
+  // nothing is kept).
+  std::shared_ptr<KeptLists> keptLists;
   // checkClient verifies the client of version before it starts (see Launch); recordVerified
   // notes the client's file as it is now as verified against digest.
   Error checkClient(const std::string& version) const;

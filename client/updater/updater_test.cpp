@@ -140,13 +140,8 @@ class UpdaterTest : public ::testing::Test {
 
   // A release of version v whose client for this platform is body, served at v/client.
   updates::Manifest release(const std::string& v, const std::string& body) {
-    updates::Manifest m;
-    m.Version = v;
-    m.Released =
-        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    m.Client[kPlatform] = {v + "/client", std::int64_t(body.size()), updates::Sha256Hex(body)};
     serve("/" + v + "/client", body);
-    return m;
+    return testing::Release(v, body, kPlatform);
   }
 
   void publish(const updates::Manifest& m) {
@@ -257,6 +252,112 @@ TEST_F(UpdaterTest, VersionsPruneAndRollback) {
   Error blocked = u.setCurrent("5");
   EXPECT_TRUE(blocked.message().starts_with("rename " + u.Dir + "/.current-")) << blocked.message();
   EXPECT_EQ(leftoverNames(u.Dir, ".current"), std::vector<std::string>{});
+}
+
+// A rollback takes the game server back with the version: "server" then names the server of the
+// list kept for the version now current, replaced whole. A kept list that can't be read, or
+// that names no server, leaves the file as it was, and the log says why.
+TEST_F(UpdaterTest, RollbackTakesTheGameServerBack) {
+  const std::string older = "ws://127.0.0.1:7001/", newer = "ws://127.0.0.1:7002/";
+  struct Case {
+    const char* name;
+    std::string olderServer;                       // in 1.0's list
+    std::function<void(const std::string&)> harm;  // given 1.0's folder
+    std::string want;                              // "server" after the rollback
+    const char* logged;                            // "" when nothing is logged
+  };
+  const Case cases[] = {
+      {"the older list's server", older, nullptr, older + "\n", ""},
+      {"no server listed", "", nullptr, newer + "\n",
+       "updater: the release list kept for 1.0 names no game server; the remembered one stays as "
+       "it was\n"},
+      {"kept list gone", older, [](const std::string& f) { fs::remove(f + "/manifest.json"); },
+       newer + "\n", "updater: the release list kept for 1.0: open "},
+      {"kept list edited", older,
+       [](const std::string& f) {
+         std::string list = ReadFile(f + "/manifest.json");
+         WriteFile(f + "/manifest.json", list.replace(list.find("7001"), 4, "7003"));
+       },
+       newer + "\n", "updater: the release list kept for 1.0: updates: the list isn't signed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(u.Dir);
+    for (auto [v, server] : {std::pair{"1.0", c.olderServer}, std::pair{"1.1", newer}}) {
+      updates::Manifest m = release(v, std::string("client ") + v);
+      m.Server = server;
+      publish(m);
+      auto checked = u.Check(ctx);
+      ASSERT_TRUE(checked) << checked.error().message();
+      ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false)) << v;
+    }
+    ASSERT_FALSE(WriteStateFile(u.Dir, "server", newer + "\n"));  // as the window run left it
+    if (c.harm) c.harm(u.Dir + "/versions/1.0");
+    log::Captured logged;
+    auto back = u.Rollback();
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(*back, "1.0");
+    EXPECT_EQ(u.currentVersion(), "1.0");
+    EXPECT_EQ(ReadFile(u.Dir + "/server"), c.want);
+    EXPECT_EQ(leftoverNames(u.Dir, ".server"), std::vector<std::string>{});
+    std::string log;
+    for (const std::string& line : logged.lines) log += line;
+    if (*c.logged == '\0') {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_TRUE(log.starts_with(c.logged)) << log;
+    }
+  }
+}
+
+// The readiness check keeps the kept list's verdict only for the very bytes it checked: a list
+// edited in place (same size, same file), a file replaced, or other keys are checked anew, and
+// copies of the Updater that share the verdicts keep their folders apart.
+TEST_F(UpdaterTest, TheKeptListVerdictFollowsTheBytes) {
+  publish(release("1.0", "client one"));
+  auto checked = u.Check(ctx);
+  ASSERT_TRUE(checked) << checked.error().message();
+  ASSERT_TRUE(u.Update(ctx, *checked, nullptr).value_or(false));
+  const std::string list = u.Dir + "/versions/1.0/manifest.json";
+  const std::string good = ReadFile(list);
+  std::string edited = good;
+  edited[edited.find("1.0/client")] = '2';         // "2.0/client": same size, no longer signed
+  auto overwrite = [&](const std::string& text) {  // in place: the same file
+    std::fstream f(list, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(text.data(), std::streamsize(text.size()));
+  };
+  auto other = updates::GenerateKey();
+  ASSERT_TRUE(other);
+  const std::vector<updates::Key> keys = u.Keys;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool valid;
+  };
+  const Step steps[] = {
+      {"as installed", [] {}, true},
+      {"asked again", [] {}, true},
+      {"edited in place", [&] { overwrite(edited); }, false},
+      {"put back in place", [&] { overwrite(good); }, true},
+      {"replaced", [&] { (void)WriteStateFile(u.Dir + "/versions/1.0", "manifest.json", edited); },
+       false},
+      {"replaced again",
+       [&] { (void)WriteStateFile(u.Dir + "/versions/1.0", "manifest.json", good); }, true},
+      {"other keys", [&] { u.Keys = {other->Public}; }, false},
+      {"the keys back", [&] { u.Keys = keys; }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    EXPECT_EQ(ReadFile(list).size(), good.size());
+    auto seen = u.keptManifestSeen("1.0");
+    EXPECT_EQ(bool(seen), s.valid) << (seen ? "" : seen.error().message());
+    EXPECT_EQ(bool(u.keptManifest("1.0")), s.valid);
+  }
+  Updater copy = u;
+  copy.Dir = tmp.path + "/elsewhere";
+  EXPECT_FALSE(copy.keptManifestSeen("1.0"));
+  EXPECT_TRUE(u.keptManifestSeen("1.0"));
 }
 
 TEST_F(UpdaterTest, FloorIsTheNewestOfInstalledLauncherAndSeen) {

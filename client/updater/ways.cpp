@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "client/updater/internal.hpp"
 #include "client/updater/unpack.hpp"
@@ -55,7 +56,9 @@ std::vector<Way> ways(const get& g, bool quiet = false) {
   };
   if (!g.olderSHA256.empty()) {
     // Named by the installed version it starts from: "the patch from 1.2.0's file".
-    const std::string what = "the patch from " + nameOf(folderOf(g.olderPath)) + "'s file";
+    const std::string what =
+        "the patch from " +
+        (g.olderName.empty() ? nameOf(folderOf(g.olderPath)) + "'s file" : g.olderName);
     auto it = f.Patches.find(g.olderSHA256);
     if (it != f.Patches.end() && it->first != f.SHA256 && usable(it->second, what))
       out.push_back({Way::patch, it->second, what});
@@ -97,15 +100,20 @@ void FindOlder(const Updater& u, std::vector<get>& gets) {
   if (installed.empty()) return;
   auto olderFiles = u.kept(installed);  // the signed list: digests to trust
   if (!olderFiles) return;
+  // The older file of a file is the one of the same name: looked up, not searched for, so a
+  // release of many files costs one pass over each list.
+  std::unordered_map<std::string, const get*> byName;
+  byName.reserve(olderFiles->size());
+  for (const get& o : *olderFiles) byName[nameOf(o.dest)] = &o;
   for (get& g : gets) {
-    for (const get& o : *olderFiles) {
-      struct stat st;
-      if (nameOf(o.dest) != nameOf(g.dest) || ::stat(o.dest.c_str(), &st) != 0 ||
-          !S_ISREG(st.st_mode) || st.st_size != o.file.Size)
-        continue;
-      g.olderPath = o.dest;
-      g.olderSHA256 = o.file.SHA256;
-    }
+    auto it = byName.find(nameOf(g.dest));
+    if (it == byName.end()) continue;
+    const get& o = *it->second;
+    struct stat st;
+    if (::stat(o.dest.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != o.file.Size)
+      continue;
+    g.olderPath = o.dest;
+    g.olderSHA256 = o.file.SHA256;
   }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zstd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +25,7 @@ using testing::ReadFile;
 using testing::Reply;
 using testing::Server;
 using testing::WriteFile;
+using testing::Zstd;  // the file compressed, or a patch from older
 
 constexpr const char* kPlatform = "linux-amd64";
 
@@ -46,25 +46,6 @@ std::string changed(std::string s, std::uint64_t seed) {
   for (std::size_t at : {s.size() / 5, s.size() / 2, s.size() - 100})
     s.replace(at, 64, blocks(64, seed + at));
   return s;
-}
-
-// Zstandard frames made in the test: the file compressed, or a patch from older.
-std::string compress(const std::string& body, const std::string& older = "",
-                     bool contentSize = true) {
-  ZSTD_CCtx* c = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
-  ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, contentSize ? 1 : 0);
-  if (!older.empty()) {
-    ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1);
-    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, updates::PatchWindowLog(older.size(), body.size()));
-    ZSTD_CCtx_refPrefix(c, older.data(), older.size());
-  }
-  std::string out(ZSTD_compressBound(body.size()), '\0');
-  std::size_t n = ZSTD_compress2(c, out.data(), out.size(), body.data(), body.size());
-  ZSTD_freeCCtx(c);
-  EXPECT_FALSE(ZSTD_isError(n));
-  out.resize(n);
-  return out;
 }
 
 // A valid frame holding body in raw blocks whose header asks for a 2 GiB window.
@@ -151,13 +132,8 @@ class WaysTest : public ::testing::Test {
   }
 
   updates::Manifest release(const std::string& v, const std::string& body) {
-    updates::Manifest m;
-    m.Version = v;
-    m.Released =
-        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    m.Client[kPlatform] = {v + "/client", std::int64_t(body.size()), updates::Sha256Hex(body)};
     serve(v + "/client", body);
-    return m;
+    return testing::Release(v, body, kPlatform);
   }
 
   // Publishes m, checks it as the launcher does (so its list is kept) and installs it.
@@ -199,7 +175,7 @@ TEST_F(WaysTest, TakesThePatchFromTheInstalledFileAndCountsItsBytes) {
   takeHits();
 
   updates::Manifest m = release("1.1", v2);
-  const std::string patch = compress(v2, v1), zst = compress(v2);
+  const std::string patch = Zstd(v2, v1), zst = Zstd(v2);
   m.Client[kPlatform].Patches[updates::Sha256Hex(v1)] = blob("1.1/client.p", patch);
   m.Client[kPlatform].Zst = blob("1.1/client.zst", zst);
   serve("1.1/client.p", patch);
@@ -223,7 +199,7 @@ TEST_F(WaysTest, TakesThePatchFromTheInstalledFileAndCountsItsBytes) {
 
 TEST_F(WaysTest, WithoutAMatchingInstalledFileTheCompressedCopyComes) {
   const std::string v1 = blocks(200000, 3), v2 = changed(v1, 4), other = blocks(200000, 5);
-  const std::string zst = compress(v2);
+  const std::string zst = Zstd(v2);
   // A first install has no older file at all; a patch from a file the installed version does
   // not have is never fetched either.
   for (bool installedFirst : {false, true}) {
@@ -234,8 +210,7 @@ TEST_F(WaysTest, WithoutAMatchingInstalledFileTheCompressedCopyComes) {
     }
     takeHits();
     updates::Manifest m = release("1.1", v2);
-    m.Client[kPlatform].Patches[updates::Sha256Hex(other)] =
-        blob("1.1/client.p", compress(v2, other));
+    m.Client[kPlatform].Patches[updates::Sha256Hex(other)] = blob("1.1/client.p", Zstd(v2, other));
     m.Client[kPlatform].Zst = blob("1.1/client.zst", zst);
     serve("1.1/client.zst", zst);
     ASSERT_TRUE(install(u, m));
@@ -249,7 +224,7 @@ TEST_F(WaysTest, WithoutAMatchingInstalledFileTheCompressedCopyComes) {
 TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
   const std::string v1 = blocks(150000, 6), v2 = changed(v1, 7);
   const std::string v1sha = updates::Sha256Hex(v1);
-  const std::string patch = compress(v2, v1);
+  const std::string patch = Zstd(v2, v1);
   struct Case {
     const char* name;
     std::string patch;              // served as 1.1/client.p, listed from v1 (unless key)
@@ -259,24 +234,24 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
     bool damageOlder = false;       // the installed file is damaged in place first
     std::string why;                // in the log
   } cases[] = {
-      {"a patch for another older file", compress(v2, v1.substr(5000) + v1.substr(0, 5000)), "", "",
-       "", false, "other bytes than the file listed"},
+      {"a patch for another older file", Zstd(v2, v1.substr(5000) + v1.substr(0, 5000)), "", "", "",
+       false, "other bytes than the file listed"},
       {"a truncated patch", patch.substr(0, patch.size() / 2), "", "", "", false, "it ends early"},
-      {"a patch that decodes to the wrong bytes", compress(changed(v2, 9), v1), "", "", "", false,
+      {"a patch that decodes to the wrong bytes", Zstd(changed(v2, 9), v1), "", "", "", false,
        "other bytes than the file listed"},
       {"a patch with bytes after its frame", patch + "x", "", "", "", false,
        "bytes follow its frame"},
       {"not a Zstandard frame at all", std::string(200, 'z'), "", "", "", false, "unknown"},
       {"an installed file damaged in place", patch, "", "", "", true,
        "other bytes than the file listed"},
-      {"a compressed file that expands past the listed size", "", compress(v2 + "more"), "", "",
-       false, "decodes past the listed 150000 bytes"},
-      {"one that only says so as it decodes", "", compress(v2 + "more", "", false), "", "", false,
+      {"a compressed file that expands past the listed size", "", Zstd(v2 + "more"), "", "", false,
+       "decodes past the listed 150000 bytes"},
+      {"one that only says so as it decodes", "", Zstd(v2 + "more", "", false), "", "", false,
        "decodes past the listed 150000 bytes"},
       {"a frame asking for a 2 GiB window", "", hugeWindowFrame(v2), "", "", false,
        "asks for a 2 GiB window"},
-      {"a zst entry whose digest is wrong", "", compress(v2), "", updates::Sha256Hex("other"),
-       false, "1.1/client.zst isn't the file listed (its SHA-256 differs)"},
+      {"a zst entry whose digest is wrong", "", Zstd(v2), "", updates::Sha256Hex("other"), false,
+       "1.1/client.zst isn't the file listed (its SHA-256 differs)"},
       {"a table key that is not a digest", patch, "", "NOT-A-DIGEST", "", false,
        "taking the whole file, 150000 bytes"},
   };
@@ -315,7 +290,7 @@ TEST_F(WaysTest, BadPatchesAndCompressedFilesFallBackToTheWholeFile) {
 TEST_F(WaysTest, AnInterruptedPatchResumesAndABadOneLeavesNothingToResume) {
   const std::string v1 = blocks(400000, 10), v2 = changed(v1, 11);
   ASSERT_TRUE(install(u, release("1.0", v1)));
-  const std::string patch = compress(v2 + blocks(60000, 12), v1);  // big enough to cut
+  const std::string patch = Zstd(v2 + blocks(60000, 12), v1);  // big enough to cut
   // The patch as listed is this one; the real file stays whole and is the last way.
   updates::Manifest m = release("1.1", v2 + blocks(60000, 12));
   m.Client[kPlatform].Patches[updates::Sha256Hex(v1)] = blob("1.1/client.p", patch);
@@ -364,7 +339,7 @@ TEST_F(WaysTest, The25DEngineAndPackArePatchedToo) {
   };
   ASSERT_TRUE(install(d, release25("1.0", e1, p1)));
   updates::Manifest m = release25("1.1", e2, p2);
-  const std::string ep = compress(e2, e1), pp = compress(p2, p1);
+  const std::string ep = Zstd(e2, e1), pp = Zstd(p2, p1);
   m.Client25D->Files[kPlatform].Patches[updates::Sha256Hex(e1)] = blob("1.1/engine.p", ep);
   m.Client25D->Pack.Patches[updates::Sha256Hex(p1)] = blob("1.1/client.pck.p", pp);
   serve("1.1/engine.p", ep);
@@ -381,7 +356,7 @@ TEST_F(WaysTest, The25DEngineAndPackArePatchedToo) {
 TEST_F(WaysTest, RepairTakesTheCompressedCopy) {
   const std::string v1 = blocks(120000, 17);
   updates::Manifest m = release("1.0", v1);
-  const std::string zst = compress(v1);
+  const std::string zst = Zstd(v1);
   m.Client[kPlatform].Zst = blob("1.0/client.zst", zst);
   serve("1.0/client.zst", zst);
   ASSERT_TRUE(install(u, m));
@@ -403,7 +378,7 @@ TEST(Unpack, StaysSmallAndRemovesWhatFailed) {
   // Over 8 MiB: the output is digested on a thread of its own and dropped from memory as it goes.
   const std::string older = blocks(12 << 20, 18), newer = changed(older, 19);
   WriteFile(dir + "/older", older);
-  WriteFile(dir + "/patch", compress(newer, older));
+  WriteFile(dir + "/patch", Zstd(newer, older));
   UnpackStats stats;
   Error err = Unpack(dir + "/patch", dir + "/older", dir + "/out", std::int64_t(newer.size()),
                      updates::Sha256Hex(newer), false, &stats);

@@ -24,12 +24,35 @@ std::string_view Authority(std::string_view address) {
   return rest.substr(0, rest.find('/'));
 }
 
-// The form two mirrors are compared in: scheme and host in lower case, a final "/".
+// withoutDefaultPort: the authority ("host" or "host:port", the host possibly "[v6]") without
+// a port that only says the scheme's own: none given (a bare ":"), or the default one, however
+// many zeros lead it. Another port keeps its number, without leading zeros.
+std::string withoutDefaultPort(std::string_view scheme, std::string_view authority) {
+  std::size_t colon = authority.rfind(':');
+  // The colons of an IPv6 address lie inside its brackets.
+  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos)
+    return std::string(authority);
+  std::string_view port = authority.substr(colon + 1);
+  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::string(authority);  // not a port: compared as written
+  port.remove_prefix(std::min(port.find_first_not_of('0'), port.size()));
+  std::string_view host = authority.substr(0, colon);
+  const std::string_view standard = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+  if (port.empty() && colon + 1 < authority.size()) port = "0";  // ":000" is port 0
+  if (port.empty() || port == standard) return std::string(host);
+  return std::string(host) + ":" + std::string(port);
+}
+
+// The form two mirrors are compared in: scheme and host in lower case, the scheme's default
+// port left out, a final "/". "https://A.test:443/f" and "https://a.test/f/" are one mirror.
 std::string Canonical(std::string_view mirror) {
   std::string base = MirrorBase(mirror);
   std::size_t start = base.find("://");
-  std::size_t end = base.find('/', start == std::string::npos ? 0 : start + 3);
-  return Lower(base.substr(0, end)) + base.substr(end);
+  if (start == std::string::npos) return base;
+  std::size_t end = base.find('/', start + 3);
+  const std::string scheme = Lower(base.substr(0, start));
+  const std::string authority = Lower(base.substr(start + 3, end - (start + 3)));
+  return scheme + "://" + withoutDefaultPort(scheme, authority) + base.substr(end);
 }
 
 }  // namespace

@@ -44,6 +44,24 @@ TEST(Mirrors, Rules) {
        R"(updates: mirror "https://A.Example/f/" is listed twice)"},
       // Paths keep their case: these are two mirrors.
       {{"https://a.example/F/", "https://a.example/f/"}, ""},
+      // The scheme's default port, given or not, names the same place; so does an empty port.
+      {{"https://a.example/", "https://a.example:443/"},
+       R"(updates: mirror "https://a.example:443/" is listed twice)"},
+      {{"https://a.example:443/f", "https://A.EXAMPLE/f/"},
+       R"(updates: mirror "https://A.EXAMPLE/f/" is listed twice)"},
+      {{"https://a.example:/", "https://a.example/"},
+       R"(updates: mirror "https://a.example/" is listed twice)"},
+      {{"https://a.example:00443/", "https://a.example/"},
+       R"(updates: mirror "https://a.example/" is listed twice)"},
+      {{"http://127.0.0.1:80/x", "http://127.0.0.1/x/"},
+       R"(updates: mirror "http://127.0.0.1/x/" is listed twice)"},
+      {{"http://[::1]/", "http://[::1]:80/"},
+       R"(updates: mirror "http://[::1]:80/" is listed twice)"},
+      {{"https://a.example:8443/", "https://a.example:08443/"},
+       R"(updates: mirror "https://a.example:08443/" is listed twice)"},
+      // Another port is another server, and 80 is not https's own.
+      {{"https://a.example/", "https://a.example:8443/", "https://a.example:80/"}, ""},
+      {{"http://[::1]:443/", "http://[::1]/"}, ""},
   };
   for (const auto& c : cases) {
     Manifest m = Base();

@@ -30,7 +30,7 @@ constexpr ui::Key kSceneKeys[] = {
 const std::vector<SceneInfo>& Scenes() {
   static const std::vector<SceneInfo> scenes = {
       {"windows", "Windows", MakeWindows}, {"toolbar", "Toolbar", MakeToolbar},
-      {"lists", "Lists", MakeLists},       {"grid", "Grid", MakeGrid},
+      {"lists", "Lists", MakeLists},       {"grid", "Grid", MakeGrid, "ship"},
       {"trees", "Trees", MakeTrees},       {"popups", "Popups", MakePopups},
       {"bars", "Bars", MakeBars},          {"bubbles", "Bubbles", MakeBubbles},
       {"text", "Text", MakeText},          {"icons", "Icons", MakeIcons},

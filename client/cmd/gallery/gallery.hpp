@@ -31,18 +31,21 @@ constexpr int64_t maxArrangementFile = int64_t{1} << 20;
 // Script is the scripted input for screenshots: the devices of tick `step` (pointer in logical
 // pixels at scale 1), found from the rectangles the last Build saw, or nothing when the script
 // is over. The screenshot is taken after the last scripted tick, so a button still held there
-// shows a drag in progress.
+// shows a drag in progress. A scene with a second picture (SceneInfo::Extra) plays ExtraScript
+// for it instead, usually a key that switches the scene to what its first picture leaves out.
 class Scene {
  public:
   virtual ~Scene() = default;
   virtual void Build(ui::Frame& f, ui::Rect area) = 0;
   virtual std::optional<app::Devices> Script(int step) = 0;
+  virtual std::optional<app::Devices> ExtraScript(int) { return std::nullopt; }
 };
 
 struct SceneInfo {
   const char* ID;   // file name part: "lists"
   const char* Tab;  // tab caption: "Lists"
   std::unique_ptr<Scene> (*Make)();
+  const char* Extra = nullptr;  // the second picture's name part: "ship"; none when null
 };
 // Every scene, in tab order (keys 1 to 9, then 0).
 const std::vector<SceneInfo>& Scenes();
@@ -127,11 +130,11 @@ class Gallery : public app::Game {
   ui::Rect themeBox_;
 };
 
-// Plays scene `scene` in theme `theme` with its script, headless at scale 1, and answers the
-// screen after the last scripted tick.
+// Plays scene `scene` in theme `theme` with its script (its extra script when extra),
+// headless at scale 1, and answers the screen after the last scripted tick.
 Result<gfx::Image> Shoot(const std::vector<std::shared_ptr<ui::Theme>>& themes, int theme,
-                         int scene);
-// The file name of a screenshot: "<theme>-<scene>.png".
-std::string ShotName(const ui::Theme& theme, int scene);
+                         int scene, bool extra = false);
+// The file name of a screenshot: "<theme>-<scene>.png", or "<theme>-<scene>-<extra>.png".
+std::string ShotName(const ui::Theme& theme, int scene, bool extra = false);
 
 }  // namespace kestrel::gallery

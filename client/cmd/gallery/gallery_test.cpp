@@ -35,6 +35,7 @@ const std::vector<std::shared_ptr<ui::Theme>>& themes() {
 
 struct Shot {
   int Theme, Scene;
+  bool Extra = false;  // the scene's second picture
 };
 
 class GoldenTest : public ::testing::TestWithParam<Shot> {};
@@ -42,9 +43,10 @@ class GoldenTest : public ::testing::TestWithParam<Shot> {};
 TEST_P(GoldenTest, MatchesTheCommittedPicture) {
   const auto& all = themes();
   ASSERT_EQ(all.size(), 4u);
-  auto shot = Shoot(all, GetParam().Theme, GetParam().Scene);
+  const Shot p = GetParam();
+  auto shot = Shoot(all, p.Theme, p.Scene, p.Extra);
   ASSERT_TRUE(shot) << shot.error().message();
-  const std::string name = ShotName(*all[GetParam().Theme], GetParam().Scene);
+  const std::string name = ShotName(*all[p.Theme], p.Scene, p.Extra);
   Error err = golden::Compare(*shot, std::string(KESTREL_GALLERY_GOLDEN) + "/" + name,
                               KESTREL_GALLERY_MISMATCH);
   EXPECT_FALSE(err) << err.message() << "\n(scripts/gallery -update rewrites the golden files)";
@@ -53,14 +55,19 @@ TEST_P(GoldenTest, MatchesTheCommittedPicture) {
 std::vector<Shot> everyShot() {
   std::vector<Shot> shots;
   for (int t = 0; t < 4; t++) {
-    for (int s = 0; s < static_cast<int>(Scenes().size()); s++) shots.push_back({t, s});
+    for (int s = 0; s < static_cast<int>(Scenes().size()); s++) {
+      shots.push_back({t, s});
+      if (Scenes()[s].Extra != nullptr) shots.push_back({t, s, true});
+    }
   }
   return shots;
 }
 
 std::string shotTestName(const ::testing::TestParamInfo<Shot>& info) {
   static const char* const names[] = {"frontier", "nautical", "pirate", "terminal"};
-  return std::string(names[info.param.Theme]) + "_" + Scenes()[info.param.Scene].ID;
+  const SceneInfo& s = Scenes()[info.param.Scene];
+  return std::string(names[info.param.Theme]) + "_" + s.ID +
+         (info.param.Extra ? std::string("_") + s.Extra : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryThemeAndScene, GoldenTest, ::testing::ValuesIn(everyShot()),
@@ -120,13 +127,15 @@ bool dragsAtScale(int scale) {
 
 // The still ticks after a scene's script: the pointer stays where the script left it, with no
 // button going down or up, no key and no wheel. Answers Unchanged after each.
-std::vector<bool> stillTicks(Gallery& g, app::Headless& run, int scene, int ticks) {
+std::vector<bool> stillTicks(Gallery& g, app::Headless& run, int scene, int ticks,
+                             bool extra = false) {
   g.Show(scene);
   std::vector<bool> out;
   if (run.Run(2)) return out;
   app::Devices last;
   for (int step = 0;; step++) {
-    std::optional<app::Devices> d = g.Current().Script(step);
+    std::optional<app::Devices> d =
+        extra ? g.Current().ExtraScript(step) : g.Current().Script(step);
     if (!d) break;
     last = *d;
     if (run.Tick(last)) return out;
@@ -143,8 +152,9 @@ std::vector<bool> stillTicks(Gallery& g, app::Headless& run, int scene, int tick
   return out;
 }
 
-// A still gallery can sleep: once a scene settles, a tick records the same drawing as the one
-// before it, and any change to what is shown makes the next tick differ.
+// A still gallery can sleep: once a scene settles (after its script, or its extra script), a
+// tick records the same drawing as the one before it, and any change to what is shown makes
+// the next tick differ.
 TEST(Gallery, EveryStillSceneIsUnchanged) {
   const auto& all = themes();
   ASSERT_FALSE(all.empty());
@@ -154,6 +164,12 @@ TEST(Gallery, EveryStillSceneIsUnchanged) {
     std::vector<bool> still = stillTicks(g, run, scene, 3);
     ASSERT_EQ(still.size(), 3u);
     EXPECT_TRUE(still[1] && still[2]) << Scenes()[scene].ID;
+    if (Scenes()[scene].Extra == nullptr) continue;
+    Gallery other(all, 1);
+    app::Headless otherRun(other, kWidth, kHeight);
+    still = stillTicks(other, otherRun, scene, 3, true);
+    ASSERT_EQ(still.size(), 3u);
+    EXPECT_TRUE(still[1] && still[2]) << Scenes()[scene].ID << " " << Scenes()[scene].Extra;
   }
 }
 
@@ -358,8 +374,11 @@ TEST_F(ScreenshotsRun, WritesEverySceneInEveryThemeAndPrintsThePaths) {
 
   std::set<std::string> want;
   for (const char* t : {"frontier", "nautical", "pirate", "terminal", "harbour"}) {
-    for (const SceneInfo& s : Scenes())
+    for (const SceneInfo& s : Scenes()) {
       want.insert((out / (std::string(t) + "-" + s.ID + ".png")).string());
+      if (s.Extra != nullptr)
+        want.insert((out / (std::string(t) + "-" + s.ID + "-" + s.Extra + ".png")).string());
+    }
   }
   std::istringstream lines(r.Out);
   std::set<std::string> printed;

@@ -1,7 +1,8 @@
 // kestrelmark-gallery: the toolkit's showroom. Without flags it opens a window 960 x 540 times
 // the largest whole scale that fits the screen. With -screenshots DIR it runs headless, plays
-// every scene in every theme with its script, writes DIR/<theme>-<scene>.png and prints each
-// path. -theme-dir DIR adds a theme folder of your own to the four built-in ones.
+// every scene in every theme with its script, writes DIR/<theme>-<scene>.png (and
+// DIR/<theme>-<scene>-<extra>.png for a scene's second picture) and prints each path.
+// -theme-dir DIR adds a theme folder of your own to the four built-in ones.
 #include <SDL.h>
 
 #include <cstdio>
@@ -30,11 +31,14 @@ int screenshots(const std::vector<std::shared_ptr<ui::Theme>>& themes, const std
   if (ec) return fail("create " + dir + ": " + LowerFirst(ec.message()));
   for (int t = 0; t < static_cast<int>(themes.size()); t++) {
     for (int s = 0; s < static_cast<int>(gallery::Scenes().size()); s++) {
-      auto shot = gallery::Shoot(themes, t, s);
-      if (!shot) return fail(shot.error().message());
-      const std::string path = (fs::path(dir) / gallery::ShotName(*themes[t], s)).string();
-      if (Error err = gfx::WritePNG(path, shot->ToPicture())) return fail(err.message());
-      std::printf("%s\n", path.c_str());
+      for (bool extra : {false, true}) {
+        if (extra && gallery::Scenes()[s].Extra == nullptr) continue;
+        auto shot = gallery::Shoot(themes, t, s, extra);
+        if (!shot) return fail(shot.error().message());
+        const std::string path = (fs::path(dir) / gallery::ShotName(*themes[t], s, extra)).string();
+        if (Error err = gfx::WritePNG(path, shot->ToPicture())) return fail(err.message());
+        std::printf("%s\n", path.c_str());
+      }
     }
   }
   return 0;
@@ -88,7 +92,8 @@ int main(int argc, char** argv) {
   gallery::Gallery g(*themes, scale);
   if (std::string file = arrangementFile(); !file.empty()) {
     if (Error e = g.KeepArrangementIn(file))
-      std::fprintf(stderr, "kestrelmark-gallery: %s (kept for this run only)\n", e.message().c_str());
+      std::fprintf(stderr, "kestrelmark-gallery: %s (kept for this run only)\n",
+                   e.message().c_str());
   }
   // Nothing in the gallery moves on its own: a still gallery rests until the next event.
   Error err = app::RunGame(g, app::RunOptions{.Width = gallery::kWidth * scale,

@@ -45,12 +45,14 @@ double CentreY(ui::Rect r) {
   return std::floor(r.Y + r.H / 2);
 }
 
-std::string ShotName(const ui::Theme& theme, int scene) {
-  return theme.Name + "-" + Scenes()[scene].ID + ".png";
+std::string ShotName(const ui::Theme& theme, int scene, bool extra) {
+  const SceneInfo& s = Scenes()[scene];
+  if (extra && s.Extra != nullptr) return theme.Name + "-" + s.ID + "-" + s.Extra + ".png";
+  return theme.Name + "-" + s.ID + ".png";
 }
 
 Result<gfx::Image> Shoot(const std::vector<std::shared_ptr<ui::Theme>>& themes, int theme,
-                         int scene) {
+                         int scene, bool extra) {
   Gallery g(themes, 1);
   g.UseTheme(theme);
   g.Show(scene);
@@ -59,7 +61,8 @@ Result<gfx::Image> Shoot(const std::vector<std::shared_ptr<ui::Theme>>& themes, 
     if (Error err = run.Tick(app::Devices())) return Fail(err);
   }
   for (int step = 0; step < kMaxScriptTicks; step++) {
-    std::optional<app::Devices> d = g.Current().Script(step);
+    std::optional<app::Devices> d =
+        extra ? g.Current().ExtraScript(step) : g.Current().Script(step);
     if (!d) break;
     if (Error err = run.Tick(*d)) return Fail(err);
   }

@@ -342,6 +342,16 @@ TEST_F(EndToEnd, RepairOfAReleaseNoLongerOfferedSaysToUpdate) {
       r.err.ends_with("\nupdater: 1.0.0 is no longer offered; update to 1.2.0\n"
                       "Start the launcher without -repair to update to 1.2.0.\n"))
       << r.err;
+  // Once on standard error, once (with its time) in the log.
+  const std::string error = "updater: 1.0.0 is no longer offered; update to 1.2.0\n";
+  const std::string log = testrun::ReadFile(dir + "/launcher.log");
+  for (const std::string* text : {static_cast<const std::string*>(&r.err), &log}) {
+    std::size_t count = 0;
+    for (std::size_t at = text->find(error); at != std::string::npos;
+         at = text->find(error, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << *text;
+  }
 }
 
 // Launchers started in pairs during a staged rollout, one seeing N and the other N+1, on one

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "client/launcher/folders.hpp"
+#include "shared/errors/escape.hpp"
+#include "shared/log/log.hpp"
 
 namespace kestrel::cmd {
 
@@ -44,6 +46,16 @@ std::FILE* OpenLogFile(const std::string& dir, std::int64_t limit) {
   std::FILE* f = ::fdopen(fd, "a");
   if (!f) ::close(fd);
   return f;
+}
+
+void LogToFileOnly(std::FILE* file, std::string_view message) {
+  if (!file) return;
+  std::string line = log::Prefix();
+  if (message.ends_with('\n')) message.remove_suffix(1);
+  AppendEscaped(line, message);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fflush(file);
 }
 
 }  // namespace kestrel::cmd

@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kestrel::cmd {
 
 // OpenLogFile creates the folder and opens its "launcher.log" for appending (mode 0666 before
 // the file-creation mask), moving a full one aside first. nullptr when either fails.
 std::FILE* OpenLogFile(const std::string& dir, std::int64_t limit);
+
+// LogToFileOnly writes message as the logger writes a line (its time first, escaped) to file
+// alone, not to standard error: for a message the program prints there itself. Nothing when
+// file is null.
+void LogToFileOnly(std::FILE* file, std::string_view message);
 
 }  // namespace kestrel::cmd

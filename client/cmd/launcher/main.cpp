@@ -193,8 +193,12 @@ int checkFiles(updater::Updater& u, bool repair) {
     if (whole || !repair) return whole ? 0 : 1;
   }
   if (Error err = u.Repair(Context::Background(), nullptr)) {
-    log::Print(err.message());
-    std::fprintf(stderr, "%s\n", Escape(err.message()).c_str());
+    // Standard error says it once, plainly; the log file keeps it with its time (the logger
+    // would write it to standard error a second time).
+    LogToFileOnly(logFile, err.message());
+    // Nothing installed: the check above said so already, in the same words.
+    if (checks || checks.error().message() != err.message())
+      std::fprintf(stderr, "%s\n", Escape(err.message()).c_str());
     if (std::string newer = updater::OfferedInstead(err); !newer.empty())
       std::fprintf(stderr, "Start the launcher without -repair to update to %s.\n", newer.c_str());
     return 1;

@@ -184,16 +184,22 @@ TEST_F(LauncherCommand, VersionWinsOverRollback) {
   EXPECT_EQ(readFile(dir + "/current"), "1.2\n");
 }
 
+// Versions laid out by hand have no kept list, so the remembered game server stays, and the log
+// (standard error here) says so.
 TEST_F(LauncherCommand, Rollback) {
   install("1.1");
   install("1.2");
   install("1.10");
   setCurrent("1.10");
+  writeFile(dir + "/server", "ws://127.0.0.1:7010/\n");
   Ran r = run({"-rollback"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, title() + " 1.2 is current again.\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(datePrefixed(r.err)) << r.err;
+  EXPECT_TRUE(r.err.substr(20).starts_with("updater: the release list kept for 1.2: ")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("; the remembered game server stays as it was\n")) << r.err;
   EXPECT_EQ(readFile(dir + "/current"), "1.2\n");
+  EXPECT_EQ(readFile(dir + "/server"), "ws://127.0.0.1:7010/\n");
 
   setCurrent("1.1");
   r = run({"-rollback"});
@@ -201,6 +207,19 @@ TEST_F(LauncherCommand, Rollback) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "updater: there's no earlier version installed to go back to\n");
   EXPECT_EQ(readFile(dir + "/current"), "1.1\n");
+}
+
+// -repair with nothing installed says so once on standard error (the check and the repair find
+// the same), and launcher.log keeps the line with its time.
+TEST_F(LauncherCommand, RepairSaysItsErrorOnce) {
+  const std::string want = "updater: the game isn't installed yet: it needs one update first\n";
+  Ran r = run({"-updates", "http://127.0.0.1:9/updates/", "-repair"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, want);
+  const std::string log = readFile(dir + "/launcher.log");
+  EXPECT_TRUE(datePrefixed(log)) << log;
+  EXPECT_EQ(log.substr(std::min<std::size_t>(20, log.size())), want);
 }
 
 TEST_F(LauncherCommand, MalformedLineAndHelp) {

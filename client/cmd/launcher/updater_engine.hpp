@@ -33,6 +33,7 @@ class UpdaterEngine : public launcher::Engine {
                       launcher::Progress progress) override {
     return updater_.Update(ctx, manifest, progress);
   }
+  bool HeldBack(const updates::Manifest& manifest) override { return updater_.HeldBack(manifest); }
   Error Repair(const Context& ctx, launcher::Progress progress) override {
     return updater_.Repair(ctx, progress);
   }

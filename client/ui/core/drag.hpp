@@ -5,9 +5,15 @@
 // left "loose" for one tick so the caller can react to it.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "client/ui/core/frame.hpp"
@@ -16,6 +22,44 @@
 namespace kestrel::ui {
 
 class Window;
+
+// What a DragValue holds: a trivially copyable value of at most 16 bytes.
+template <class T>
+concept SmallDragValue = std::is_trivially_copyable_v<T> && !std::is_array_v<T> &&
+                         sizeof(T) <= 16 && std::is_same_v<T, std::remove_cv_t<T>>;
+
+// A small value of the source's own type (a pair of indices, an item's bag and cell), with its
+// type: read back as any other type it is nothing. It is copied byte for byte and allocates
+// nothing. The type is told by the address of a variable made for it, so a value does not cross
+// between separately linked copies of the toolkit.
+class DragValue {
+ public:
+  template <SmallDragValue T>
+  void Set(const T& v) {
+    bytes_ = {};
+    std::memcpy(bytes_.data(), &v, sizeof(T));
+    tag_ = &tagOf<T>;
+  }
+  // The value when it was set as a T, else nothing.
+  template <SmallDragValue T>
+  std::optional<T> Get() const {
+    if (tag_ != &tagOf<T>) return std::nullopt;
+    std::array<std::byte, sizeof(T)> raw;
+    std::memcpy(raw.data(), bytes_.data(), sizeof(T));
+    return std::bit_cast<T>(raw);
+  }
+  bool Empty() const { return tag_ == nullptr; }
+  void Reset() { *this = DragValue{}; }
+  // Equal when both are empty or hold the same type with the same bytes.
+  bool operator==(const DragValue&) const = default;
+
+ private:
+  template <class T>
+  static constexpr char tagOf = 0;
+
+  std::array<std::byte, 16> bytes_{};  // the value, then zeros
+  const char* tag_ = nullptr;          // &tagOf<T>, or none
+};
 
 // What is being dragged. Passed and copied by value.
 struct DragPayload {
@@ -26,6 +70,8 @@ struct DragPayload {
   int Qty = 0;           // quantity shown on the slot under the pointer
   bool Partial = false;  // part of a stack; set by DragSource, the source's value is replaced
   std::vector<std::string> IDs{};  // several things dragged together
+  int64_t Value = 0;               // a number for the target: an item's index or its id
+  DragValue Typed{};               // a small value of the source's own type
 
   // More than one id in IDs.
   bool Many() const { return IDs.size() > 1; }

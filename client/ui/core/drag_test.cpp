@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "client/ui/core/layout.hpp"
 #include "client/ui/core/window.hpp"
 #include "client/ui/theme/testtheme.hpp"
@@ -321,6 +325,91 @@ TEST_F(DragDrop, WindowTargetDrawsAmongItsContent) {
   EXPECT_EQ(detail::wcore(w).ops.size(), before + 1);
   w.End();
   f.Finish();
+}
+
+// The number and the typed value go from the source to the target unchanged.
+TEST_F(DragDrop, NumberAndTypedValueReachTheTarget) {
+  struct Place {
+    int32_t bag;
+    int16_t cell;
+  };
+  payload.Value = -(int64_t{1} << 40);
+  payload.Typed.Set(Place{7, 300});
+  startDrag();
+  std::optional<DragPayload> got = tick(mouse(110, 10, false, false, true));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Value, -(int64_t{1} << 40));
+  ASSERT_TRUE(got->Typed.Get<Place>());
+  EXPECT_EQ(got->Typed.Get<Place>()->bag, 7);
+  EXPECT_EQ(got->Typed.Get<Place>()->cell, 300);
+  EXPECT_EQ(got->ID, "sword");
+}
+
+// Types a drag value holds and types it cannot, told at compile time.
+struct Sixteen {
+  std::array<uint8_t, 16> b;
+};
+struct Seventeen {
+  std::array<uint8_t, 17> b;
+};
+static_assert(SmallDragValue<Sixteen> && SmallDragValue<double> && SmallDragValue<int8_t>);
+static_assert(!SmallDragValue<Seventeen> && !SmallDragValue<std::string> &&
+              !SmallDragValue<const int> && !SmallDragValue<int[2]>);
+static_assert(std::is_trivially_copyable_v<DragValue> && sizeof(DragValue) <= 24);
+
+TEST(DragValueTest, ReadsBackOnlyAsTheTypeItWasSetAs) {
+  struct Place {
+    int32_t bag;
+    int16_t cell;
+  };
+  struct Other {  // the same layout, another type
+    int32_t bag;
+    int16_t cell;
+  };
+  DragValue v;
+  EXPECT_TRUE(v.Empty());
+  EXPECT_FALSE(v.Get<int64_t>());
+
+  v.Set(int64_t{-5});
+  EXPECT_EQ(v.Get<int64_t>(), -5);
+  EXPECT_FALSE(v.Get<uint64_t>());
+  EXPECT_FALSE(v.Get<int32_t>());
+  EXPECT_FALSE(v.Get<double>());
+
+  v.Set(Place{3, -2});
+  ASSERT_TRUE(v.Get<Place>());
+  EXPECT_EQ(v.Get<Place>()->bag, 3);
+  EXPECT_EQ(v.Get<Place>()->cell, -2);
+  EXPECT_FALSE(v.Get<Other>());
+  EXPECT_FALSE(v.Get<int64_t>());
+
+  Sixteen full;
+  for (int i = 0; i < 16; i++) full.b[i] = static_cast<uint8_t>(0xf0 + i);
+  v.Set(full);
+  ASSERT_TRUE(v.Get<Sixteen>());
+  EXPECT_EQ(v.Get<Sixteen>()->b, full.b);
+
+  // A smaller value set over a larger one leaves none of its bytes: equal to a fresh one.
+  v.Set(int8_t{1});
+  DragValue fresh;
+  fresh.Set(int8_t{1});
+  EXPECT_EQ(v, fresh);
+  EXPECT_EQ(v.Get<int8_t>(), 1);
+  fresh.Set(int8_t{2});
+  EXPECT_NE(v, fresh);
+  fresh.Set(uint8_t{1});  // the same byte, another type
+  EXPECT_NE(v, fresh);
+
+  // A payload's copy carries both; a reset value is empty again.
+  DragPayload p{.Kind = "item", .Value = 42};
+  p.Typed.Set(Place{1, 2});
+  const DragPayload copy = p;
+  EXPECT_EQ(copy.Value, 42);
+  EXPECT_EQ(copy.Typed, p.Typed);
+  p.Typed.Reset();
+  EXPECT_TRUE(p.Typed.Empty());
+  EXPECT_FALSE(p.Typed.Get<Place>());
+  EXPECT_TRUE(copy.Typed.Get<Place>());
 }
 
 TEST(DragPayloadTest, Many) {

@@ -3,6 +3,7 @@
 // under UndefinedBehaviorSanitizer in the first test leg).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "client/ui/widgets/bars.hpp"
 #include "client/ui/widgets/itemresult.hpp"
 #include "client/ui/widgets/list.hpp"
+#include "client/ui/widgets/paperdoll.hpp"
 #include "client/ui/widgets/shortcut.hpp"
 #include "client/ui/widgets/slots.hpp"
 #include "client/ui/widgets/thought.hpp"
@@ -105,6 +107,18 @@ TEST(AbsurdCoordinates, DrawNothingAndAnswerNothingInEveryFamily) {
          w.End();
          return r.Activated >= 0 || r.Hovered >= 0 || r.SortClicked >= 0 || r.StepRow >= 0 ||
                 r.ChoiceRow >= 0 || r.CheckRow >= 0 || r.DroppedOn >= 0 || r.Dropped || st.choice;
+       }},
+      {"paperdoll with a labelled socket",
+       [](Frame& f, double v) {
+         Window w = f.Window({.Title = "doll", .X = v, .Y = 0, .Width = 120});
+         PaperdollState st;
+         const std::string_view rows[] = {"##", "#"};
+         PaperdollResult r =
+             Paperdoll(w, st, {{.X = 1, .Y = 1, .Label = "hand"}, {.X = v, .Y = v, .Label = "v"}},
+                       {.Height = v, .Figure = {2, rows}});
+         w.End();
+         return r.Clicked >= 0 || std::any_of(r.Slots.begin(), r.Slots.end(),
+                                              [](const Rect& s) { return Usable(s); });
        }},
       {"window of absurd width",
        [](Frame& f, double v) {

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 #include <tuple>
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/grid.hpp"
 #include "client/ui/widgets/socket.hpp"
 
 namespace kestrel::ui {
@@ -150,6 +154,184 @@ TEST_F(PaperdollTest, KeysWrapAndClicksSelect) {
     EXPECT_EQ(Paperdoll(w, st, sockets, opts).Clicked, want) << x;
     EXPECT_EQ(st.Selected, sel) << x;
   }
+}
+
+// Every landmark of the built-in figure lies on a filled cell of the part it names.
+TEST_F(PaperdollTest, LandmarksLieOnTheFigure) {
+  struct Case {
+    const char* name;
+    FigurePoint p;
+    int rowFrom, rowTo, colFrom, colTo;  // the part's cells, inclusive
+  } cases[] = {
+      {"head", figureHead, 0, 4, 5, 10},
+      {"neck", figureNeck, 5, 5, 7, 8},
+      {"chest", figureChest, 6, 12, 3, 12},
+      {"waist", figureWaist, 18, 18, 4, 11},
+      {"right hand", figureRightHand, 16, 17, 0, 2},
+      {"left hand", figureLeftHand, 16, 17, 13, 15},
+      {"right leg", figureRightLeg, 19, 27, 4, 6},
+      {"left leg", figureLeftLeg, 19, 27, 9, 11},
+      {"right foot", figureRightFoot, 28, 29, 3, 6},
+      {"left foot", figureLeftFoot, 28, 29, 9, 12},
+  };
+  for (const Case& c : cases) {
+    const int row = static_cast<int>(c.p.Y), col = static_cast<int>(c.p.X);
+    EXPECT_EQ(figure[row][col], '#') << c.name;
+    EXPECT_TRUE(row >= c.rowFrom && row <= c.rowTo && col >= c.colFrom && col <= c.colTo) << c.name;
+  }
+}
+
+// Counts the pixels of the widget's area whose fill disagrees with want (cols wide, '#' filled)
+// drawn at cells of side c from (left, 45).
+int wrongCells(const gfx::Image& img, gfx::Color fill, const std::vector<std::string_view>& want,
+               double left, double c) {
+  int wrong = 0;
+  for (int y = 27; y < 250; y++)
+    for (int x = 0; x < 260; x++) {
+      const double col = std::floor((x - left) / c), row = std::floor((y - 45) / c);
+      const bool filled = col >= 0 && row >= 0 && row < static_cast<double>(want.size()) &&
+                          col < static_cast<double>(want[static_cast<size_t>(row)].size()) &&
+                          want[static_cast<size_t>(row)][static_cast<size_t>(col)] == '#';
+      wrong += (img.At(x, y) == fill) != filled;
+    }
+  return wrong;
+}
+
+// A caller's figure sets the cells, its size and the socket places; rows shorter than its
+// width are empty past their end, longer ones are cut, and a figure without cells draws
+// nothing and takes a slot's height.
+TEST_F(PaperdollTest, CallerFigures) {
+  struct Case {
+    const char* name;
+    int cols;
+    std::vector<std::string_view> rows;
+    std::vector<std::string_view> want;  // what is drawn
+    double c, left;                      // the cell side and the figure's left edge
+  } cases[] = {
+      {"four by three", 4, {"#..#", ".##.", "####"}, {"#..#", ".##.", "####"}, 40, 26},
+      {"ragged rows",
+       5,
+       {"##", "#######", "", "x#y#"},
+       {"##...", "#####", ".....", ".#.#."},
+       30,
+       31},
+      {"built-in", figureCols, {std::begin(figure), std::end(figure)}, {}, 4, 74},
+      {"no columns", 0, {"###"}, {}, 1, 106},
+      {"negative columns", -7, {"###"}, {}, 1, 106},
+      {"no rows", 3, {}, {}, 1, 106},
+  };
+  cases[2].want = cases[2].rows;
+  const gfx::Color fill = th->Color(Tone::Disabled);
+  for (const Case& c : cases) {
+    Frame f = frame();
+    Window w = window(f);
+    PaperdollState st;
+    PaperdollOpts o = opts;
+    o.Figure = {c.cols, c.rows};
+    // Sockets at the figure's top-left and bottom-right corners.
+    const double cols = c.want.empty() ? 0 : c.cols, rows = static_cast<double>(c.want.size());
+    const std::vector<Socket> corners = {{.X = 0, .Y = 0}, {.X = cols, .Y = rows}};
+    PaperdollResult r = Paperdoll(w, st, corners, o);
+    EXPECT_EQ(r.Slots, (std::vector<Rect>{{c.left - 18, 27, 36, 36},
+                                          {c.left + cols * c.c - 18, 27 + rows * c.c, 36, 36}}))
+        << c.name;
+    EXPECT_EQ(w.ContentY(), 27 + 36 + rows * c.c + 4) << c.name;
+    // Without the slots, every cell is filled exactly when the figure marks it.
+    Frame g = frame();
+    Window bare = window(g);
+    Paperdoll(bare, st, {}, o);
+    EXPECT_EQ(wrongCells(content(bare), fill, c.want, c.left, c.c), 0) << c.name;
+  }
+
+  // A figure far wider than any window is drawn at a pixel a cell, its middle at the window's.
+  Frame f = frame();
+  Window w = window(f);
+  PaperdollState st;
+  PaperdollOpts wide = opts;
+  const std::string_view row[] = {"#"};
+  wide.Figure = {std::numeric_limits<int>::max(), row};
+  PaperdollResult r = Paperdoll(w, st, {{.X = 1e9, .Y = 0}}, wide);
+  EXPECT_EQ(w.ContentY(), 27 + 36 + 1 + 4);
+  EXPECT_NEAR(r.Slots[0].X, 106 + 1e9 - std::numeric_limits<int>::max() / 2.0 - 18, 1);
+  EXPECT_EQ(boxOf(content(w), fill).n, 0);
+}
+
+// Labels sit under their slots in their tones, and stay inside the widget: shortened to its
+// width, moved in from its sides and up from below it. They take a line under the figure.
+TEST_F(PaperdollTest, LabelsStayInsideTheWidget) {
+  // With a label line, the cells are 3 pixels: the figure spans (82, 45) to (130, 135) and the
+  // widget's last line starts at y 153.
+  const std::vector<Socket> labelled = {
+      {.X = 8, .Y = 0, .Label = "Head", .LabelTone = Tone::Good},
+      {.X = 0,
+       .Y = 30,
+       .Label = "a label far too long for any window at all, and then some",
+       .LabelTone = Tone::Warn},
+      {.X = 16, .Y = 40, .Label = "Far", .LabelTone = Tone::Bad},
+      {.X = 4, .Y = 10},  // none
+  };
+  Frame f = frame();
+  Window w = window(f);
+  PaperdollState st;
+  PaperdollResult r = Paperdoll(w, st, labelled, opts);
+  EXPECT_EQ(r.Slots[0], (Rect{88, 27, 36, 36}));
+  EXPECT_EQ(w.ContentY(), 27 + 36 + 90 + 13 + 4);
+  auto img = content(w);
+  Box head = boxOf(img, th->Color(Tone::Good));
+  ASSERT_GT(head.n, 0);
+  EXPECT_GE(head.Y0, 27 + 36);
+  EXPECT_LT(head.Y1, 27 + 36 + 13);
+  EXPECT_NEAR((head.X0 + head.X1 + 1) / 2.0, 88 + 18, 2);
+  Box longer = boxOf(img, th->Color(Tone::Warn));
+  ASSERT_GT(longer.n, 0);
+  EXPECT_GE(longer.X0, 6);
+  EXPECT_LT(longer.X1, 206);
+  EXPECT_GT(longer.X1 - longer.X0, 100);  // shortened, not dropped
+  EXPECT_GE(longer.Y0, 153);
+  EXPECT_LT(longer.Y1, 166);
+  Box far = boxOf(img, th->Color(Tone::Bad));
+  ASSERT_GT(far.n, 0);
+  EXPECT_GE(far.Y0, 153);  // its slot reaches below the widget; the label does not
+  EXPECT_LT(far.Y1, 166);
+
+  // In narrow windows the label stays within the content's width, and is left out where not
+  // even "." fits.
+  const double dots = th->TextWidth(".");
+  for (double inner : {28.0, dots - 1}) {
+    Frame g = frame();
+    Window narrow = window(g, inner + 12);
+    PaperdollState ns;
+    Paperdoll(narrow, ns,
+              {{.X = 8, .Y = 0, .Label = "Helmet of the deep", .LabelTone = Tone::Good}},
+              PaperdollOpts{.Height = 10});
+    Box b = boxOf(content(narrow), th->Color(Tone::Good));
+    if (inner < dots) {
+      EXPECT_EQ(b.n, 0);
+      continue;
+    }
+    ASSERT_GT(b.n, 0);
+    EXPECT_GE(b.X0, 6);
+    EXPECT_LT(b.X1, 6 + inner);
+  }
+
+  // Sockets at cells that are not numbers draw neither slot nor label and take no click.
+  Input in;
+  in.SetMouse(4, 4, true);
+  Frame g = frame(std::move(in));
+  Window v = window(g);
+  PaperdollState vs;
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  PaperdollResult absurd =
+      Paperdoll(v, vs,
+                {{.X = nan, .Y = 0, .Label = "x", .LabelTone = Tone::Good},
+                 {.X = 0, .Y = inf, .Label = "y", .LabelTone = Tone::Good},
+                 {.X = -inf, .Y = 1e300, .Label = "z", .LabelTone = Tone::Good}},
+                opts);
+  EXPECT_EQ(absurd.Clicked, -1);
+  auto vimg = content(v);
+  EXPECT_EQ(boxOf(vimg, th->Color(Tone::Good)).n, 0);
+  EXPECT_EQ(boxOf(vimg, slotC).n, 0);
+  EXPECT_GT(boxOf(vimg, th->Color(Tone::Disabled)).n, 0);  // the figure still is
 }
 
 // A strip in a 400-wide inner area: six slots a row.
@@ -341,6 +523,66 @@ TEST_F(SocketsTest, DropCheckAcceptsAndShowsTheItem) {
   Tick shown = tick(s.X + 5, s.Y + 5, false, gems);
   EXPECT_FALSE(shown.res.Over);
   EXPECT_EQ(shown.img.At(s.X + 10, s.Y + 10), iconC);
+}
+
+// A bag item dragged out of a grid by its number lands on a labelled socket, which reads the
+// number and the typed value back; a payload whose value is of another type is refused there.
+TEST_F(SocketsTest, DragByNumberFromAGridOntoASocket) {
+  struct BagPlace {
+    int32_t bag, cell;
+  };
+  Drag drag;
+  const std::vector<Cell> bag = {{.Icon = "heart"}, {}, {.Icon = "heart", .Qty = 3}};
+  const GridOpts gridOpts{.Drag = [](int cell) -> std::optional<DragPayload> {
+    DragPayload p{.Kind = "item", .Icon = "heart", .Value = 1000 + cell};
+    p.Typed.Set(BagPlace{7, cell});
+    return p;
+  }};
+  const std::vector<Socket> doll = {{.X = 8, .Y = 10, .Label = "Chest"}};
+  const DropAccepts places = [](const DragPayload& p) {
+    return p.Typed.Get<BagPlace>().has_value();
+  };
+  ListState gridSt;
+  PaperdollState dollSt;
+  Rect cell, socket;
+  auto tick = [&](Rect at, bool click, bool down, bool released) {
+    Input in;
+    in.SetMouse(std::floor(at.X + at.W / 2), std::floor(at.Y + at.H / 2), click);
+    in.SetButton(down, released);
+    Frame f = frame(std::move(in));
+    detail::core(f).drag = &drag;
+    f.Begin();
+    Window w = window(f);
+    Grid(w, gridSt, bag, gridOpts);
+    if (auto r = gridSt.RowRect(2)) cell = *r;
+    socket = Paperdoll(w, dollSt, doll, opts).Slots[0];
+    DropCheckResult res = DropCheck(w, socket, places);
+    w.End();
+    f.Finish();
+    return res;
+  };
+  tick(Rect{-10, -10, 0, 0}, false, false, false);  // finds the cell and the socket
+  ASSERT_GT(cell.W, 0);
+  tick(cell, true, true, false);
+  tick(Rect{cell.X + 10, cell.Y, cell.W, cell.H}, false, true, false);
+  ASSERT_TRUE(drag.active);
+  EXPECT_EQ(tick(socket, false, true, false).Over->Value, 1002);
+  const DropCheckResult dropped = tick(socket, false, false, true);
+  ASSERT_TRUE(dropped.Dropped);
+  EXPECT_EQ(dropped.Dropped->Value, 1002);
+  const std::optional<BagPlace> place = dropped.Dropped->Typed.Get<BagPlace>();
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->bag, 7);
+  EXPECT_EQ(place->cell, 2);
+  EXPECT_FALSE(dropped.Dropped->Typed.Get<int64_t>());
+
+  drag.active = DragPayload{.Kind = "item", .Value = 1002};
+  drag.active->Typed.Set(int64_t{2});
+  const DropCheckResult refused = tick(socket, false, false, true);
+  ASSERT_TRUE(refused.Over);
+  EXPECT_FALSE(refused.Dropped);
+  EXPECT_FALSE(refused.Over->Typed.Get<BagPlace>());
+  EXPECT_TRUE(drag.loose);
 }
 
 TEST_F(SocketsTest, SameContentDrawsTheSameSteps) {

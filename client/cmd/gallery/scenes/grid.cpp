@@ -1,8 +1,9 @@
-// Grids and the paperdoll: a bag of item slots whose items are dragged between cells or onto
-// the figure; the paperdoll places equipment slots on a blocky figure; a socket strip shows a
+// Grids and the paperdoll: a bag of item slots whose items are dragged between cells (the
+// payload carries the cell's number); the paperdoll places equipment slots on a blocky figure,
+// and L switches it to a ship of the scene's own with labelled sockets; a socket strip shows a
 // verdict (a tick or a cross) while something is dragged over a socket.
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,18 +57,22 @@ class GridScene : public Scene {
 
   void Build(ui::Frame& f, ui::Rect area) override {
     const double top = area.Y + f.Theme()->Spacing.Margin;
-    bagSpec_.Y = dollSpec_.Y = stripSpec_.Y = top;
+    bagSpec_.Y = dollSpec_.Y = shipWindow_.Y = stripSpec_.Y = top;
     ui::Window bag = f.Window(bagSpec_);
     ui::Grid(bag, bagState_, bag_, bagOpts_, bagRes_);
     if (auto cell = bagState_.RowRect(4)) potion_ = *cell;  // where the script finds the potion
     selected_.assign("Selected: ").append(label(bagState_.Selected));
     bag.Text(selected_, Tone::Dim);
     bag.End();
-    if (bagRes_.Dropped) swapCells(bagRes_.DroppedOn, *bagRes_.Dropped);
+    if (bagRes_.Dropped) swapCells(bagRes_.DroppedOn, bagRes_.Dropped->Value);
 
-    ui::Window doll = f.Window(dollSpec_);
-    ui::Paperdoll(doll, dollState_, sockets_, ui::PaperdollOpts{}, doll_);
-    if (doll_.Clicked >= 0) dollState_.Selected = doll_.Clicked;
+    if (f.In()->TakeKey(ui::Key::L)) ship_ = !ship_;
+    ui::Window doll = f.Window(ship_ ? shipWindow_ : dollSpec_);
+    if (ship_) {
+      ui::Paperdoll(doll, shipState_, shipSockets_, shipOpts_, doll_);
+    } else {
+      ui::Paperdoll(doll, dollState_, sockets_, ui::PaperdollOpts{}, doll_);
+    }
     doll.End();
 
     ui::Window strip = f.Window(stripSpec_);
@@ -98,15 +103,19 @@ class GridScene : public Scene {
     }
   }
 
+  // Switches the paperdoll to the ship.
+  std::optional<app::Devices> ExtraScript(int step) override {
+    if (step == 0) return app::Devices().Press(app::Key::L);
+    return std::nullopt;
+  }
+
  private:
-  // A bag item dropped on cell: the two cells trade places. The payload names the cell it
-  // left; one that names no cell of the bag changes nothing.
-  void swapCells(int cell, const ui::DragPayload& p) {
-    const int n = static_cast<int>(bag_.size());
-    int from = -1;
-    std::from_chars(p.ID.data(), p.ID.data() + p.ID.size(), from);
+  // A bag item dropped on cell: the two cells trade places. from is the cell it left, which
+  // its payload carries (Accepts took only a cell of the bag).
+  void swapCells(int cell, int64_t from) {
+    const auto n = static_cast<int64_t>(bag_.size());
     if (cell < 0 || cell >= n || from < 0 || from >= n) return;
-    std::swap(bag_[cell], bag_[from]);
+    std::swap(bag_[static_cast<size_t>(cell)], bag_[static_cast<size_t>(from)]);
   }
 
   std::string_view label(int cell) const {
@@ -122,17 +131,24 @@ class GridScene : public Scene {
       .Title = "Bag", .Subtitle = "drag items between slots", .X = 16, .Width = 300};
   ui::WindowSpec dollSpec_{
       .Title = "Paperdoll", .X = 332, .Width = 300, .Hints = {{"Arrows", "Slot"}}};
+  ui::WindowSpec shipWindow_{.Title = "Paperdoll",
+                             .Subtitle = "a figure of the game's own",
+                             .X = 332,
+                             .Width = 300,
+                             .Hints = {{"Arrows", "Slot"}, {"L", "Crew"}}};
   ui::WindowSpec stripSpec_{.Title = "Sockets", .Subtitle = "gems only", .X = 648, .Width = 296};
-  ui::RowDrop bagDrop_{.Accepts = [](int, const ui::DragPayload& p) { return p.Kind == "bag"; }};
-  ui::GridOpts bagOpts_{.ClickSelects = true,
-                        .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
-                          if (bag_[cell].Icon.empty()) return std::nullopt;
-                          return ui::DragPayload{.Kind = "bag",
-                                                 .ID = std::to_string(cell),
-                                                 .Icon = bag_[cell].Icon,
-                                                 .Qty = bag_[cell].Qty};
-                        },
-                        .Drop = &bagDrop_};
+  // A bag item is dragged by its cell's number, which the drop reads back without parsing.
+  ui::RowDrop bagDrop_{.Accepts = [this](int, const ui::DragPayload& p) {
+    return p.Kind == "bag" && p.Value >= 0 && p.Value < static_cast<int64_t>(bag_.size());
+  }};
+  ui::GridOpts bagOpts_{
+      .ClickSelects = true,
+      .Drag = [this](int cell) -> std::optional<ui::DragPayload> {
+        if (bag_[cell].Icon.empty()) return std::nullopt;
+        return ui::DragPayload{
+            .Kind = "bag", .Icon = bag_[cell].Icon, .Qty = bag_[cell].Qty, .Value = cell};
+      },
+      .Drop = &bagDrop_};
   ui::ItemResult bagRes_;
   std::string selected_;
   // Equipment slots in figure cells (16 x 30), from the head down.
@@ -144,6 +160,24 @@ class GridScene : public Scene {
       {8, 27, {.Icon = "item:leather_boots", .Qty = 1, .Key = "F", .Dim = true}},
   };
   ui::PaperdollResult doll_;
+  // The ship: a figure of the scene's own, 24 cells by 18, with labelled sockets.
+  static constexpr std::string_view kShip[] = {
+      "...........#............", "...........####.........", "...........###..........",
+      "...........#............", ".......#########........", "......###########.......",
+      "......###########.......", ".....#############......", ".....#############......",
+      "....###############.....", "...........#............", "...........#............",
+      "#..........#...........#", "########################", ".######################.",
+      "..####################..", "...##################...", "....################....",
+  };
+  ui::PaperdollOpts shipOpts_{.Figure = {24, kShip}};
+  // Each label lies beside the figure or under it, where it reads well in every theme.
+  std::vector<ui::Socket> shipSockets_ = {
+      {2.5, 4, {.Icon = "item:sail"}, "Sail"},
+      {21, 8, {.Icon = "item:lantern"}, "Lantern"},
+      {3, 16.5, {.Icon = "item:anchor", .Equipped = true}, "Anchor"},
+      {11.5, 16.5, {.Icon = "item:barrel", .Qty = 4}, "Hold", Tone::Good},
+      {20, 16.5, {}, "Net", Tone::Dim},
+  };
   std::vector<ui::SocketSpec> socketSpecs_ = {
       {.Slot = {.Icon = "item:ruby"}, .Label = "Fire", .Mark = "+3", .MarkTone = Tone::Good},
       {.Slot = {}, .Label = "Empty", .LabelTone = Tone::Dim, .Highlight = true},
@@ -155,7 +189,8 @@ class GridScene : public Scene {
 
   std::vector<ui::Cell> bag_;
   ui::ListState bagState_;
-  ui::PaperdollState dollState_;
+  ui::PaperdollState dollState_, shipState_;
+  bool ship_ = false;
   ui::Rect potion_, socket_;
 };
 
