@@ -31,7 +31,7 @@ struct ButtonStep {
       thread_local std::string scratch;
       face->DrawAt(dst, ui::plainView(s, scratch), r.X + tx, r.Y + ty, th->Color(tone));
     } else {
-      ui::drawText(dst, *th, s, tone, r.X + tx, r.Y + ty);
+      ui::DrawText(dst, *th, s, tone, r.X + tx, r.Y + ty);
     }
   }
   bool operator==(const ButtonStep&) const = default;

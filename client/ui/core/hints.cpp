@@ -42,9 +42,9 @@ double drawRow(gfx::Image* dst, const Theme& th, std::span<const HintView> hints
       std::string_view key = shownKey(hints[i].Key);
       double kw = th.TextWidth(key);
       if (cap != nullptr) cap->Draw(*dst, Rect{b.X, b.Y, 6 + kw, b.H});
-      drawText(*dst, th, key, Tone::Text, b.X + 3, b.Y + r);
+      DrawText(*dst, th, key, Tone::Text, b.X + 3, b.Y + r);
       Tone tone = static_cast<int>(i) == lit ? Tone::Highlight : Tone::Dim;
-      drawText(*dst, th, hints[i].Label, tone, b.X + 6 + kw + 3, b.Y + r);
+      DrawText(*dst, th, hints[i].Label, tone, b.X + 6 + kw + 3, b.Y + r);
     }
   }
   const Rect& end = rects.back();

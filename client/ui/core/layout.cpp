@@ -171,7 +171,7 @@ struct RollMenuStep {
       char label[32];
       const int n =
           std::snprintf(label, sizeof label, "%s%s", marked ? "> " : "  ", rollChoices[i].label);
-      drawText(dst, *th,
+      DrawText(dst, *th,
                std::string_view(label, std::min(sizeof label - 1, static_cast<size_t>(n))),
                marked ? Tone::Highlight : Tone::Text, e.X + r, e.Y + r);
     }

@@ -38,8 +38,8 @@ struct PanelStep {
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "panel", r);
     drawSlice(dst, *th, "titlebar", bar);
-    drawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
-    if (!sub.empty()) drawText(dst, *th, sub, Tone::TitleDim, bar.X + p, bar.Y + rp + 2 + lh);
+    DrawText(dst, *th, title, Tone::Title, bar.X + p, bar.Y + rp + 2);
+    if (!sub.empty()) DrawText(dst, *th, sub, Tone::TitleDim, bar.X + p, bar.Y + rp + 2 + lh);
   }
   bool operator==(const PanelStep&) const = default;
 };
@@ -52,7 +52,7 @@ struct ScrollTextStep {
   double ix, iw, top, lh;
   int rows, n, first;
   void operator()(gfx::Image& dst) const {
-    for (size_t i = 0; i < shown.size; i++) drawText(dst, *th, shown[i], tone, ix, top + i * lh);
+    for (size_t i = 0; i < shown.size; i++) DrawText(dst, *th, shown[i], tone, ix, top + i * lh);
     if (n - rows <= 0) return;
     double bar = rows * lh;
     drawSlice(dst, *th, "scrollbar", Rect{ix + iw - 6, top, 6, bar});
@@ -91,7 +91,7 @@ void drawGripStep(gfx::Image& dst, const Theme* th, Rect r) {
 void drawRollButton(gfx::Image& dst, const Theme& th, bool rolled, Rect r) {
   drawSlice(dst, th, "keycap", r);
   const char* s = rolled ? "+" : "-";
-  drawText(dst, th, s, Tone::Text, r.X + (r.W - th.TextWidth(s)) * 0.5,
+  DrawText(dst, th, s, Tone::Text, r.X + (r.W - th.TextWidth(s)) * 0.5,
            r.Y + (r.H - th.lineH) * 0.5);
 }
 

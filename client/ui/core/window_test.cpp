@@ -83,8 +83,8 @@ TEST_F(WindowTest, TitleAndSubtitle) {
   auto want = *gfx::Image::New(120, 60);
   th->nineSlice("panel")->Draw(want, Rect{0, 0, 100, 46});
   th->nineSlice("titlebar")->Draw(want, Rect{0, 0, 100, 34});
-  drawText(want, *th, "Kestrelma...", Tone::Title, 6, 4);
-  drawText(want, *th, "version 1...", Tone::Dim, 6, 17);
+  DrawText(want, *th, "Kestrelma...", Tone::Title, 6, 4);
+  DrawText(want, *th, "version 1...", Tone::Dim, 6, 17);
   for (int y = 0; y < 60; y++)
     for (int x = 0; x < 120; x++) ASSERT_EQ(got.At(x, y), want.At(x, y)) << x << "," << y;
 }

@@ -71,7 +71,7 @@ void drawItemIcon(gfx::Image& dst, const Theme& th, std::string_view name, int s
   icons::Draw(dst, name, opts);
 }
 
-void drawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
+void DrawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
   if (!Usable(x, y)) return;
   x = std::round(x);
   y = std::round(y);
@@ -95,14 +95,10 @@ void drawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x,
   }
 }
 
-void DrawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
-  drawIcon(dst, th, name, x, y);
-}
-
 void drawIconFull(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y) {
   if (!Usable(x, y)) return;
   if (th.hasThemeIcon(name) || !icons::Has(name)) {
-    drawIcon(dst, th, name, x, y);
+    DrawIcon(dst, th, name, x, y);
     return;
   }
   int size = icons::CellSize();

@@ -21,7 +21,6 @@ extern std::function<IconBorder(std::string_view name)> ItemBorder;
 
 // DrawIcon draws an icon at the theme's icon size; unknown names draw nothing.
 void DrawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y);
-void drawIcon(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y);
 // drawIconFull draws an icon at its full size (item icons at the cell size, with a border).
 void drawIconFull(gfx::Image& dst, const Theme& th, std::string_view name, double x, double y);
 // drawItemIcon draws an item icon with opts; action icons get a plate and the section colour.

@@ -10,7 +10,7 @@ namespace {
 TEST(Icons, ThemeIconsUnknownNamesAndActionColours) {
   auto th = testing::testTheme();
   auto img = *gfx::Image::New(40, 40);
-  drawIcon(img, *th, "no such icon", 0, 0);
+  DrawIcon(img, *th, "no such icon", 0, 0);
   drawIconFull(img, *th, "no such icon", 0, 0);
   for (int y = 0; y < 40; y++)
     for (int x = 0; x < 40; x++) ASSERT_EQ(img.At(x, y).A, 0);

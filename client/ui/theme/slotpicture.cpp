@@ -23,11 +23,11 @@ void drawSlot(gfx::Image& dst, const Theme& th, std::string_view icon, int qty,
     double o = std::floor((s - th.FullIconSize(icon)) / 2);
     drawIconFull(dst, th, icon, x + o, y + o);
   }
-  if (!key.empty()) drawText(dst, th, key, Tone::Dim, x + 2, y);
+  if (!key.empty()) DrawText(dst, th, key, Tone::Dim, x + 2, y);
   if (qty >= 1) {
     char buf[16];
     const std::string_view n(buf, std::to_chars(buf, buf + sizeof buf, qty).ptr - buf);
-    drawText(dst, th, n, dim ? Tone::Disabled : Tone::Text, x + s - 2 - th.TextWidth(n),
+    DrawText(dst, th, n, dim ? Tone::Disabled : Tone::Text, x + s - 2 - th.TextWidth(n),
              y + s - th.lineH);
   }
 }

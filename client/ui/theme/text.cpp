@@ -71,7 +71,7 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x,
   th.face->Draw(dst, text, g, colorScale(c));
 }
 
-void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
+void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
               double y) {
   DrawText(dst, th, text, x, y, th.Color(tone));
 }

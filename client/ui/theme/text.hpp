@@ -12,10 +12,10 @@
 
 namespace kestrel::ui {
 
-// drawText draws one line with its top-left at (x, y), rounded to whole pixels, in a tone.
-void drawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
+// DrawText draws one line with its top-left at (x, y), rounded to whole pixels, in a tone.
+void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone, double x,
               double y);
-// DrawText is drawText in any colour (premultiplied, as theme colours are).
+// The same in any colour (premultiplied, as theme colours are).
 void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x, double y,
               gfx::Color c);
 
@@ -27,7 +27,7 @@ struct TextStep {
   std::string_view text;
   Tone tone = Tone::Text;
   double x = 0, y = 0;
-  void operator()(gfx::Image& dst) const { drawText(dst, *th, text, tone, x, y); }
+  void operator()(gfx::Image& dst) const { DrawText(dst, *th, text, tone, x, y); }
   bool operator==(const TextStep&) const = default;
 };
 

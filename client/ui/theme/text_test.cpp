@@ -133,7 +133,7 @@ TEST_F(Text, WrappedLinesNeverExceedTheWidth) {
 TEST_F(Text, DrawsAtRoundedPixels) {
   auto a = *gfx::Image::New(40, 20);
   auto b = *gfx::Image::New(40, 20);
-  drawText(a, *th, "Hi", Tone::Good, 10.5, 3.4);
+  DrawText(a, *th, "Hi", Tone::Good, 10.5, 3.4);
   th->face->Draw(
       b, "Hi",
       [] {
@@ -155,9 +155,9 @@ TEST_F(Text, DrawsAtRoundedPixels) {
   EXPECT_GT(lit, 0);
   // A tone outside the twelve draws in the text colour.
   auto c = *gfx::Image::New(40, 20);
-  drawText(c, *th, "Hi", static_cast<Tone>(12), 10.5, 3.4);
+  DrawText(c, *th, "Hi", static_cast<Tone>(12), 10.5, 3.4);
   auto d = *gfx::Image::New(40, 20);
-  drawText(d, *th, "Hi", Tone::Text, 11, 3);
+  DrawText(d, *th, "Hi", Tone::Text, 11, 3);
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 40; x++) ASSERT_EQ(c.At(x, y), d.At(x, y));
 }
@@ -166,8 +166,8 @@ TEST_F(Text, DrawsAtRoundedPixels) {
 TEST_F(Text, NonFinitePlacesDrawNothing) {
   auto img = *gfx::Image::New(40, 20);
   for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
-    drawText(img, *th, "Hi", Tone::Text, 3, bad);
-    drawText(img, *th, "Hi", Tone::Text, bad, 3);
+    DrawText(img, *th, "Hi", Tone::Text, 3, bad);
+    DrawText(img, *th, "Hi", Tone::Text, bad, 3);
     DrawText(img, *th, "Hi", bad, bad, th->Color(Tone::Bad));
     drawTextSideways(img, *th, "Hi", Tone::Text, bad, 2);
   }
@@ -238,7 +238,7 @@ TEST_F(ThemeFontText, GlyphsStayInsideTheLineBox) {
   };
   for (const Case& c : cases) {
     auto img = *gfx::Image::New(120, 40);
-    drawText(img, *th, c.text, Tone::Text, 2, 10);
+    DrawText(img, *th, c.text, Tone::Text, 2, 10);
     auto [first, last] = inkRows(img);
     EXPECT_EQ(first - 10, c.top) << c.text;
     EXPECT_EQ(last - 10, c.bottom) << c.text;
@@ -249,7 +249,7 @@ TEST_F(ThemeFontText, SidewaysTitleIsComplete) {
   // The turned picture is one line box tall: nothing of a glyph may fall outside it.
   const char* title = "\u00c9tat g\u00e9n\u00e9ral Kg";
   auto flat = *gfx::Image::New(160, 24);
-  drawText(flat, *th, title, Tone::Text, 0, 4);  // room above and below the line box
+  DrawText(flat, *th, title, Tone::Text, 0, 4);  // room above and below the line box
   auto turned = *gfx::Image::New(24, 160);
   drawTextSideways(turned, *th, title, Tone::Text, 4, 0);
   int a = 0, b = 0;
@@ -269,7 +269,7 @@ TEST_F(ThemeFontText, WrappedLinesKeepAClearRow) {
   ASSERT_EQ(lines.size(), 2u);
   auto img = *gfx::Image::New(160, 40);
   for (size_t i = 0; i < lines.size(); i++)
-    drawText(img, *th, lines[i], Tone::Text, 2, 4 + static_cast<double>(i) * th->lineH);
+    DrawText(img, *th, lines[i], Tone::Text, 2, 4 + static_cast<double>(i) * th->lineH);
   auto inked = [&](int y) {
     for (int x = 0; x < img.Width(); x++)
       if (img.At(x, y).A) return true;

@@ -58,8 +58,8 @@ struct MeterStep {
   double frac, second;
   void operator()(gfx::Image& dst) const {
     if (selected) drawSlice(dst, *th, "row_highlight", hit);
-    drawText(dst, *th, label, tone, c, y + 1);
-    if (!value.empty()) drawText(dst, *th, value, Tone::Dim, c + e - th->TextWidth(value), y + 1);
+    DrawText(dst, *th, label, tone, c, y + 1);
+    if (!value.empty()) DrawText(dst, *th, value, Tone::Dim, c + e - th->TextWidth(value), y + 1);
     drawBar(dst, *th, barLabel, barFill, c, y + L + 3, e, L + 2, frac, second);
   }
   bool operator==(const MeterStep&) const = default;
@@ -86,10 +86,10 @@ struct VBarsStep {
       drawVBar(dst, *th, s.label, s.value, s.tone, s.markTone, std::round(cx - 7), y, 14, height,
                s.frac, s.mark);
       if (!s.label.empty()) {
-        drawText(dst, *th, s.label, s.tone, cx - th->TextWidth(s.label) / 2, y + height + 2);
+        DrawText(dst, *th, s.label, s.tone, cx - th->TextWidth(s.label) / 2, y + height + 2);
       }
       if (!s.value.empty()) {
-        drawText(dst, *th, s.value, s.tone, cx - th->TextWidth(s.value) / 2, y + height + 2 + L);
+        DrawText(dst, *th, s.value, s.tone, cx - th->TextWidth(s.value) / 2, y + height + 2 + L);
       }
     }
   }

@@ -92,7 +92,7 @@ TEST_F(Bars, CaptionLargerThanItsBarDrawsWhole) {
   img.Clear();
   drawBar(img, *th, "WIDE CAPTION", std::nullopt, 40, 20, 30, 6, 0, 0);
   gfx::Image alone = *gfx::Image::New(200, 60);
-  drawText(alone, *th, "WIDE CAPTION", Tone::Text, 40 + (30 - th->TextWidth("WIDE CAPTION")) / 2,
+  DrawText(alone, *th, "WIDE CAPTION", Tone::Text, 40 + (30 - th->TextWidth("WIDE CAPTION")) / 2,
            20 + (6 - th->lineH) / 2);
   const gfx::Color text = th->Color(Tone::Text);
   EXPECT_GT(testing::boxOf(alone, text).n, 0);

@@ -36,7 +36,7 @@ struct HeaderStep {
   void operator()(gfx::Image& dst) const {
     const double ty = rect.Y + (rect.H - th->lineH) / 2;
     for (const columnTitle& t : titles) {
-      drawText(dst, *th, t.text, t.tone, t.x, ty);
+      DrawText(dst, *th, t.text, t.tone, t.x, ty);
       if (t.sorted != 0) {
         drawSortArrow(dst, *th, t.sorted > 0, th->Color(Tone::Highlight),
                       t.x + th->TextWidth(t.text) + 3, rect.Y + rect.H / 2);

@@ -312,7 +312,7 @@ TEST_F(GridTest, EmptyGridShowsItsText) {
     EXPECT_EQ(st.Selected, 5);
     EXPECT_EQ(w.ContentY(), 27 + 13 + 4);
     auto want = *gfx::Image::New(400, 200);
-    drawText(want, *th, *text ? text : "(nothing here)", Tone::Disabled, 8, 27);
+    DrawText(want, *th, *text ? text : "(nothing here)", Tone::Disabled, 8, 27);
     auto got = content(w);
     int diff = 0, ink = 0;
     for (int y = 0; y < 200; y++)

@@ -75,13 +75,13 @@ void drawParts(gfx::Image& dst, const Theme& th, Items<partPicture> parts, doubl
     const Rect r = part.r;
     if (part.k == partPicture::Toggle) {
       drawSlice(dst, th, part.lit ? "button_active" : "button", r);
-      drawText(dst, th, part.text, part.tone, r.X + pad + 1, textY);
+      DrawText(dst, th, part.text, part.tone, r.X + pad + 1, textY);
     } else if (part.k == partPicture::Chooser) {
       drawSlice(dst, th, part.lit ? "button_active" : "button", r);
-      if (part.hasText) drawText(dst, th, part.text, Tone::Text, r.X + pad + 1, textY);
+      if (part.hasText) DrawText(dst, th, part.text, Tone::Text, r.X + pad + 1, textY);
       drawDropArrow(dst, th, r.X + r.W - pad - 5, r.Y + r.H / 2 - 1);
     } else {
-      drawText(dst, th, part.text, part.tone, r.X, textY);
+      DrawText(dst, th, part.text, part.tone, r.X, textY);
     }
   }
 }
@@ -95,7 +95,7 @@ void drawRow(gfx::Image& dst, const Theme& th, double keyW, const rowPicture& p)
     drawSlice(dst, th, p.lit ? "button_active" : "button", b);
   }
   if (p.kind != rowKind::Plain) {
-    drawText(dst, th, p.label.text, p.tone, p.label.x, textY);
+    DrawText(dst, th, p.label.text, p.tone, p.label.x, textY);
     return;
   }
   if (p.lit) drawSlice(dst, th, "row_highlight", r);
@@ -104,7 +104,7 @@ void drawRow(gfx::Image& dst, const Theme& th, double keyW, const rowPicture& p)
     const char d[1] = {static_cast<char>('0' + p.digit)};
     const std::string_view digit(d, 1);
     drawSlice(dst, th, "keycap", Rect{x0, r.Y + 1, keyW, r.H - 2});
-    drawText(dst, th, digit, Tone::Text, x0 + (keyW - th.TextWidth(digit)) / 2, textY);
+    DrawText(dst, th, digit, Tone::Text, x0 + (keyW - th.TextWidth(digit)) / 2, textY);
   }
   switch (p.mark) {
     case rowMark::Checkbox:
@@ -119,11 +119,11 @@ void drawRow(gfx::Image& dst, const Theme& th, double keyW, const rowPicture& p)
     case rowMark::None:
       break;
   }
-  const auto label = [&] { drawText(dst, th, p.label.text, p.tone, p.label.x, textY); };
+  const auto label = [&] { DrawText(dst, th, p.label.text, p.tone, p.label.x, textY); };
   switch (p.tail) {
     case rowTail::Columns:
       label();
-      for (const textAt& c : p.cells) drawText(dst, th, c.text, p.tone, c.x, textY);
+      for (const textAt& c : p.cells) DrawText(dst, th, c.text, p.tone, c.x, textY);
       break;
     case rowTail::Parts:
       label();
@@ -132,11 +132,11 @@ void drawRow(gfx::Image& dst, const Theme& th, double keyW, const rowPicture& p)
     case rowTail::Stepper:
       label();
       drawStepButton(dst, th, false, p.decHot, p.dec);
-      drawText(dst, th, p.value.text, Tone::Dim, p.value.x, textY);
+      DrawText(dst, th, p.value.text, Tone::Dim, p.value.x, textY);
       drawStepButton(dst, th, true, p.incHot, p.inc);
       break;
     case rowTail::Value:
-      drawText(dst, th, p.value.text, p.valueTone, p.value.x, textY);
+      DrawText(dst, th, p.value.text, p.valueTone, p.value.x, textY);
       label();
       break;
     case rowTail::Label:

@@ -75,7 +75,7 @@ struct PaperdollStep {
       drawSlot(dst, *th, slots[i], r.X, r.Y);
     }
     // After every slot, so that no neighbouring slot hides a label.
-    for (const LabelView& l : labels) drawText(dst, *th, l.text, l.tone, l.x, l.y);
+    for (const LabelView& l : labels) DrawText(dst, *th, l.text, l.tone, l.x, l.y);
   }
   bool operator==(const PaperdollStep&) const = default;
 };

@@ -56,7 +56,7 @@ struct PanelStep {
   double P;
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "panel", r);
-    if (!title.empty()) drawText(dst, *th, title, Tone::Title, r.X + P, r.Y + P);
+    if (!title.empty()) DrawText(dst, *th, title, Tone::Title, r.X + P, r.Y + P);
   }
   bool operator==(const PanelStep&) const = default;
 };

@@ -30,7 +30,7 @@ struct fieldRules {
   size_t maxLen;
 
   bool acceptable(char32_t c) const {
-    return printableChar(c) && (!numeric || decimalDigit(c) >= 0);
+    return printableChar(c) && (!numeric || unicode::DecimalDigit(c) >= 0);
   }
   void append(std::u32string& text, char32_t c) const {
     if (acceptable(c) && text.size() < maxLen) text.push_back(c);
@@ -47,7 +47,7 @@ struct fieldRules {
     uint64_t value = 0;
     int significant = 0;
     for (char32_t c : text) {
-      int d = decimalDigit(c);
+      int d = unicode::DecimalDigit(c);
       if (d < 0) return false;
       if (significant == 0 && d == 0) continue;
       if (++significant <= 19) value = value * 10 + d;
@@ -66,10 +66,10 @@ struct FieldStep {
   double P, R;
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "input", field);
-    drawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
+    DrawText(dst, *th, text, tone, field.X + R + 2, field.Y + R + 1);
     if (!ok.empty()) {
       drawSlice(dst, *th, "button", button);
-      drawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
+      DrawText(dst, *th, ok, Tone::Text, button.X + P, button.Y + R + 1);
     }
   }
   bool operator==(const FieldStep&) const = default;
@@ -107,10 +107,6 @@ std::string_view fieldView(const Theme& th, const std::u32string& text, bool foc
 }
 
 }  // namespace
-
-int decimalDigit(char32_t c) {
-  return unicode::DecimalDigit(c);
-}
 
 std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room) {
   return std::string(fieldView(th, text, focused, room));

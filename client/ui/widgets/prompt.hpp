@@ -44,7 +44,4 @@ FieldResult Field(Window& w, PromptState& st, const PromptOpts& opts);
 // characters while wider than room, so a long text shows its end (one character at least).
 std::string fieldText(const Theme& th, const std::u32string& text, bool focused, double room);
 
-// decimalDigit is the value of a decimal digit of any script (Unicode Nd), or -1.
-int decimalDigit(char32_t c);
-
 }  // namespace kestrel::ui

@@ -4,6 +4,7 @@
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/theme/unicode.hpp"
 #include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::ui {
@@ -103,14 +104,14 @@ TEST_F(PromptTest, AcceptsOnlyAssignedGraphicCharacters) {
 }
 
 TEST_F(PromptTest, DecimalDigits) {
-  EXPECT_EQ(decimalDigit(U'0'), 0);
-  EXPECT_EQ(decimalDigit(U'9'), 9);
-  EXPECT_EQ(decimalDigit(U'\u0669'), 9);   // Arabic-Indic nine
-  EXPECT_EQ(decimalDigit(U'\uff15'), 5);   // full-width five
-  EXPECT_EQ(decimalDigit(U'\u00b2'), -1);  // superscript two is not a decimal digit
-  EXPECT_EQ(decimalDigit(U'\u19da'), -1);  // nor the New Tai Lue one after its digits
-  EXPECT_EQ(decimalDigit(U'a'), -1);
-  EXPECT_EQ(decimalDigit(U'\0'), -1);
+  EXPECT_EQ(unicode::DecimalDigit(U'0'), 0);
+  EXPECT_EQ(unicode::DecimalDigit(U'9'), 9);
+  EXPECT_EQ(unicode::DecimalDigit(U'\u0669'), 9);   // Arabic-Indic nine
+  EXPECT_EQ(unicode::DecimalDigit(U'\uff15'), 5);   // full-width five
+  EXPECT_EQ(unicode::DecimalDigit(U'\u00b2'), -1);  // superscript two is not a decimal digit
+  EXPECT_EQ(unicode::DecimalDigit(U'\u19da'), -1);  // nor the New Tai Lue one after its digits
+  EXPECT_EQ(unicode::DecimalDigit(U'a'), -1);
+  EXPECT_EQ(unicode::DecimalDigit(U'\0'), -1);
 }
 
 TEST_F(PromptTest, BackspaceAndSubmitKeys) {
@@ -290,9 +291,9 @@ TEST_F(PromptTest, LayoutAndDrawing) {
     w.End();
     gfx::Image want = *gfx::Image::New(300, 60);
     th->nineSlice("input")->Draw(want, Rect{6, 27, 258, 19});
-    drawText(want, *th, focused ? "ab_" : "ab", focused ? Tone::Highlight : Tone::Text, 10, 30);
+    DrawText(want, *th, focused ? "ab_" : "ab", focused ? Tone::Highlight : Tone::Text, 10, 30);
     th->nineSlice("button")->Draw(want, Rect{268, 27, 26, 19});
-    drawText(want, *th, "Go", Tone::Text, 274, 30);
+    DrawText(want, *th, "Go", Tone::Text, 274, 30);
     for (int y = 0; y < 60; y++)
       for (int x = 0; x < 300; x++) ASSERT_EQ(got.At(x, y), want.At(x, y)) << x << "," << y;
   }

@@ -29,19 +29,19 @@ struct ShortcutStep {
     drawSlice(dst, *th, hover ? "button_active" : "button", r);
     double cx = r.X + a;
     if (!icon.empty()) {
-      drawIcon(dst, *th, icon, cx, r.Y + (r.H - is) / 2);
+      DrawIcon(dst, *th, icon, cx, r.Y + (r.H - is) / 2);
       cx += is + a;
     }
     if (!key.empty()) {
       const double k = 2 * R + L, kw = th->TextWidth(key) + capExtra;
       drawSlice(dst, *th, "keycap", Rect{cx, r.Y + (r.H - k) / 2, kw, k});
       // Disabled shortcuts draw key and label in the disabled tone, so a player can tell.
-      drawText(dst, *th, key, disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
+      DrawText(dst, *th, key, disabled ? Tone::Disabled : Tone::Text, cx + 3, textY);
       cx += kw + a;
     }
     if (!label.empty()) {
       const Tone tone = disabled ? Tone::Disabled : hover ? Tone::Highlight : Tone::Text;
-      drawText(dst, *th, label, tone, cx, textY);
+      DrawText(dst, *th, label, tone, cx, textY);
     }
   }
   bool operator==(const ShortcutStep&) const = default;

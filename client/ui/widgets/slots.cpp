@@ -41,10 +41,10 @@ struct BadgeStep {
     const double p = th->Spacing.RowPad + 2;
     double c = r.X + p;
     if (!icon.empty()) {
-      drawIcon(dst, *th, icon, c, r.Y + (r.H - th->iconSize) / 2);
+      DrawIcon(dst, *th, icon, c, r.Y + (r.H - th->iconSize) / 2);
       c += th->iconSize + p;
     }
-    drawText(dst, *th, text, tone, c, r.Y + (r.H - th->lineH) / 2);
+    DrawText(dst, *th, text, tone, c, r.Y + (r.H - th->lineH) / 2);
   }
   bool operator==(const BadgeStep&) const = default;
 };
@@ -58,7 +58,7 @@ struct StepperStep {
   void operator()(gfx::Image& dst) const {
     drawStepButton(dst, *th, false, overLeft, left);
     double off = std::round((valueW - th->TextWidth(value)) / 2);
-    drawText(dst, *th, value, Tone::Text, x + h + 2 + off, y + (h - th->lineH) / 2);
+    DrawText(dst, *th, value, Tone::Text, x + h + 2 + off, y + (h - th->lineH) / 2);
     drawStepButton(dst, *th, true, overRight, right);
   }
   bool operator==(const StepperStep&) const = default;

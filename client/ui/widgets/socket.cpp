@@ -35,10 +35,10 @@ struct SocketsStep {
       }
       drawSlot(dst, *th, k.slot, r.X, r.Y);
       if (!k.mark.empty()) {
-        drawText(dst, *th, k.mark, k.markTone, r.X + (s - th->TextWidth(k.mark)) / 2, r.Y - lh);
+        DrawText(dst, *th, k.mark, k.markTone, r.X + (s - th->TextWidth(k.mark)) / 2, r.Y - lh);
       }
       if (!k.label.empty()) {
-        drawText(dst, *th, k.label, k.labelTone, r.X + (s - th->TextWidth(k.label)) / 2, r.Y + s);
+        DrawText(dst, *th, k.label, k.labelTone, r.X + (s - th->TextWidth(k.label)) / 2, r.Y + s);
       }
     }
   }

@@ -26,7 +26,7 @@ struct TabsStep {
     for (size_t i = 0; i < tabs.size; i++) {
       const bool active = static_cast<int>(i) == sel;
       drawSlice(dst, *th, active ? "tab_active" : "tab", tabs[i]);
-      drawText(dst, *th, names[i], active ? Tone::Highlight : Tone::Dim, tabs[i].X + P,
+      DrawText(dst, *th, names[i], active ? Tone::Highlight : Tone::Dim, tabs[i].X + P,
                tabs[i].Y + R + 1);
     }
   }

@@ -36,7 +36,7 @@ struct ButtonStep {
   double p, rp;
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, active ? "button_active" : "button", r);
-    drawText(dst, *th, label, tone, r.X + p, r.Y + rp + 1);
+    DrawText(dst, *th, label, tone, r.X + p, r.Y + rp + 1);
   }
   bool operator==(const ButtonStep&) const = default;
 };
@@ -55,9 +55,9 @@ struct DropdownStep {
   double p, rp, iw, h, is;
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "button", box);
-    if (!icon.empty()) drawIcon(dst, *th, icon, box.X + p - 2, box.Y + (h - is) * 0.5);
-    drawText(dst, *th, label, Tone::Text, box.X + p + iw, box.Y + rp + 1);
-    drawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
+    if (!icon.empty()) DrawIcon(dst, *th, icon, box.X + p - 2, box.Y + (h - is) * 0.5);
+    DrawText(dst, *th, label, Tone::Text, box.X + p + iw, box.Y + rp + 1);
+    DrawText(dst, *th, "v", Tone::Dim, box.X + box.W - p - th->TextWidth("v"), box.Y + rp + 1);
   }
   bool operator==(const DropdownStep&) const = default;
 };
@@ -84,9 +84,9 @@ struct DropdownListStep {
         drawSlice(dst, *th, "row_highlight", e);
       }
       if (!entries[i].icon.empty()) {
-        drawIcon(dst, *th, entries[i].icon, e.X + rp, e.Y + (rh - is) * 0.5);
+        DrawIcon(dst, *th, entries[i].icon, e.X + rp, e.Y + (rh - is) * 0.5);
       }
-      drawText(dst, *th, entries[i].label, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
+      DrawText(dst, *th, entries[i].label, lit ? Tone::Highlight : Tone::Text, e.X + rp + iw,
                e.Y + (rh - lh) * 0.5);
     }
   }
@@ -102,7 +102,7 @@ struct SearchStep {
   double rp;
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "input", box);
-    drawText(dst, *th, text, tone, box.X + rp + 2, box.Y + rp + 1);
+    DrawText(dst, *th, text, tone, box.X + rp + 2, box.Y + rp + 1);
   }
   bool operator==(const SearchStep&) const = default;
 };

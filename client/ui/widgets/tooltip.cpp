@@ -38,7 +38,7 @@ struct TooltipStep {
   void operator()(gfx::Image& dst) const {
     drawSlice(dst, *th, "panel", r);
     for (size_t i = 0; i < pieces.size; i++) {
-      drawText(dst, *th, pieces[i].text, pieces[i].tone, r.X + p, r.Y + p + i * lh);
+      DrawText(dst, *th, pieces[i].text, pieces[i].tone, r.X + p, r.Y + p + i * lh);
     }
   }
   bool operator==(const TooltipStep&) const = default;

@@ -60,7 +60,7 @@ void drawBox(gfx::Image& dst, const Theme& th, const treeBox& box) {
   if (box.selected) {
     gfx::StrokeRect(dst, b.X - 2, b.Y - 2, b.W + 4, b.H + 4, 1, th.Color(Tone::Highlight), false);
   }
-  for (const labelLine& l : box.lines) drawText(dst, th, l.text, box.tone, l.x, l.y);
+  for (const labelLine& l : box.lines) DrawText(dst, th, l.text, box.tone, l.x, l.y);
 }
 
 // The tree's drawing: every requirement line, then the boxes with their labels.

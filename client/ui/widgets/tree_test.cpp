@@ -169,8 +169,8 @@ TEST_F(TreeTest, BoxesAndLabels) {
   gfx::FillRect(want, 6, 131, 42, 32, gfx::Color{0, 0, 0, 160}, false);
   const std::string second = Fit(*th, "bbb...", 36);
   EXPECT_LT(second.size(), 6u);
-  drawText(want, *th, "aaa", Tone::Text, 6 + std::floor((42 - th->TextWidth("aaa")) / 2), 134);
-  drawText(want, *th, second, Tone::Text, 6 + std::floor((42 - th->TextWidth(second)) / 2), 147);
+  DrawText(want, *th, "aaa", Tone::Text, 6 + std::floor((42 - th->TextWidth("aaa")) / 2), 134);
+  DrawText(want, *th, second, Tone::Text, 6 + std::floor((42 - th->TextWidth(second)) / 2), 147);
   int ink = 0;
   for (int y = 132; y < 162; y++)
     for (int x = 7; x < 47; x++) {
