@@ -19,7 +19,7 @@ void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, Tone tone
 void DrawText(gfx::Image& dst, const Theme& th, std::string_view text, double x, double y,
               gfx::Color c);
 
-// TextStep is the recorded form of drawText: one line in a tone, comparable with the line of
+// TextStep is the recorded form of DrawText: one line in a tone, comparable with the line of
 // an earlier frame. The text is a view of what the frame keeps (Frame::Keep) or of a text that
 // outlives the frame.
 struct TextStep {
