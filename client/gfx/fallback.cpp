@@ -1,5 +1,6 @@
 // A face with the built-in fallback faces behind it: each character is drawn by the first face
-// that has it, in runs of characters of one face, on the first face's baseline.
+// that has it, in runs of characters of one face, on the first face's baseline. A line with
+// Hebrew or Arabic in it is shaped and reordered first (visual.cpp) and drawn glyph by glyph.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "client/gfx/internal.hpp"
+#include "shared/errors/escape.hpp"
 
 namespace kestrel::gfx {
 
@@ -52,6 +54,10 @@ class FallbackFace final : public Face {
 
   void Draw(Image& dst, std::string_view text, const GeoM& geo,
             const ColorScale& scale) const override {
+    if (HasRightToLeft(text)) {
+      drawVisual(dst, text, geo, scale);
+      return;
+    }
     double pen = 0;
     runs(text, [&](int face, std::string_view run) {
       if (pen == 0 && face == 0 && run.size() == text.size()) {
@@ -96,6 +102,40 @@ class FallbackFace final : public Face {
       picked_.emplace(c, k);
     }
     return k;
+  }
+
+  // The face that draws c, or kInvisible.
+  int drawer(char32_t c) const {
+    const int face = pick(c);
+    return face == kMissing ? 0 : face;
+  }
+
+  // Draws a line with right-to-left characters glyph by glyph in visual order. Each character
+  // takes the room it was measured with in logical order (its drawer's advance of it), whichever
+  // glyph is drawn there and wherever the slot lands, so the line's width does not change.
+  void drawVisual(Image& dst, std::string_view text, const GeoM& geo,
+                  const ColorScale& scale) const {
+    thread_local Line line;
+    LayOutLine(text, *this, line);
+    std::string one;  // one character's UTF-8: short enough to need no heap
+    double pen = 0;
+    for (const uint32_t i : line.order) {
+      const int measured = drawer(line.chars[i]);
+      if (measured < 0) continue;  // invisible: no room, nothing drawn
+      one.clear();
+      AppendUtf8(one, line.chars[i]);
+      const double advance = faces_[static_cast<size_t>(measured)]->Advance(one);
+      const int face = drawer(line.glyphs[i]);
+      if (face >= 0) {
+        one.clear();
+        AppendUtf8(one, line.glyphs[i]);
+        GeoM local;
+        local.Translate(std::round(pen), shift_[static_cast<size_t>(face)]);
+        local.Concat(geo);
+        faces_[static_cast<size_t>(face)]->Draw(dst, one, local, scale);
+      }
+      pen += advance;
+    }
   }
 
   // Calls f(face, bytes) for each run of characters drawn by one face, in order. Invisible

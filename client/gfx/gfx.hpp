@@ -177,12 +177,26 @@ std::shared_ptr<Face> BitmapFace();
 
 // WithFallback puts the built-in fallback faces behind primary: each character is drawn by the
 // first face that has it: primary, then the 12 px efont-unicode face (Greek, Cyrillic, CJK,
-// Hangul, symbols, most of the Basic Multilingual Plane), then the 9 x 15 misc-fixed face
-// (Arabic, unshaped, left to right). Fallback glyphs sit on primary's baseline. Invisible format
-// characters (joiners, variation selectors, bidirectional marks, tags) take no room and are not
-// drawn, and when no face has a character, primary's missing glyph stands for it. A text's
-// advance is the sum of its characters' advances. The metrics are primary's.
+// Hangul, Hebrew, symbols, most of the Basic Multilingual Plane), then the 9 x 15 misc-fixed
+// face (Arabic with its presentation forms). Fallback glyphs sit on primary's baseline. Arabic
+// letters are drawn in the joined form their neighbours call for (when a face has it; lam and
+// alef stay two joined letters, not one ligature), and runs of Hebrew and Arabic are drawn from
+// right to left inside the left-to-right line (see VisualLine). Invisible format characters
+// (joiners, variation selectors, bidirectional marks, tags) take no room and are not drawn, and
+// when no face has a character, primary's missing glyph stands for it. A text's advance is the
+// sum of its characters' advances in logical order, and drawing keeps each character's advance
+// wherever it lands, so shaping and reordering never change a line's width. The metrics are
+// primary's.
 std::shared_ptr<Face> WithFallback(std::shared_ptr<Face> primary);
+
+// VisualLine gives the code points face draws for a UTF-8 line, from left to right: each Arabic
+// letter as its isolated, final, initial or medial presentation form (chosen from the joining
+// types of its neighbours in logical order, marks being transparent, a zero width joiner
+// joining and a non-joiner breaking; the base letter when face lacks the form), and each run
+// of right-to-left characters (with the spaces and punctuation between them, and numbers
+// after them) reversed, numbers inside it kept left to right and its brackets turned round.
+// Invisible characters are left out. The line's base direction stays left to right.
+std::u32string VisualLine(const Face& face, std::string_view text);
 
 // Invisible answers whether c is a format character that is never drawn (zero width joiner and
 // non-joiner, variation selectors, bidirectional marks, the byte order mark, tag characters).

@@ -669,7 +669,8 @@ TEST(Face, FontBytesThroughTheGeneralLoader) {
 // pixels within its advance and the line box (9 x 15 glyphs may reach one row beyond it),
 // invisible format characters take no room and draw nothing, characters no face has are
 // counted, and a line draws exactly as its characters drawn one by one at the advances the
-// face measures: measuring agrees with drawing.
+// face measures: measuring agrees with drawing. (The Arabic and Hebrew letters stand between
+// Latin ones here, so nothing joins or turns round; visual_test.cpp covers those.)
 TEST(Face, FallbackDrawsOtherScriptsAndMeasuresAsItDraws) {
   auto face = BitmapFace();
   ASSERT_TRUE(face);
@@ -678,8 +679,8 @@ TEST(Face, FallbackDrawsOtherScriptsAndMeasuresAsItDraws) {
     bool drawn;  // lights pixels; else it is invisible: no advance and nothing drawn
   };
   const Case cases[] = {
-      {"\u00e9", true},  {"\u0391", true},  {"\u0416", true},      {"\u4e2d", true},
-      {"\u3042", true},  {"\ud55c", true},  {"\u0645", true},      {"\u05d0", true},
+      {"\u00e9", true},  {"\u0645", true},  {"\u0391", true},      {"\u0416", true},
+      {"\u4e2d", true},  {"\u3042", true},  {"\ud55c", true},      {"\u05d0", true},
       {"\u2122", true},  {"\u2713", true},  {"\u263a", true},      {"\u201c", true},
       {"\u2014", true},  {"\u2026", true},  {"\u200d", false},     {"\ufe0f", false},
       {"\u200b", false}, {"\u202e", false}, {"\U000e0041", false}, {"\u00ad", false},

@@ -168,6 +168,23 @@ inline char32_t NextCodePoint(const unsigned char*& p, const unsigned char* end)
   return cp;
 }
 
+// Whether c belongs to a right-to-left script (Hebrew, Arabic and their neighbours, with their
+// presentation forms), and whether a UTF-8 line has such a character.
+bool RightToLeft(char32_t c);
+bool HasRightToLeft(std::string_view text);
+
+// A line laid out for drawing: its code points in logical order, the glyph drawn in each
+// character's place (an Arabic letter's joined form, a bracket turned round inside a
+// right-to-left run) and the characters' order from left to right. Kept by the caller and
+// reused, so drawing a line allocates nothing once the vectors have grown.
+struct Line {
+  std::vector<char32_t> chars, glyphs;
+  std::vector<uint32_t> order;
+  std::vector<uint8_t> classes;  // scratch for the reordering
+};
+// Fills line from text; face says which presentation forms can be drawn.
+void LayOutLine(std::string_view text, const Face& face, Line& line);
+
 // The gzip-compressed bytes of a built-in font file inflated, or nothing when they are broken.
 std::vector<uint8_t> InflateFont(std::string_view name);
 
