@@ -18,7 +18,7 @@ constexpr const char* kTale =
     "\u2014 keep their own glyphs, and so does the ellipsis\u2026";
 
 // A line in six scripts, drawn by the theme's font and the built-in fallback faces: Latin with
-// diacritics, Greek, Cyrillic, CJK, Arabic (unshaped, left to right) and emoji with a joiner and
+// diacritics, Greek, Cyrillic, CJK, Arabic (joined, right to left) and emoji with a joiner and
 // a variation selector (no built-in face has these emoji: each draws as the missing glyph, the
 // joiner and selector as nothing).
 constexpr const char* kScripts =
