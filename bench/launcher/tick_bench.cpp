@@ -52,13 +52,11 @@ class Engine : public launcher::Engine {
     return true;
   }
   // Reports more bytes, as a download does between two ticks.
+  // Called under the lock rather than through a copy: copying the function would take a heap
+  // block each tick, which the benchmark would count against the launcher.
   void Advance(std::int64_t done) {
-    Progress p;
-    {
-      std::lock_guard lock(mu_);
-      p = progress_;
-    }
-    if (p) p({.done = done, .total = 10485760});
+    std::lock_guard lock(mu_);
+    if (progress_) progress_({.done = done, .total = 10485760});
   }
   void Release() {
     std::lock_guard lock(mu_);

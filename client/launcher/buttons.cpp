@@ -96,9 +96,12 @@ void place(const ui::Window& win, std::span<const ButtonSpec> buttons, double y,
   }
   const double wp = primary >= 0 ? widthOf(win, buttons[primary], small) : 0;
   const double hp = primary >= 0 ? heightOf(win, buttons[primary], small) : 0;
-  // Lines of secondary buttons: the index where each begins.
-  std::vector<std::size_t> starts;
-  std::vector<double> widths(buttons.size());
+  // Lines of secondary buttons: the index where each begins. Both lists keep their storage from
+  // tick to tick.
+  thread_local std::vector<std::size_t> starts;
+  thread_local std::vector<double> widths;
+  starts.clear();
+  widths.assign(buttons.size(), 0);
   double x = left, h = 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (static_cast<int>(i) == primary) continue;
