@@ -118,7 +118,7 @@ Class ClassOf(char32_t c) {
   if (c == 0xD7 || c == 0xF7) return kNeutral;
   if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x3003) ||
       (c >= 0xFE50 && c <= 0xFE6F) || (c >= 0xFF01 && c <= 0xFF0F) ||
-      (c >= 0x1F000 && c <= 0x1FAFF) || Invisible(c)) {
+      (c >= 0xFFF9 && c <= 0xFFFD) || (c >= 0x1F000 && c <= 0x1FAFF) || Invisible(c)) {
     return kNeutral;
   }
   return kLeft;

@@ -140,5 +140,39 @@ TEST(VisualLine, DrawsTheVisualGlyphsInTheMeasuredWidth) {
   }
 }
 
+// A primary face whose letters are narrower than the fallback's forms: it has beh (5 px, drawn
+// as nothing) and "|" (5 px, a one-pixel bar at the pen), but not beh's presentation forms.
+class NarrowPrimary final : public Face {
+ public:
+  double Ascent() const override { return 11; }
+  double Descent() const override { return 2; }
+  bool Has(char32_t c) const override { return c == '|' || c == 0x0628; }
+  double Advance(std::string_view text) const override {
+    double w = 0;
+    for (char b : text) w += (b & 0xC0) == 0x80 ? 0 : 5;  // 5 px a character
+    return w;
+  }
+  void Draw(Image& dst, std::string_view text, const GeoM& geo, const ColorScale&) const override {
+    double pen = 0;
+    for (char b : text) {
+      if (b == '|') FillRect(dst, geo.TX + pen, geo.TY, 1, 13, kWhite, false);
+      if ((b & 0xC0) != 0x80) pen += 5;
+    }
+  }
+};
+
+// The fallback face draws beh's forms from the 9 px face but in the 5 px slots the primary
+// measured: what follows lands at the measured width, not at the forms' width.
+TEST(VisualLine, FormsFromAnotherFaceKeepTheMeasuredRoom) {
+  auto face = WithFallback(std::make_shared<NarrowPrimary>());
+  const std::string text = Utf8(U"ببب|");
+  EXPECT_EQ(face->Advance(text), 20);
+  EXPECT_EQ(VisualLine(*face, text), U"ﺐﺒﺑ|");
+  const Picture p = Drawn([&](Image& im) { face->DrawAt(im, text, 0, 0, kWhite); });
+  auto at = [&](int x, int y) { return p.Pix[static_cast<size_t>(y * p.W + x) * 4 + 3]; };
+  EXPECT_EQ(at(15, 5), 255);  // the bar, after three 5 px slots
+  EXPECT_EQ(at(27, 5), 0);    // not after three 9 px glyphs
+}
+
 }  // namespace
 }  // namespace kestrel::gfx
