@@ -59,25 +59,23 @@ Result<std::string> ReadAll(const std::string& path, std::size_t limit) {
     ::close(fd);
     return Fail(Errorf("read %s: not a regular file", path.c_str()));
   }
+  auto out = ReadOpen(fd, path, limit);
+  ::close(fd);
+  return out;
+}
+
+Result<std::string> ReadOpen(int fd, const std::string& path, std::size_t limit) {
   std::string out;
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return Fail(SystemError("read", path, err));
-    }
-    if (n == 0) break;
+    if (n < 0) return Fail(SystemError("read", path, errno));
+    if (n == 0) return out;
     out.append(buf, std::size_t(n));
-    if (out.size() > limit) {
-      ::close(fd);
+    if (out.size() > limit)
       return Fail(Errorf("read %s: more than %zu bytes", path.c_str(), limit));
-    }
   }
-  ::close(fd);
-  return out;
 }
 
 Error WriteReplacing(const std::string& dir, const std::string& name, const std::string& text) {

@@ -34,14 +34,18 @@ bool RemoveIfUnheld(const std::string& path);
 // ReadAll reads a whole small regular file, at most limit bytes (more is an error); a link is
 // not followed.
 Result<std::string> ReadAll(const std::string& path, std::size_t limit);
+// ReadOpen reads the open file fd (named path in errors) from where it stands to its end, at
+// most limit bytes (more is an error). fd stays open.
+Result<std::string> ReadOpen(int fd, const std::string& path, std::size_t limit);
 
 // Where a whole update stands while its files are fetched one way or another: the bytes of the
 // files before the current way, the bytes to download in all, and the listed files' bytes.
 struct Tally {
   std::int64_t offset = 0, total = 0, whole = 0;
 };
-// FindOlder fills in each file's older file from the installed version, when it has one.
-void FindOlder(const Updater& u, std::vector<get>& gets);
+// FindOlder fills in each file's older file from the installed version (Installed's answer,
+// "" when none), by the signed list kept for it.
+void FindOlder(const Updater& u, const std::string& installed, std::vector<get>& gets);
 // PlannedBytes: what fetching g costs by its cheapest way.
 std::int64_t PlannedBytes(const get& g);
 // WayDigests: the listed SHA-256s of g's compressed copy and patches (partial downloads named by

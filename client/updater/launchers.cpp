@@ -44,26 +44,13 @@ Result<int> openFile(const std::string& path) {
   return fd;
 }
 
+// readFile: ReadAll, saying of a link or a non-file that it is one.
 Result<std::string> readFile(const std::string& path, std::size_t limit) {
   auto fd = openFile(path);
   if (!fd) return Fail(fd.error());
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(*fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = errno;
-      ::close(*fd);
-      if (n < 0) return Fail(SystemError("read", path, err));
-      return out;
-    }
-    out.append(buf, std::size_t(n));
-    if (out.size() > limit) {
-      ::close(*fd);
-      return Fail(Errorf("read %s: more than %zu bytes", path.c_str(), limit));
-    }
-  }
+  auto out = ReadOpen(*fd, path, limit);
+  ::close(*fd);
+  return out;
 }
 
 // checkOpen: the open file holds exactly the listed file (its size first, then its digest).
