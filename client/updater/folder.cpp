@@ -118,7 +118,11 @@ std::string Updater::highest() const {
 }
 
 std::string Updater::Floor() const {
-  std::string floor = Installed();
+  return floorOver(Installed());
+}
+
+std::string Updater::floorOver(const std::string& installed) const {
+  std::string floor = installed;
   for (const std::string& candidate : {Launcher, highest()}) {
     if (updates::ValidVersion(candidate) && updates::Newer(candidate, floor)) floor = candidate;
   }

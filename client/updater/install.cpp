@@ -852,10 +852,12 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
     log::Printf("updater: %s is installed already", current.c_str());
     return false;
   }
-  if (updates::Newer(Floor(), v)) return Fail(ErrOlder);
+  // Under the lock "current" stays as read: the floor, the rollout and the patches all start
+  // from that installed version.
+  if (updates::Newer(floorOver(current), v)) return Fail(ErrOlder);
   // A release rolling out to a share of the installations is, for the others, not offered yet:
   // they stay on the installed version (and the floor stays where it is).
-  if (heldBack(manifest)) return false;
+  if (heldBack(manifest, current)) return false;
   raiseHighest(*this, v);
   const std::vector<std::string> bases = sources(manifest, *address);
   std::string folder = Dir + "/versions/" + v;
@@ -863,7 +865,7 @@ Result<bool> Updater::Update(const Context& ctx, const updates::Manifest& manife
   if (Error err = ownVersionFolder(*this, v)) return Fail(err);
   cleanTemporaries(Dir, *gets);
   // Patches start from the installed version's files; the caption counts what is downloaded.
-  FindOlder(*this, *gets);
+  FindOlder(*this, current, *gets);
   Tally tally;
   for (const get& g : *gets) {
     tally.total += PlannedBytes(g);

@@ -74,10 +74,10 @@ struct Standing {
   Error noID;         // why there is no id, when that is why
 };
 
-Standing standing(Updater& u, const updates::Manifest& manifest) {
+Standing standing(Updater& u, const updates::Manifest& manifest, const std::string& installed) {
   if (!manifest.Rollout || *manifest.Rollout >= 100) return {};
   // A first install is never held back: there is nothing to play meanwhile.
-  if (u.Installed().empty()) return {};
+  if (installed.empty()) return {};
   auto id = u.InstallationID();
   // Without an id there is no stable bucket; updating is the safe side.
   if (!id) return {.noID = id.error()};
@@ -88,11 +88,11 @@ Standing standing(Updater& u, const updates::Manifest& manifest) {
 }  // namespace
 
 bool Updater::HeldBack(const updates::Manifest& manifest) {
-  return standing(*this, manifest).held;
+  return standing(*this, manifest, Installed()).held;
 }
 
-bool Updater::heldBack(const updates::Manifest& manifest) {
-  Standing s = standing(*this, manifest);
+bool Updater::heldBack(const updates::Manifest& manifest, const std::string& installed) {
+  Standing s = standing(*this, manifest, installed);
   if (s.noID) {
     log::Printf("updater: no installation id (%s); not holding release %s back",
                 s.noID.message().c_str(), manifest.Version.c_str());

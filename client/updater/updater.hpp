@@ -222,6 +222,8 @@ class Updater {
 
   // Floor: the oldest release that may still be installed ("" when none).
   std::string Floor() const;
+  // floorOver: Floor, given the installed version (Installed's answer) already read.
+  std::string floorOver(const std::string& installed) const;
   // Versions: the ready versions, newest first.
   std::vector<std::string> Versions() const;
   // Rollback makes the newest version older than the current one current and returns it, and
@@ -333,8 +335,9 @@ class Updater {
   // address when the list names no mirrors, else its mirrors from the one this installation
   // starts at.
   std::vector<std::string> sources(const updates::Manifest& manifest, const std::string& base);
-  // heldBack: the release is rolling out and this installation is not in it yet (logged).
-  bool heldBack(const updates::Manifest& manifest);
+  // heldBack: the release is rolling out and this installation, with installed the version it
+  // has (Installed's answer), is not in it yet (logged).
+  bool heldBack(const updates::Manifest& manifest, const std::string& installed);
   // fresh applies the list's expiry rules (the clock, and no list without expiry once one had
   // it) and records an accepted expiry.
   Error fresh(const updates::Manifest& manifest);

@@ -95,10 +95,13 @@ Error viaBlob(const Updater& u, const Context& ctx, const std::vector<std::strin
 
 }  // namespace
 
-void FindOlder(const Updater& u, std::vector<get>& gets) {
-  const std::string installed = u.Installed();
+void FindOlder(const Updater& u, const std::string& installed, std::vector<get>& gets) {
   if (installed.empty()) return;
-  auto olderFiles = u.kept(installed);  // the signed list: digests to trust
+  // The signed list gives the digests to trust. Installed checked it just now: its verdict is
+  // taken again while the list's bytes are the same.
+  auto olderList = u.keptManifestSeen(installed);
+  if (!olderList) return;
+  auto olderFiles = u.files(*olderList);
   if (!olderFiles) return;
   // The older file of a file is the one of the same name: looked up, not searched for, so a
   // release of many files costs one pass over each list.
