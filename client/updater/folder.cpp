@@ -100,7 +100,7 @@ bool Updater::ready(const std::string& version) const {
 std::string Updater::CurrentServer() const {
   std::string v = currentVersion();
   if (v.empty()) return "";
-  auto manifest = keptManifest(v);
+  auto manifest = keptManifestSeen(v);
   return manifest ? manifest->Server : "";
 }
 

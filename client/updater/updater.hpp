@@ -297,7 +297,8 @@ class Updater {
   Result<updates::Manifest> keptManifest(const std::string& version) const;
   // keptManifestSeen: keptManifest's verdict, read each time but checked again only when the
   // bytes of the list or its signature, or the keys, differ from the last check: for the
-  // readiness check, which runs once a second.
+  // readiness check, which runs once a second, and the steps of a run that follow it (the
+  // patches' older files, the current game server, the client's check before it starts).
   Result<updates::Manifest> keptManifestSeen(const std::string& version) const;
   // The verdicts keptManifestSeen keeps, shared by copies of this Updater (New makes them; none:
   // nothing is kept).

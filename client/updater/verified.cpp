@@ -51,7 +51,9 @@ Error Updater::checkClient(const std::string& version) const {
   const std::string now = stamp(path);
   if (now.empty())
     return Errorf("updater: the game's client %s isn't a file of its own", path.c_str());
-  auto manifest = keptManifest(version);
+  // Launch has just asked Installed, which checked this list: its verdict holds while the
+  // list's bytes and the keys are the same.
+  auto manifest = keptManifestSeen(version);
   auto record = ReadStateFile(folderOf(*this, version) + "/verified");
   if (record) {
     // "<stamp> <digest>": the file unchanged since it was verified against that digest (the
