@@ -27,6 +27,10 @@ namespace {
 // its fault.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Every mark a hand-over passes in the environment: read and cleared by the launcher started,
+// never inherited from one hand-over into the next.
+constexpr const char* kMarks[] = {kHandedOverMark, kFrameFdMark, kVisitedMark, kPassedOverMark};
+
 volatile sig_atomic_t gChild = 0;
 volatile sig_atomic_t gAsked = 0;
 
@@ -102,8 +106,7 @@ bool marked(Handover& h) {
     }
   }
   if (const char* why = std::getenv(kPassedOverMark)) h.passedOver = why;
-  for (const char* mark : {kHandedOverMark, kFrameFdMark, kVisitedMark, kPassedOverMark})
-    ::unsetenv(mark);
+  for (const char* mark : kMarks) ::unsetenv(mark);
   return true;
 }
 
@@ -127,8 +130,7 @@ Handover watch(updater::Updater& u, const updater::Updater::HandOff& to,
   for (char** e = environ; e != nullptr && *e != nullptr; e++) {
     std::string_view v(*e);
     bool mark = false;
-    for (const char* m : {kHandedOverMark, kFrameFdMark, kVisitedMark, kPassedOverMark})
-      mark = mark || v.starts_with(std::string(m) + "=");
+    for (const char* m : kMarks) mark = mark || v.starts_with(std::string(m) + "=");
     if (!mark) env.emplace_back(v);
   }
   std::string visited;

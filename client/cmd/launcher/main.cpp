@@ -151,7 +151,8 @@ std::string launcherLine(const updater::Updater& u, const Handover& handover) {
 // of the newest release seen (when this installation has an id) and the last list's expiry.
 void printDistribution(const updater::Updater& u, const std::string& installed) {
   std::string id = u.KnownInstallationID();
-  std::string release = u.Newest().empty() ? installed : u.Newest();
+  std::string newest = u.Newest();
+  std::string release = newest.empty() ? installed : newest;
   if (!id.empty() && !release.empty()) {
     std::printf(
         "rollout bucket for release %s: %d (a release rolling out to N %% reaches buckets "
