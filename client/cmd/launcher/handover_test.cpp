@@ -59,16 +59,12 @@ class Handover : public ::testing::Test {
     ASSERT_TRUE(started.has_value()) << started.error().message();
     server = std::move(*started);
 
-    char pattern[] = "/tmp/launcher_handover_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    fs::create_directories(root + "/home");
-    dir = root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
-    env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "SDL_VIDEODRIVER",
-                            "KESTREL_LAUNCHER_HANDED_OVER", "KESTREL_LAUNCHER_FRAME_FD",
-                            "KESTREL_LAUNCHER_VISITED", "KESTREL_LAUNCHER_PASSED_OVER"});
-    env.push_back("HOME=" + root + "/home");
-    env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+    root = testrun::TempRoot("/tmp/launcher_handover_test.");
+    ASSERT_FALSE(root.empty());
+    dir = testrun::InstallDir(root);
+    env = testrun::HomeEnv(
+        root, {"SDL_VIDEODRIVER", "KESTREL_LAUNCHER_HANDED_OVER", "KESTREL_LAUNCHER_FRAME_FD",
+               "KESTREL_LAUNCHER_VISITED", "KESTREL_LAUNCHER_PASSED_OVER"});
     env.push_back("SDL_VIDEODRIVER=dummy");
   }
   void TearDown() override {

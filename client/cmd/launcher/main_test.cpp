@@ -63,11 +63,9 @@ class LauncherCommand : public ::testing::Test {
     const char* bin = std::getenv("KESTREL_BIN_DIR");
     ASSERT_NE(bin, nullptr) << "run through ctest, which sets KESTREL_BIN_DIR";
     program = std::string(bin) + "/client/cmd/launcher/kestrelmark-launcher";
-    char pattern[] = "/tmp/launcher_cmd_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    fs::create_directories(root + "/home");
-    dir = root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
+    root = testrun::TempRoot("/tmp/launcher_cmd_test.");
+    ASSERT_FALSE(root.empty());
+    dir = testrun::InstallDir(root);
   }
   void TearDown() override {
     if (!root.empty()) fs::remove_all(root);
@@ -77,11 +75,8 @@ class LauncherCommand : public ::testing::Test {
   // when withHome is false) and waits for it.
   Ran run(const std::vector<std::string>& args, bool withHome = true,
           std::vector<std::string> extraEnv = {}) {
-    std::vector<std::string> env = testrun::Environ({"HOME", "XDG_CONFIG_HOME"});
-    if (withHome) {
-      env.push_back("HOME=" + root + "/home");
-      env.push_back("XDG_CONFIG_HOME=" + root + "/config");
-    }
+    std::vector<std::string> env =
+        withHome ? testrun::HomeEnv(root) : testrun::Environ({"HOME", "XDG_CONFIG_HOME"});
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     Ran r = testrun::Run(program, args, env, root);
     EXPECT_FALSE(r.timedOut) << r.err;
@@ -155,9 +150,7 @@ TEST_F(LauncherCommand, ImageSetsAreReadBeforeTheSheetAndNeverHang) {
   const std::string set = root + "/set", missing = root + "/missing";
   fs::create_directories(set + "/icons/action");
   ASSERT_EQ(::mkfifo((set + "/icons/action/harvest.png").c_str(), 0600), 0);
-  std::vector<std::string> env = testrun::Environ({"HOME", "XDG_CONFIG_HOME", "IMAGE_SET"});
-  env.push_back("HOME=" + root + "/home");
-  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+  std::vector<std::string> env = testrun::HomeEnv(root, {"IMAGE_SET"});
   env.push_back("IMAGE_SET=" + set + "," + missing);
   Ran r = testrun::Run(program, {"-version"}, env, root, std::chrono::seconds(30));
   ASSERT_FALSE(r.timedOut) << r.err;

@@ -12,12 +12,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "client/updater/updater.hpp"
+#include "shared/buildinfo/buildinfo.hpp"
 
 extern char** environ;
 
@@ -45,6 +49,31 @@ inline std::vector<std::string> Environ(const std::vector<std::string>& drop) {
     for (const std::string& d : drop) dropped = dropped || v.starts_with(d + "=");
     if (!dropped) env.emplace_back(v);
   }
+  return env;
+}
+
+// TempRoot makes a throwaway folder named prefix followed by random characters, with the
+// folder "home" in it: the root of a test's launcher runs. "" when it can't be made.
+inline std::string TempRoot(const std::string& prefix) {
+  std::string pattern = prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return "";
+  std::filesystem::create_directories(pattern + "/home");
+  return pattern;
+}
+
+// InstallDir: the installation folder a launcher run with HomeEnv(root) makes.
+inline std::string InstallDir(const std::string& root) {
+  return root + "/config/" + updater::DirName(buildinfo::ClientFlavour);
+}
+
+// HomeEnv: this process's environment without the variables named in drop, with HOME at
+// root/home and XDG_CONFIG_HOME at root/config.
+inline std::vector<std::string> HomeEnv(const std::string& root,
+                                        std::vector<std::string> drop = {}) {
+  drop.insert(drop.begin(), {"HOME", "XDG_CONFIG_HOME"});
+  std::vector<std::string> env = Environ(drop);
+  env.push_back("HOME=" + root + "/home");
+  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
   return env;
 }
 
