@@ -237,7 +237,7 @@ bool detail::coveredIn(const Frame& frame, const std::vector<builtRect>& last) {
   size_t above = f.windows.size();
   if (!f.open.empty()) {
     const openWindow& cur = f.open.back();
-    above = f.windows.size() + static_cast<size_t>(f.building);  // a window new this tick
+    above = f.windows.size() + f.open.size();  // a window new this tick
     size_t pos = 0;
     for (const builtRect& b : last) {
       if (b.piece) continue;
@@ -288,7 +288,6 @@ std::function<void()> detail::uncover(Frame& frame) {
 
 void detail::leaveWindow(Frame& frame, int order) {
   frameCore& f = core(frame);
-  f.building--;
   auto it = std::find_if(f.open.rbegin(), f.open.rend(),
                          [order](const openWindow& o) { return order < 0 || o.order == order; });
   if (it != f.open.rend()) f.open.erase(std::next(it).base());

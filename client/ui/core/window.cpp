@@ -126,7 +126,6 @@ Window Frame::Window(const WindowSpec& spec) {
   w.y = y0;
   w.w = width;
   w.order = begun++;
-  building++;
   open.emplace_back();
   open.back().order = w.order;
   if (Layout() != nullptr) {
