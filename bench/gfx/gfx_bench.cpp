@@ -71,12 +71,11 @@ void BM_Blit24Tinted(benchmark::State& state) {
 }
 BENCHMARK(BM_Blit24Tinted)->ArgName("fade")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A 40-character line in the built-in face, glyphs already cached, with the heap blocks a
-// draw takes (allocs/tick).
-void BM_TextLine40(benchmark::State& state) {
+// One line in the built-in face, glyphs already cached, with the heap blocks a draw takes
+// (allocs/tick).
+void drawLine(benchmark::State& state, const char* line) {
   Image screen = Filled(640, 64, Color{20, 20, 30, 255});
   auto face = BitmapFace();
-  const char* line = "The quick brown fox jumps over a lazy do";
   face->DrawAt(screen, line, 4, 4, Color{255, 255, 255, 255});
   bench::MeasureTicks(state, [&] {
     face->DrawAt(screen, line, 4, 4, Color{230, 220, 200, 255});
@@ -84,21 +83,18 @@ void BM_TextLine40(benchmark::State& state) {
   });
   state.SetLabel("target: 0 allocs/tick");
 }
+
+// A 40-character line of Latin.
+void BM_TextLine40(benchmark::State& state) {
+  drawLine(state, "The quick brown fox jumps over a lazy do");
+}
 BENCHMARK(BM_TextLine40)->Unit(benchmark::kMicrosecond);
 
 // A 41-character line of Latin, Arabic and Hebrew: shaped, reordered and drawn glyph by glyph.
 void BM_TextLine40RightToLeft(benchmark::State& state) {
-  Image screen = Filled(640, 64, Color{20, 20, 30, 255});
-  auto face = BitmapFace();
-  const char* line =
-      "Log \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
-      "12 \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd (ok) day 3";
-  face->DrawAt(screen, line, 4, 4, Color{255, 255, 255, 255});
-  bench::MeasureTicks(state, [&] {
-    face->DrawAt(screen, line, 4, 4, Color{230, 220, 200, 255});
-    benchmark::ClobberMemory();
-  });
-  state.SetLabel("target: 0 allocs/tick");
+  drawLine(state,
+           "Log \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+           "12 \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd (ok) day 3");
 }
 BENCHMARK(BM_TextLine40RightToLeft)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,8 @@
 // Installed() goes to a real installation folder on disk each tick, as in the launcher.
 // Phases: checking, downloading, paused (cancelled mid-download), failed, and failed with the
 // details shown for a 60,000-character message (wrapped once, drawn every tick); and
-// downloading with bytes arriving before every tick. The heap blocks a steady tick takes are
+// downloading with bytes arriving before every tick, and downloading with a release note too long
+// for the room (its last line shown cut with "..."). The heap blocks a steady tick takes are
 // counted (allocs/tick).
 #include <benchmark/benchmark.h>
 
@@ -31,13 +32,17 @@ using namespace std::chrono_literals;
 // the phase asked for until the benchmark ends.
 class Engine : public launcher::Engine {
  public:
-  Engine(updater::Updater u, Phase phase, std::string failure)
-      : updater_(std::move(u)), phase_(phase), failure_(std::move(failure)) {}
+  Engine(updater::Updater u, Phase phase, std::string failure, std::string notes)
+      : updater_(std::move(u)),
+        phase_(phase),
+        failure_(std::move(failure)),
+        notes_(std::move(notes)) {}
   Result<updates::Manifest> Check(const Context& ctx) override {
     if (phase_ == Phase::failed) return Fail(Error::New(failure_));
     if (phase_ == Phase::checking) wait(ctx);
     updates::Manifest m;
     m.Version = "1.2.0";
+    m.Notes = notes_;
     return m;
   }
   std::string Installed() override { return updater_.Installed(); }
@@ -77,6 +82,7 @@ class Engine : public launcher::Engine {
   updater::Updater updater_;
   Phase phase_;
   std::string failure_;
+  std::string notes_;
   std::mutex mu_;
   std::condition_variable cv_;
   Progress progress_;
@@ -84,8 +90,10 @@ class Engine : public launcher::Engine {
 };
 
 // moving: the download reports new bytes before every tick, so the bar and its caption change
-// and the tick draws them anew (the rest of the window is what the tick before drew).
-void Tick(benchmark::State& state, Phase phase, bool details, bool moving = false) {
+// and the tick draws them anew (the rest of the window is what the tick before drew). longNote:
+// the release carries a note of 2,400 characters.
+void Tick(benchmark::State& state, Phase phase, bool details, bool moving = false,
+          bool longNote = false) {
   log::SetCapture([](const std::string&) {});
   const fs::path dir = fs::temp_directory_path() / "kestrel_tick_bench";
   fs::create_directories(dir / "versions" / "1.1.0");
@@ -107,7 +115,9 @@ void Tick(benchmark::State& state, Phase phase, bool details, bool moving = fals
   }
   // Paused is reached through downloading and Cancel.
   const Phase runTo = phase == Phase::paused ? Phase::downloading : phase;
-  auto engine = std::make_shared<Engine>(std::move(*u), runTo, failure);
+  std::string notes;
+  for (int i = 0; longNote && i < 60; i++) notes += "New docks at Saltmere and faster sails. ";
+  auto engine = std::make_shared<Engine>(std::move(*u), runTo, failure, notes);
   auto made = Launcher::New(engine, "", "");
   if (!made) {
     state.SkipWithError(made.error().message().c_str());
@@ -142,6 +152,8 @@ void Tick(benchmark::State& state, Phase phase, bool details, bool moving = fals
 BENCHMARK_CAPTURE(Tick, checking, Phase::checking, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, downloading, Phase::downloading, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, downloading_moving, Phase::downloading, false, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tick, downloading_note, Phase::downloading, false, false, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, paused, Phase::paused, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Tick, failed, Phase::failed, false)->Unit(benchmark::kMicrosecond);

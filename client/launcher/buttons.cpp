@@ -28,8 +28,7 @@ struct ButtonStep {
     // The focus: a ring just outside the button, in the highlight colour.
     if (focus) gfx::StrokeRect(dst, r.X - 0.5, r.Y - 0.5, r.W + 1, r.H + 1, 1, ring, false);
     if (face) {
-      thread_local std::string scratch;
-      face->DrawAt(dst, ui::plainView(s, scratch), r.X + tx, r.Y + ty, th->Color(tone));
+      face->DrawAt(dst, s, r.X + tx, r.Y + ty, th->Color(tone));
     } else {
       ui::DrawText(dst, *th, s, tone, r.X + tx, r.Y + ty);
     }
@@ -62,9 +61,7 @@ double lineOf(const ui::Window& win, const gfx::Face* face) {
   return face ? std::ceil(face->Ascent() + face->Descent()) : win.lineH();
 }
 double textWidth(const ui::Window& win, const gfx::Face* face, std::string_view text) {
-  if (!face) return win.theme().TextWidth(text);
-  thread_local std::string scratch;
-  return face->Advance(ui::plainView(text, scratch));
+  return face ? face->Advance(text) : win.theme().TextWidth(text);
 }
 
 constexpr double kPrimaryTaller = 6;  // the primary button is this much taller ...

@@ -167,6 +167,10 @@ Told Tell(Step step, FailureKind kind, const Circumstances& c) {
     t = {c.repairNote + ", but the game still won't start.",
          "Open the log folder (L) and send us launcher.log and client.log.", false};
   }
+  // The installed version is gone from the server (only that error names a newer release).
+  if (!c.offered.empty()) {
+    t.sentence = "This version is no longer offered. Retry updates to " + c.offered + ".";
+  }
   return t;
 }
 

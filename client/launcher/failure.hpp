@@ -42,6 +42,7 @@ struct Circumstances {
   std::int64_t needBytes = 0;  // bytes the update still had to write (for a full disk)
   std::string folder;          // the installation folder, empty when unknown
   std::string repairNote;      // after a repair: what it found ("Repaired 1 file")
+  std::string offered;         // the newer release the server lists in place of the installed
 };
 
 // Told is what the window says about a failed step: a heading, the plain sentence under it,

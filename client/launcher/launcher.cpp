@@ -299,7 +299,8 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
 
   // The words depend on whether a game is there to play; asking opens files, so not under the
   // lock.
-  Circumstances c{.installed = engine->Installed(), .folder = folder};
+  Circumstances c{
+      .installed = engine->Installed(), .folder = folder, .offered = updater::OfferedInstead(err)};
   const FailureKind k = Classify(failed, err);
   {
     std::lock_guard lock(mu);
@@ -315,9 +316,7 @@ void Launcher::fail(std::uint64_t myGen, Step failed, const Error& err) {
     step = failed;
     kind = k;
     problem = std::move(told.sentence);
-    offered = updater::OfferedInstead(err);
-    if (!offered.empty())
-      problem = Sprintf("This version is no longer offered. Retry updates to %s.", offered.c_str());
+    offered = std::move(c.offered);
     // The details show the exact message as the log has it: escaped, so a server's text can
     // neither hide nor forge anything there.
     details = Escape(err.message());

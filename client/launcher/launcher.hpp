@@ -17,6 +17,7 @@
 #include "client/launcher/engine.hpp"
 #include "client/launcher/failure.hpp"
 #include "client/launcher/progress.hpp"
+#include "client/launcher/textwrap.hpp"
 #include "client/ui/core/canvas.hpp"
 #include "client/ui/core/frame.hpp"
 #include "client/ui/core/window.hpp"
@@ -62,8 +63,8 @@ struct Snapshot {
   // After a repair found the installed version no longer offered (kind notOffered): the newer
   // release the server lists, which Retry (an update run) installs. Empty otherwise.
   std::string offered;
-  double phaseAt = 0;        // the launcher's clock when the phase began
-  double lastByteAt = 0;     // the launcher's clock when the bytes on disk last grew
+  double phaseAt = 0;     // the launcher's clock when the phase began
+  double lastByteAt = 0;  // the launcher's clock when the bytes on disk last grew
   // texts counts changes of status, problem, details and notes: the window wraps its texts
   // again only when it moves.
   std::uint64_t texts = 0;
@@ -217,13 +218,18 @@ class Launcher : public app::Game, public std::enable_shared_from_this<Launcher>
     std::string version;
     std::string subtitle;
   } installedSeen;
-  // The last details line shown, ended in "..." when the room ran out before the details did.
-  struct DetailsCut {
-    std::uint64_t texts = ~std::uint64_t{0};
-    int fit = 0;
+  // The last line shown of the problem, the details and the release note, ended in "..." when
+  // the room ran out before the lines did; measured again only when that line or the width
+  // changes, never on an ordinary tick.
+  struct CutLine {
+    // Of answers source ended in "..." within width, as measure measures it in theme th.
+    const std::string& Of(const Measure& measure, const ui::Theme& th, const std::string& source,
+                          double width);
+    std::string source;
     double width = -1;
+    const ui::Theme* theme = nullptr;
     std::string line;
-  } detailsCut;
+  } problemCut, detailsCut, notesCut;
   // Wrapped texts, made again only when the texts or the width change.
   struct Wrapped {
     std::uint64_t texts = ~std::uint64_t{0};

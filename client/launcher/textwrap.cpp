@@ -17,10 +17,6 @@ bool breakAfter(char c) {
 
 }  // namespace
 
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  return Utf8Sequence(s, i);
-}
-
 std::string ShowableText(std::string_view text, std::size_t maxBytes) {
   std::string out;
   out.reserve(std::min(text.size(), maxBytes) + kEllipsis.size());
@@ -98,7 +94,7 @@ std::vector<std::string> WrapWords(std::string_view text, double width, int maxL
     std::size_t start = 0, lastBreak = 0;
     double pieceW = 0, widthAtBreak = 0;
     for (std::size_t k = 0; k < word.size();) {
-      std::size_t n = std::max<std::size_t>(Utf8Length(word, k), 1);
+      std::size_t n = std::max<std::size_t>(Utf8Sequence(word, k), 1);
       const double cw = measure(word.substr(k, n));
       if (pieceW + cw > width && k > start) {
         std::size_t cut = lastBreak > start ? lastBreak : k;

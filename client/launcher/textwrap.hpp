@@ -10,10 +10,6 @@
 
 namespace kestrel::launcher {
 
-// Utf8Length answers the length of the whole, shortest-form UTF-8 sequence at s[i] (1 for
-// ASCII), or 0 when the byte there starts none.
-std::size_t Utf8Length(std::string_view s, std::size_t i);
-
 // ShowableText keeps at most maxBytes of text (cut at a character, "..." added), turns bytes
 // that are not UTF-8 into U+FFFD, line breaks and tabs into spaces and other control
 // characters (C0, DEL and C1) into nothing.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "shared/errors/errors.hpp"
+#include "shared/errors/escape.hpp"
 
 namespace kestrel::launcher {
 namespace {
@@ -97,7 +98,7 @@ double proportional(std::string_view s) {
 }
 
 bool oneCharacter(std::string_view s) {
-  return !s.empty() && Utf8Length(s, 0) == s.size();
+  return !s.empty() && Utf8Sequence(s, 0) == s.size();
 }
 
 // A brief deterministic fuzz: random words of unequal characters, break characters and

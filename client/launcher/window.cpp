@@ -102,6 +102,17 @@ enum class Act { none, pause, resume, play, retry, repair, quit, details, logs }
 
 }  // namespace
 
+const std::string& Launcher::CutLine::Of(const Measure& measure, const ui::Theme& th,
+                                         const std::string& text, double w) {
+  if (source != text || width != w || theme != &th) {
+    source = text;
+    width = w;
+    theme = &th;
+    line = withDots(measure, text, w);
+  }
+  return line;
+}
+
 int InitialScale(int screen_w, int screen_h) {
   int s = 1;
   const double halfArea = 0.5 * static_cast<double>(screen_w) * static_cast<double>(screen_h);
@@ -279,15 +290,11 @@ Error Launcher::Build(ui::Frame& f) {
   auto linesThatFit = [&](double lineH) {
     return lineH > 0 ? std::max(0, static_cast<int>((foot - win.ContentY()) / lineH)) : 0;
   };
-  auto showLines = [&](const std::vector<std::string>& lines, ui::Tone tone) {
+  auto showLines = [&](const std::vector<std::string>& lines, CutLine& kept, ui::Tone tone) {
     const int fit = std::min<int>(linesThatFit(th.lineH), static_cast<int>(lines.size()));
     for (int i = 0; i < fit; ++i) {
       const bool cut = i == fit - 1 && fit < static_cast<int>(lines.size());
-      if (cut) {
-        win.Text(withDots(big, lines[i], width), tone);
-      } else {
-        win.Text(lines[i], tone);
-      }
+      win.Text(cut ? kept.Of(big, th, lines[i], width) : lines[i], tone);
     }
   };
 
@@ -352,7 +359,7 @@ Error Launcher::Build(ui::Frame& f) {
       win.Text(CaptionInto(captionText, s.report, nullptr), ui::Tone::Dim);
   }
   if (failed) {
-    showLines(wrapped.problem, ui::Tone::Text);
+    showLines(wrapped.problem, problemCut, ui::Tone::Text);
     if (showDetails && !wrapped.details.empty()) {
       // Small and dim: the exact message for those who want it, as the log has it.
       const double lh = std::ceil(small->Ascent() + small->Descent()) + 1;
@@ -363,13 +370,7 @@ Error Launcher::Build(ui::Frame& f) {
         // Update, after this frame was drawn.
         const std::string* last = &wrapped.details[fit - 1];
         if (fit < static_cast<int>(wrapped.details.size())) {
-          if (detailsCut.texts != s.texts || detailsCut.fit != fit || detailsCut.width != width) {
-            detailsCut.texts = s.texts;
-            detailsCut.fit = fit;
-            detailsCut.width = width;
-            detailsCut.line = withDots(tiny, *last, width);
-          }
-          last = &detailsCut.line;
+          last = &detailsCut.Of(tiny, th, *last, width);
         }
         const ui::Rect area = win.Area(fit * lh);
         win.draw(DetailsStep{small.get(), &wrapped.details, s.texts, fit, last, area, lh,
@@ -385,7 +386,7 @@ Error Launcher::Build(ui::Frame& f) {
     win.Space(2);  // air between the line above's descenders and the rule
     win.Divider();
     win.Space(1);
-    showLines(wrapped.notes, ui::Tone::Dim);
+    showLines(wrapped.notes, notesCut, ui::Tone::Dim);
   }
 
   Act act = Act::none;

@@ -14,7 +14,7 @@ import random
 
 from PIL import Image, ImageDraw
 
-from common import mix, rgb, save_png
+from common import rgb, save_png
 
 W, H = 520, 48
 
@@ -30,7 +30,7 @@ KESTREL = [
 ]
 
 
-def bands(img, y0, y1, colours, dither=True):
+def bands(img, y0, y1, colours):
     """Vertical gradient through colours from y0 to y1, as flat bands with a
     dithered seam between neighbours."""
     px = img.load()
@@ -40,9 +40,7 @@ def bands(img, y0, y1, colours, dither=True):
         i = min(int(t), n - 1)
         f = t - i
         for x in range(W):
-            pick = colours[i + 1] if dither and f * 16 > BAYER4[y % 4][x % 4] + 0.5 else colours[i]
-            if not dither:
-                pick = colours[i] if f < 0.5 else colours[i + 1]
+            pick = colours[i + 1] if f * 16 > BAYER4[y % 4][x % 4] + 0.5 else colours[i]
             px[x, y] = pick + (255,)
 
 
@@ -51,16 +49,13 @@ def ridge(img, base, parts, colour, seed, top=None):
     rnd = random.Random(seed)
     phases = [rnd.uniform(0, 2 * math.pi) for _ in parts]
     px = img.load()
-    line = []
     for x in range(W):
         y = base + sum(a * math.sin(2 * math.pi * x / p + ph) for (a, p), ph in zip(parts, phases))
         y = int(round(y))
-        line.append(y)
         for yy in range(max(0, y), H):
             px[x, yy] = colour + (255,)
         if top is not None and 0 <= y < H:
             px[x, y] = top + (255,)
-    return line
 
 
 def sprite(img, x0, y0, rows, colour):
@@ -77,6 +72,22 @@ def disc(img, cx, cy, r, colour):
         for x in range(cx - r, cx + r + 1):
             if (x - cx) ** 2 + (y - cy) ** 2 <= r * r + r and 0 <= x < W and 0 <= y < H:
                 px[x, y] = colour + (255,)
+
+
+def glints(img, rnd, rows, first, runs, gaps, colour):
+    """Short horizontal strokes of light on water, on each of rows: the first
+    starts before x = first, each is runs long and gaps apart (randrange
+    bounds), in colour(x) for a stroke starting at x."""
+    px = img.load()
+    for y in rows:
+        x = rnd.randrange(0, first)
+        while x < W:
+            run = rnd.randrange(*runs)
+            c = colour(x)
+            for k in range(run):
+                if x + k < W:
+                    px[x + k, y] = c + (255,)
+            x += run + rnd.randrange(*gaps)
 
 
 def stars(img, n, colours, seed, below):
@@ -130,7 +141,7 @@ def frontier():
         d.line([(x, 42), (x, 46)], fill=rgb("#6d4a36"))
     d.line([(168, 43), (372, 43)], fill=rgb("#8a6243"))
     sprite(img, 236, 8, KESTREL, rgb("#4a2b2e"))
-    sprite(img, 262, 14, [r[::1] for r in KESTREL[2:]], rgb("#5e3836"))
+    sprite(img, 262, 14, KESTREL[2:], rgb("#5e3836"))
     return img
 
 
@@ -142,16 +153,8 @@ def nautical():
         for k in range(n):
             d.ellipse([cx + k * 7 - 6, cy - 3 + (k % 2), cx + k * 7 + 6, cy + 3], fill=rgb("#f4fbfd"))
     bands(img, 30, H, [rgb("#3f86b8"), rgb("#2a6a9a"), rgb("#1d4f78")])
-    px = img.load()
-    rnd = random.Random(21)
-    for y in range(31, H, 3):
-        x = rnd.randrange(0, 12)
-        while x < W:
-            run = rnd.randrange(3, 8)
-            for k in range(run):
-                if x + k < W:
-                    px[x + k, y] = rgb("#8fd0ee") + (255,)
-            x += run + rnd.randrange(10, 30)
+    glints(img, random.Random(21), range(31, H, 3), 12, (3, 8), (10, 30),
+           lambda x: rgb("#8fd0ee"))
     # The lighthouse on its rock, right of centre.
     d.polygon([(388, H), (396, 37), (424, 36), (436, H)], fill=rgb("#5b6670"))
     d.polygon([(402, 37), (405, 12), (415, 12), (418, 37)], fill=rgb("#f2f2ee"))
@@ -174,17 +177,10 @@ def pirate():
     disc(img, 368, 12, 7, rgb("#f4e3b0"))
     disc(img, 371, 10, 6, rgb("#24101c"))  # a crescent
     bands(img, 33, H, [rgb("#2a0f16"), rgb("#1a0a10"), rgb("#10060a")])
-    px = img.load()
+    # Most strokes under the moon catch its light.
     rnd = random.Random(32)
-    for y in range(35, H, 2):
-        x = rnd.randrange(0, 16)
-        while x < W:
-            run = rnd.randrange(2, 6)
-            c = rgb("#e8604e") if abs(x - 368) < 40 and rnd.random() < 0.8 else rgb("#5a1e24")
-            for k in range(run):
-                if x + k < W:
-                    px[x + k, y] = c + (255,)
-            x += run + rnd.randrange(8, 26)
+    glints(img, rnd, range(35, H, 2), 16, (2, 6), (8, 26),
+           lambda x: rgb("#e8604e") if abs(x - 368) < 40 and rnd.random() < 0.8 else rgb("#5a1e24"))
     d = ImageDraw.Draw(img)
     ship(d, 150, 38, rgb("#0b0508"), rgb("#4a2a2e"), rgb("#0b0508"), flag=rgb("#f0e4c8"), big=0.8)
     # A skull on the main sail, in the sail's lighter thread.

@@ -303,14 +303,17 @@ TEST(Gallery, RefusesArrangementPathsThatAreNoPlainFile) {
       {"a link to /dev/zero",
        [](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); },
        "not a regular file"},
-      {"2 MiB", [](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), 2 << 20), 0); },
+      {"2 MiB",
+       [](const std::string& f) {
+         std::ofstream{f};
+         ASSERT_EQ(::truncate(f.c_str(), 2 << 20), 0);
+       },
        "2097152 bytes, more than the 1048576 allowed"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string file = (dir / "arrangement.json").string();
-    if (std::string(c.name) == "2 MiB") std::ofstream{file};
     c.make(file);
     const auto type = fs::symlink_status(file).type();
     Gallery g(themes(), 1);
