@@ -49,16 +49,22 @@ void takeFrom(std::vector<std::vector<T>>& from, std::vector<T>& list) {
   from.pop_back();
 }
 
+// Calls move(kind, list) for each list of a frame with the pool's lists of its kind: the one
+// place that pairs them, for the giving back when a frame ends and the taking when one is made.
+template <typename Move>
+void eachFrameList(listPool& p, detail::frameCore& f, Move move) {
+  move(p.steps, f.ops);
+  move(p.steps, f.top);
+  move(p.rects, f.windows);
+  move(p.rects, f.solid);
+  move(p.opens, f.open);
+  move(p.ended, f.ended);
+}
+
 void recycle(Frame& frame) {
-  detail::frameCore& f = detail::core(frame);
-  listPool* p = pool();
-  if (!p) return;
-  giveBack(p->steps, f.ops);
-  giveBack(p->steps, f.top);
-  giveBack(p->rects, f.windows);
-  giveBack(p->rects, f.solid);
-  giveBack(p->opens, f.open);
-  giveBack(p->ended, f.ended);
+  if (listPool* p = pool()) {
+    eachFrameList(*p, detail::core(frame), [](auto& kind, auto& list) { giveBack(kind, list); });
+  }
 }
 
 }  // namespace
@@ -122,12 +128,7 @@ Frame NewFrame(const Theme* theme, std::shared_ptr<Input> in, int w, int h) {
   Frame frame;
   detail::frameCore& f = detail::core(frame);
   if (listPool* p = pool()) {
-    takeFrom(p->steps, f.ops);
-    takeFrom(p->steps, f.top);
-    takeFrom(p->rects, f.windows);
-    takeFrom(p->rects, f.solid);
-    takeFrom(p->opens, f.open);
-    takeFrom(p->ended, f.ended);
+    eachFrameList(*p, f, [](auto& kind, auto& list) { takeFrom(kind, list); });
   }
   f.theme = theme;
   f.serial = tickCounter;
@@ -236,7 +237,7 @@ bool detail::coveredIn(const Frame& frame, const std::vector<builtRect>& last) {
   size_t above = f.windows.size();
   if (!f.open.empty()) {
     const openWindow& cur = f.open.back();
-    above = f.windows.size() + static_cast<size_t>(f.building);  // a window new this tick
+    above = f.windows.size() + f.open.size();  // a window new this tick
     size_t pos = 0;
     for (const builtRect& b : last) {
       if (b.piece) continue;
@@ -287,7 +288,6 @@ std::function<void()> detail::uncover(Frame& frame) {
 
 void detail::leaveWindow(Frame& frame, int order) {
   frameCore& f = core(frame);
-  f.building--;
   auto it = std::find_if(f.open.rbegin(), f.open.rend(),
                          [order](const openWindow& o) { return order < 0 || o.order == order; });
   if (it != f.open.rend()) f.open.erase(std::next(it).base());

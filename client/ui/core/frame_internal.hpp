@@ -45,14 +45,13 @@ struct frameCore {
   ui::Drag* drag = nullptr;
   ui::Layout* layout = nullptr;
   double bottomReserve = 0;
-  bool asking = false;         // a yes/no question is open
-  std::vector<Rect> windows;   // the rectangles of the windows ended so far
-  std::vector<DrawStep> ops;   // the main drawing list
-  std::vector<DrawStep> top;   // drawn above every window: tooltips, open lists
-  std::vector<Rect> solid;     // what the pointer is over the interface on
-  Rect tooltip;                // the tooltip shown this tick
-  int building = 0;            // windows being built
-  int begun = 0;               // windows begun so far this tick
+  bool asking = false;           // a yes/no question is open
+  std::vector<Rect> windows;     // the rectangles of the windows ended so far
+  std::vector<DrawStep> ops;     // the main drawing list
+  std::vector<DrawStep> top;     // drawn above every window: tooltips, open lists
+  std::vector<Rect> solid;       // what the pointer is over the interface on
+  Rect tooltip;                  // the tooltip shown this tick
+  int begun = 0;                 // windows begun so far this tick
   std::vector<openWindow> open;  // windows being built, the innermost last
   std::vector<builtRect> ended;  // every window ended this tick, in drawing order
   std::optional<heldInput> held;
@@ -80,7 +79,7 @@ void coverInput(Frame& f);
 // Gives held-back input to a widget that opens above other windows; run the returned action
 // after handling the input.
 std::function<void()> uncover(Frame& f);
-// A window ends: building goes down, the window with this begin order is no longer open.
+// A window ends: the window with this begin order is no longer open.
 void leaveWindow(Frame& f, int order = -1);
 
 void drawTop(const Frame& f, gfx::Image& dst);    // top, then the cursor when ShowCursor

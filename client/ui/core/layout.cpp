@@ -349,7 +349,7 @@ double endWindow(Frame& f, Window& w, double h) {
   Layout& l = *f.Layout();
   if (detail::wcore(w).rolled) {
     l.cur.push_back(builtRect{
-        windowId(detail::wcore(w).spec.ID),
+        detail::wcore(w).spec.ID,  // looked up as the window began (Frame::Window)
         Rect{detail::wcore(w).x, detail::wcore(w).y, detail::wcore(w).w, detail::wcore(w).rolledH},
         {},
         detail::wcore(w).rolledH,
@@ -359,7 +359,7 @@ double endWindow(Frame& f, Window& w, double h) {
         detail::wcore(w).order});
     return detail::wcore(w).rolledH;
   }
-  const std::string_view id = windowId(detail::wcore(w).spec.ID);
+  const std::string_view id = detail::wcore(w).spec.ID;
   assignAt(l.natural, id, h - detail::wcore(w).flexUsed);
   assignAt(l.flexBases, id, detail::wcore(w).bases);
   if (auto it = l.Places.find(id); it != l.Places.end() && it->second.H > 0) {

@@ -48,7 +48,7 @@ void misuse(std::string_view message) {
 
 void CheckTick(const Frame& f) {
   if (!detail::checkingMisuse()) return;
-  if (detail::core(f).building > 0 || !detail::core(f).open.empty()) {
+  if (!detail::core(f).open.empty()) {
     detail::misuse(
         "a window was begun and never ended this tick: call Window::End() once for every "
         "window from Frame::Window, before presenting");

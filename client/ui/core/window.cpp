@@ -116,7 +116,9 @@ Window Frame::Window(const WindowSpec& spec) {
   w.ops = takeStepList();
   w.spec.Title = Keep(spec.Title);
   w.spec.Subtitle = Keep(spec.Subtitle);
-  w.spec.ID = Keep(spec.ID);
+  // With an arrangement the id is looked up among the known ids once, here: the arrangement's
+  // records of this tick hold it past the frame, and the window's end reuses it.
+  w.spec.ID = Layout() != nullptr ? windowId(spec.ID) : Keep(spec.ID);
   w.spec.X = spec.X;
   w.spec.Y = spec.Y;
   w.spec.Width = width;
@@ -126,11 +128,10 @@ Window Frame::Window(const WindowSpec& spec) {
   w.y = y0;
   w.w = width;
   w.order = begun++;
-  building++;
   open.emplace_back();
   open.back().order = w.order;
   if (Layout() != nullptr) {
-    const std::string_view id = windowId(spec.ID);
+    const std::string_view id = w.spec.ID;
     // Two windows with one id in a tick share one place in the arrangement: a fault to report.
     // Looked for only while someone listens: the search grows with the windows of the tick.
     if (!id.empty() && twiceID.empty() && detail::checkingMisuse()) {
@@ -388,7 +389,7 @@ Rect Window::End() {
   giveIntList(lastBases);
   Rect r{x, y, w, h};
   detail::core(*f).ended.push_back(builtRect{{}, r, {}, h, {}, {}, false, order});
-  if (f->Layout() != nullptr) detail::core(*f).ended.back().id = windowId(spec.ID);
+  if (f->Layout() != nullptr) detail::core(*f).ended.back().id = spec.ID;  // the known id
   detail::core(*f).solid.push_back(r);
   detail::core(*f).windows.push_back(r);
 

@@ -37,7 +37,7 @@ TEST_F(WindowTest, Placement) {
     EXPECT_EQ(w.End(), c.want) << c.spec.X << " " << c.spec.Width;
     EXPECT_EQ(f.Windows(), std::vector<Rect>{c.want});
     EXPECT_TRUE(f.OverUI(c.want.X, c.want.Y));
-    EXPECT_EQ(detail::core(f).building, 0);
+    EXPECT_TRUE(detail::core(f).open.empty());
   }
 }
 

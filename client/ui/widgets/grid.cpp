@@ -129,8 +129,7 @@ int Grid(Window& w, ListState& st, const std::vector<Cell>& cells, const GridOpt
   const double x0 = w.ContentX(), iw = w.InnerWidth(), gap = th->Spacing.Gap;
   if (cells.empty()) {
     const double tx = x0 + th->Spacing.RowPad, ty = w.ContentY();
-    w.draw(TextStep{th, w.Frame().Keep(opts.Empty.empty() ? "(nothing here)" : opts.Empty),
-                    Tone::Disabled, tx, ty});
+    w.draw(TextStep{th, w.Frame().Keep(emptyText(opts.Empty)), Tone::Disabled, tx, ty});
     w.Advance(th->lineH + gap);
     // No cell is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();

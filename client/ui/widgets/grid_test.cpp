@@ -7,6 +7,7 @@
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/content_test.hpp"
 #include "client/ui/widgets/slots.hpp"
 
 namespace kestrel::ui {
@@ -29,11 +30,7 @@ class GridTest : public ::testing::Test {
     return f.Window(WindowSpec{.X = 0, .Y = 0, .Width = width});
   }
   // Runs the window's content steps only.
-  gfx::Image content(const Window& w) {
-    auto img = *gfx::Image::New(400, 200);
-    for (const DrawStep& s : detail::wcore(w).ops) s(img);
-    return img;
-  }
+  gfx::Image content(const Window& w) { return testing::windowContent(w, 400, 200); }
   std::vector<Cell> cells(int n) {
     std::vector<Cell> v(n);
     for (int i = 0; i < n; i++) v[i].Qty = i + 1;

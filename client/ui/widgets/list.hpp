@@ -186,9 +186,9 @@ double IndentStep(const Theme& th);
 // The left inset of a note row's text.
 double NoteInset(const Theme& th, const std::vector<Row>& rows, const ListOpts& opts);
 
-// The text an empty list shows.
-inline std::string_view emptyText(const ListOpts& opts) {
-  return opts.Empty.empty() ? std::string_view("(nothing here)") : std::string_view(opts.Empty);
+// The text an empty list or grid shows, from its options' Empty.
+inline std::string_view emptyText(std::string_view empty) {
+  return empty.empty() ? std::string_view("(nothing here)") : empty;
 }
 
 // The digit of each of the first nine selectable rows: digitMap[i] is 1..9, or 0.

@@ -418,7 +418,7 @@ std::pair<int, double> buildList(Frame& f, ListState& st, const std::vector<Row>
     // No row is laid out, so none may be reported by RowRect from an earlier build.
     st.rowRects.clear();
     st.rowsFrom = 0;
-    add(TextStep{&th, f.Keep(emptyText(opts)), Tone::Disabled, x + pad, y + pad});
+    add(TextStep{&th, f.Keep(emptyText(opts.Empty)), Tone::Disabled, x + pad, y + pad});
     return {-1, header + m.rowH};
   }
 

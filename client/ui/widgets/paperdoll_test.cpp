@@ -11,6 +11,7 @@
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/content_test.hpp"
 #include "client/ui/widgets/grid.hpp"
 #include "client/ui/widgets/socket.hpp"
 
@@ -32,11 +33,7 @@ class PaperdollTest : public ::testing::Test {
   Window window(Frame& f, double width = 212) {
     return f.Window(WindowSpec{.X = 0, .Y = 0, .Width = width});
   }
-  gfx::Image content(const Window& w) {
-    auto img = *gfx::Image::New(600, 300);
-    for (const DrawStep& s : detail::wcore(w).ops) s(img);
-    return img;
-  }
+  gfx::Image content(const Window& w) { return testing::windowContent(w, 600, 300); }
 
   std::unique_ptr<Theme> th = testing::testTheme();
   PaperdollOpts opts{.Height = 36 + 30 * 4};

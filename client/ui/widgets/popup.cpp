@@ -44,7 +44,7 @@ std::pair<double, double> popupSize(const Theme& th, const listMetrics& m, std::
     if (opts.Indent && !r.Section && !r.Button) whole += 2 * P;
     widest = std::max({widest, w, whole});
   }
-  if (rows.empty()) widest = std::max(widest, th.TextWidth(emptyText(opts)) + 2 * R);
+  if (rows.empty()) widest = std::max(widest, th.TextWidth(emptyText(opts.Empty)) + 2 * R);
   return {2 * P + widest, popupTitleHeight(th, title) + listHeight(th, m, rows, opts) + 2 * P};
 }
 

@@ -5,6 +5,7 @@
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
 #include "client/ui/theme/unicode.hpp"
+#include "client/ui/widgets/content_test.hpp"
 #include "client/ui/widgets/toolbar.hpp"
 
 namespace kestrel::ui {
@@ -286,8 +287,7 @@ TEST_F(PromptTest, LayoutAndDrawing) {
     Window w = window(f);
     PromptState st{U"ab", focused};
     Field(w, st, PromptOpts{.OK = "Go"});
-    gfx::Image got = *gfx::Image::New(300, 60);
-    for (const DrawStep& s : detail::wcore(w).ops) s(got);
+    gfx::Image got = testing::windowContent(w, 300, 60);
     w.End();
     gfx::Image want = *gfx::Image::New(300, 60);
     th->nineSlice("input")->Draw(want, Rect{6, 27, 258, 19});

@@ -45,15 +45,13 @@ void tabRects(std::vector<Rect>& tabs, Window& w, const std::vector<std::string>
   }
 }
 
-thread_local std::vector<Rect> tabsBuilt;  // storage reused from tick to tick
-
-}  // namespace
-
-bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts) {
+// The tabs of both forms: answers whether the selection changed, and leaves the rectangles
+// built in tabs.
+bool tabsInto(std::vector<Rect>& tabs, Window& w, int& selected,
+              const std::vector<std::string>& names, TabsOpts opts) {
   const Theme* th = &w.theme();
   const double P = w.pad(), R = th->Spacing.RowPad, h = 2 * R + w.lineH() + 2;
   const int64_t n = static_cast<int64_t>(names.size());
-  std::vector<Rect>& tabs = tabsBuilt;
   tabRects(tabs, w, names);
   const int before = selected;
   Input* in = w.Frame().In();
@@ -78,12 +76,19 @@ bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsO
   return selected != before;
 }
 
+thread_local std::vector<Rect> tabsBuilt;  // storage reused from tick to tick
+
+}  // namespace
+
+bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts) {
+  return tabsInto(tabsBuilt, w, selected, names, opts);
+}
+
 bool Tabs(Window& w, int& selected, const std::vector<std::string>& names, TabsOpts opts,
           ItemResult& res) {
   res = ItemResult{};
-  const bool changed = Tabs(w, selected, names, opts);
+  const bool changed = tabsInto(tabsBuilt, w, selected, names, opts);
   if (changed) res.Activated = selected;
-  // Tabs left the rectangles it built in tabsBuilt.
   hoverItems(w.Frame(), res, tabsBuilt.data(), tabsBuilt.size(), 0);
   return changed;
 }

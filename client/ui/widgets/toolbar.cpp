@@ -123,12 +123,22 @@ std::string utf8Text(const std::u32string& s) {
   return utf8(s);
 }
 
-std::string KeyLabel(Key k) {
+namespace {
+
+// The short name of a key, a view of static text: key buttons build their captions from it
+// every tick without a copy.
+std::string_view keyCaption(Key k) {
   if (k == Key::Delete) return "Del";
   if (k == Key::Escape) return "Esc";
-  std::string name = app::KeyName(k);
-  if (name.starts_with("Digit")) return name.substr(5);
+  std::string_view name = app::KeyName(k);
+  if (name.starts_with("Digit")) name.remove_prefix(5);
   return name;
+}
+
+}  // namespace
+
+std::string KeyLabel(Key k) {
+  return std::string(keyCaption(k));
 }
 
 bool takePickButton(std::string_view label) {
@@ -186,15 +196,7 @@ bool Toolbar::KeyButton(std::string_view label, Key key, ButtonOpts opts) {
   thread_local std::string shown;
   shown.assign(label);
   shown += " (";
-  if (key == Key::Delete) {
-    shown += "Del";
-  } else if (key == Key::Escape) {
-    shown += "Esc";
-  } else {
-    std::string_view name = app::KeyName(key);
-    if (name.starts_with("Digit")) name.remove_prefix(5);
-    shown += name;
-  }
+  shown += keyCaption(key);
   shown += ')';
   return button(shown, active, disabled, forced);
 }

@@ -7,6 +7,7 @@
 
 #include "client/ui/theme/testtheme.hpp"
 #include "client/ui/theme/text.hpp"
+#include "client/ui/widgets/content_test.hpp"
 
 namespace kestrel::ui {
 namespace {
@@ -22,11 +23,7 @@ class TreeTest : public ::testing::Test {
  protected:
   Frame frame(Input in = Input{}) { return NewFrame(th.get(), std::move(in), 400, 400); }
   Window window(Frame& f) { return f.Window(WindowSpec{.X = 0, .Y = 0, .Width = 212}); }
-  gfx::Image content(const Window& w) {
-    auto img = *gfx::Image::New(400, 260);
-    for (const DrawStep& s : detail::wcore(w).ops) s(img);
-    return img;
-  }
+  gfx::Image content(const Window& w) { return testing::windowContent(w, 400, 260); }
 
   std::unique_ptr<Theme> th = testing::testTheme();
   std::vector<TreeNode> nodes = {
